@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages the build, the program and the tests need. Run as root (or with sudo).
+set -euo pipefail
+PKGS=(
+  build-essential g++ clang cmake ninja-build pkg-config git
+  libgtest-dev libgmock-dev googletest libbenchmark-dev libclang-rt-14-dev
+  libgsf-1-dev libxml2-dev libxslt1-dev libcurl4-openssl-dev
+  libwxgtk3.2-dev libwxgtk-webview3.2-dev libudev-dev libsane-dev libcups2-dev libnotify-dev
+  xvfb xauth locales
+)
+missing=()
+for p in "${PKGS[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+echo "Installing: ${missing[*]}"
+$SUDO apt-get update -q
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
