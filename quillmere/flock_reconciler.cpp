@@ -38,6 +38,12 @@ private:
     CCvlHost* m_previous;
 };
 
+WString DisplayNameOf(IMoniker* moniker) {
+    OLECHAR name[4096] = {};
+    moniker->GetDisplayName(name, ULONG(std::size(name)));
+    return WString(u"\"") + name + u"\"";
+}
+
 }  // namespace
 
 // ---- decisions -----------------------------------------------------------------------------------
@@ -168,7 +174,7 @@ HRESULT CFlockReconciler::Load(IStorage* pStg) {
         return E_FAIL;
     }
     COwnerHost host(nullptr);
-    LoadDocument(*m_pDoc, m_stm.Get());
+    m_nLoadResult = LoadDocument(*m_pDoc, m_stm.Get());
     m_nState = stateNormal;
     return S_OK;
 }
@@ -361,6 +367,17 @@ void CFlockReconciler::ShowBindError(IReconcileOwner* owner, HRESULT hr) {
     if (owner) owner->ShowMessage(u"Error", text, MB_OK | MB_ICONEXCLAMATION);
 }
 
+HRESULT CFlockReconciler::WriteAndCommit(CSheepDoc& doc, IStream* stream, IStorage* storage) {
+    if (SaveDocument(doc, stream, true) != 0) return E_FAIL;
+    if (const HRESULT hr = stream->Commit(STGC_DEFAULT); FAILED(hr)) return hr;
+    // A full disk or a refused write comes back as the storage's own code, for the host to name.
+    return storage->Commit(STGC_DEFAULT);
+}
+
+void CFlockReconciler::ShowRefusal(IReconcileOwner* owner, const WString& text) {
+    if (owner) owner->ShowMessage(u"Error", text.c_str(), MB_OK | MB_ICONEXCLAMATION);
+}
+
 CMergeContext CFlockReconciler::MakeContext(IReconcileInitiator* initiator, IProgressText* progress) const {
     CMergeContext ctx;
     ctx.initiator = initiator;
@@ -387,6 +404,11 @@ HRESULT CFlockReconciler::Reconcile(IReconcileInitiator* initiator, DWORD flags,
     if (m_nState != stateNormal || !m_stg) return E_UNEXPECTED;
 
     COwnerHost host(owner);
+    // Written back, what could be read of a damaged flock would take the place of the whole.
+    if (m_nLoadResult != 0) {
+        ShowRefusal(owner, u"The flock in this copy is damaged and cannot be read. Nothing was written.");
+        return E_UNEXPECTED;
+    }
     if (!(flags & RECONCILEF_FEEDBACKWINDOWVALID)) progress = nullptr;
     CMergeContext ctx = MakeContext(initiator, progress);
     const BIND_OPTS bindOpts = {sizeof(BIND_OPTS), BIND_MAYBOTHERUSER, STGM_READWRITE | STGM_SHARE_EXCLUSIVE,
@@ -422,7 +444,25 @@ HRESULT CFlockReconciler::Reconcile(IReconcileInitiator* initiator, DWORD flags,
         ctx.SetText(
             FormatPlaceholders(LoadCvlString(CvlStringTable::Quillmere, IDS_LOADING), {docs[i]->GetTitle()}));
         // A copy whose flock cannot be read is not merged: its data would be lost when it is written.
-        if (LoadDocument(*docs[i], stm.Get()) != 0) return endCall(E_UNEXPECTED);
+        if (LoadDocument(*docs[i], stm.Get()) != 0) {
+            ShowRefusal(owner,
+                        FormatPlaceholders(u"The flock in %1 is damaged and cannot be read. Nothing was "
+                                           u"written.",
+                                           {DisplayNameOf(rgpmkOtherInput[i])}));
+            return endCall(E_UNEXPECTED);
+        }
+        // The events' codes, the flags and the reports belong to the breed: another breed's
+        // flock would be read with the wrong meanings.
+        const WString ownBreed = m_pDoc->GetDocString(FARM_BREED);
+        const WString otherBreed = docs[i]->GetDocString(FARM_BREED);
+        if (ownBreed != otherBreed) {
+            ShowRefusal(owner,
+                        FormatPlaceholders(u"This copy holds a flock of the breed \"%1\" and %2 one of "
+                                           u"the breed \"%3\": flocks of different breeds are not "
+                                           u"merged. Nothing was written.",
+                                           {ownBreed, DisplayNameOf(rgpmkOtherInput[i]), otherBreed}));
+            return endCall(E_UNEXPECTED);
+        }
         m_root.SetDocument(SIDE_OTHER, docs[i].Get());
         m_root.DetermineMergeState(ctx);
     }
@@ -445,10 +485,9 @@ HRESULT CFlockReconciler::Reconcile(IReconcileInitiator* initiator, DWORD flags,
             break;
         }
         docs[i]->GetFile().m_date = now;
-        if (SaveDocument(*docs[i], stm.Get(), true) != 0 || FAILED(stm->Commit(STGC_DEFAULT)) ||
-            FAILED(stg->Commit(STGC_DEFAULT))) {
-            // Reported, not taken for done: the copy on disk is the old one.
-            result = E_FAIL;
+        if (const HRESULT hr = WriteAndCommit(*docs[i], stm.Get(), stg); FAILED(hr)) {
+            // Reported with its cause, not taken for done: the copy on disk is the old one.
+            result = hr;
             // The stream goes first: a storage with an open stream cannot revert, and would write
             // what it holds when it goes.
             stm.Reset();
@@ -461,19 +500,21 @@ HRESULT CFlockReconciler::Reconcile(IReconcileInitiator* initiator, DWORD flags,
     if (FAILED(m_stg->CreateStream(kContents, STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_WRITE, m_stm.Out())))
         return endCall(E_FAIL);
     m_pDoc->GetFile().m_date = now;
-    const bool saved = SaveDocument(*m_pDoc, m_stm.Get(), true) == 0;
+    const HRESULT written = WriteAndCommit(*m_pDoc, m_stm.Get(), m_stg.Get());
     m_pDoc->UnloadBreedPlugIn();
-    if (!saved || FAILED(m_stm->Commit(STGC_DEFAULT)) || FAILED(m_stg->Commit(STGC_DEFAULT))) {
+    if (FAILED(written)) {
         m_stm.Reset();
         m_stg->Revert();
         m_stg->OpenStream(kContents, STGM_SHARE_EXCLUSIVE | STGM_READWRITE, m_stm.Out());
-        result = E_FAIL;
+        result = written;
     }
     if (plOutIndex) *plOutIndex = -1;
     return endCall(result);
 }
 
 HRESULT CFlockReconciler::YouAreAReplica(ULONG, IMoniker**) {
+    // Saving what was read of a damaged flock would cut it to that.
+    if (m_nLoadResult != 0) return E_UNEXPECTED;
     m_pDoc->GetFile().m_date = COleDateTime::GetCurrentTime();
     m_pDoc->SetModifiedFlag();
     if (const HRESULT hr = Save(nullptr, TRUE); FAILED(hr)) return hr;

@@ -131,11 +131,16 @@ private:
     ~CFlockReconciler();
 
     void ShowBindError(IReconcileOwner* owner, HRESULT hr);
+    // Why nothing was merged, in the owner's box.
+    static void ShowRefusal(IReconcileOwner* owner, const WString& text);
+    // The document into the stream, then both committed: S_OK, or the first failure's code.
+    static HRESULT WriteAndCommit(CSheepDoc& doc, IStream* stream, IStorage* storage);
     CMergeContext MakeContext(IReconcileInitiator* initiator, IProgressText* progress) const;
     HRESULT ApplyReconciliation(CMergeContext& ctx);
 
     std::atomic<ULONG> m_ref{1};
     int m_nState = stateUninitialized;
+    int m_nLoadResult = 0;  // what loading this copy's flock gave: a damaged copy is never written
     CRefPtr<CSheepDoc> m_pDoc;
     CComPtr<IStorage> m_stg;
     CComPtr<IStream> m_stm;

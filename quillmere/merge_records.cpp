@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "document/sheep_doc.h"
+#include "platform/archive.h"
 #include "platform/strings.h"
 #include "quillmere/merge_tree.h"
 #include "records/address.h"
@@ -68,9 +69,35 @@ COleDateTime CreatedOf(const CObject* r) {
     return COleDateTime(0.0);
 }
 
+void SetEditedOf(CObject* r, const COleDateTime& edited) {
+    if (auto* e = dynamic_cast<CEvent*>(r)) e->SetEdited(edited);
+    if (auto* l = dynamic_cast<CEweLambingData*>(r)) l->SetEdited(edited);
+    if (auto* t = dynamic_cast<CRamLambingData*>(r)) t->SetEdited(edited);
+    if (auto* a = dynamic_cast<CAddress*>(r)) a->SetEdited(edited);
+    if (auto* s = dynamic_cast<CSignetData*>(r)) s->m_dtEdited = edited;
+}
+
 bool SameStamp(const COleDateTime& a, const COleDateTime& b) {
     if (a.GetStatus() != b.GetStatus()) return false;
     return a.GetStatus() == COleDateTime::null || (a.GetStatus() == COleDateTime::valid && a.m_dt == b.m_dt);
+}
+
+std::vector<uint8_t> StoredForm(const CObject& record) {
+    std::vector<uint8_t> bytes;
+    {
+        CArchive out(bytes, CArchive::store);
+        out.WriteObject(&record);
+    }
+    return bytes;
+}
+
+// Whether two records hold the same, whenever each was last edited.
+bool SameRecordContent(const CObject& mine, const CObject& theirs) {
+    if (SameStamp(EditedOf(&mine), EditedOf(&theirs))) return StoredForm(mine) == StoredForm(theirs);
+    CRefPtr<CObject> copy = CopyRecord(theirs);
+    SetEditedOf(copy.Get(), EditedOf(&mine));
+    if (auto* sheep = dynamic_cast<CSheep*>(copy.Get())) sheep->SetEdited(EditedOf(&mine));
+    return StoredForm(mine) == StoredForm(*copy);
 }
 
 // One list of an animal's records (events, lambings or tuppings) as the matching sees it.
@@ -94,19 +121,38 @@ CRecordList TuppingsOf(const CSheep& s) {
     return l;
 }
 
-// Records made in the same second (a lamb's wizard events, an imported animal's events) share a
-// Created stamp: each pairs with one not yet paired, the same event code first, in list order.
+// Records made in the same second (a lamb's wizard events, an imported animal's events, two
+// weighings entered apart on each copy) share a Created stamp, so the stamp alone does not say
+// which is which. Of those not yet paired, one that holds the same is the same record; else one
+// edited since on either side (another Edited stamp) is taken for the same record edited, the same
+// event code first, in list order. Two that differ under the same Edited stamp were made apart:
+// they are no partners, and each copy gets the other's.
 int FindPartner(const CObject* mine, const CRecordList& theirs, const std::vector<bool>& taken) {
     const COleDateTime created = CreatedOf(mine);
+    std::vector<size_t> sameSecond;
+    for (size_t i = 0; i < theirs.records.size(); ++i)
+        if (!taken[i] && SameStamp(CreatedOf(theirs.records[i]), created)) sameSecond.push_back(i);
+    for (size_t i : sameSecond)
+        if (SameRecordContent(*mine, *theirs.records[i])) return int(i);
     const auto* event = dynamic_cast<const CEvent*>(mine);
     int fallback = -1;
-    for (size_t i = 0; i < theirs.records.size(); ++i) {
-        if (taken[i] || !SameStamp(CreatedOf(theirs.records[i]), created)) continue;
+    for (size_t i : sameSecond) {
+        if (SameStamp(EditedOf(theirs.records[i]), EditedOf(mine))) continue;
         const auto* other = dynamic_cast<const CEvent*>(theirs.records[i]);
         if (!event || (other && other->GetCode() == event->GetCode())) return int(i);
         if (fallback < 0) fallback = int(i);
     }
     return fallback;
+}
+
+// The Edited-stamp rule, and where both copies carry the same stamp after the last reconciliation
+// but hold different records (both edited in the same second), undecided rather than up to date.
+int32_t AssessEdited(const CObject& mine, const CObject& theirs, const CMergeContext& ctx) {
+    const int32_t state = AssessStamps(EditedOf(&mine), EditedOf(&theirs), ctx);
+    if (state == STATE_UP_TO_DATE && StampAfterReference(EditedOf(&mine), ctx) &&
+        !SameRecordContent(mine, theirs))
+        return STATE_UNDECIDED;
+    return state;
 }
 
 template <class Node>
@@ -153,6 +199,9 @@ const std::vector<unsigned>& CSheepStateInfo::ComparedFields() {
     static const std::vector<unsigned> fields = [] {
         std::vector<unsigned> f = {SF_NAME, SF_SIRE, SF_DAM, SF_ONE_OF, SF_SEX};
         for (unsigned id = 16; id <= 30; ++id) f.push_back(id);
+        // The ear tag, the dates and the departure: a sale on one copy must not give way to an
+        // edit of another field on the other.
+        for (unsigned id = SF_EARTAG_NUMBER; id <= SF_DEPART_REASON; ++id) f.push_back(id);
         f.push_back(SF_COMMENTS);
         for (unsigned id = SF_FLAG_FIRST; id <= SF_FLAG_LAST; ++id) f.push_back(id);
         return f;
@@ -163,7 +212,7 @@ const std::vector<unsigned>& CSheepStateInfo::ComparedFields() {
 void CSheepStateInfo::DetermineInitialMergeState(CMergeContext& ctx) {
     CSheep* mine = GetSheep(SIDE_THIS);
     CSheep* theirs = GetSheep(SIDE_OTHER);
-    const int32_t byStamp = AssessStamps(mine->GetEdited(), theirs->GetEdited(), ctx);
+    const int32_t byStamp = AssessEdited(*mine, *theirs, ctx);
     if (byStamp != STATE_UNDECIDED) {
         SetAssessedState(byStamp);
         return;
@@ -256,9 +305,12 @@ void CSheepStateInfo::InsertFromChild(CStateInfo& child, bool intoOtherCopy, COb
 // ---- single field --------------------------------------------------------------------------------
 
 void CStaticStateInfo::DetermineInitialMergeState(CMergeContext&) {
-    const WString mine = static_cast<CSheep*>(GetSide(SIDE_THIS))->GetFieldText(m_nFieldId);
-    const WString theirs = static_cast<CSheep*>(GetSide(SIDE_OTHER))->GetFieldText(m_nFieldId);
-    if (mine == theirs)
+    const auto* mySheep = static_cast<CSheep*>(GetSide(SIDE_THIS));
+    const auto* theirSheep = static_cast<CSheep*>(GetSide(SIDE_OTHER));
+    const WString mine = mySheep->GetFieldText(m_nFieldId);
+    const WString theirs = theirSheep->GetFieldText(m_nFieldId);
+    // The text shows a date without its time and a figure to two places: the values decide too.
+    if (mine == theirs && mySheep->CompareField(theirSheep, m_nFieldId, true) == 0)
         SetAssessedState(STATE_UP_TO_DATE);
     else if (mine.empty())
         SetAssessedState(STATE_OVERWRITE_HERE);
@@ -290,7 +342,7 @@ COleDateTime CStaticStateInfo::GetModificationTime(int side) const {
 // ---- events, lambing and tupping records ---------------------------------------------------------
 
 void CChildRecordStateInfo::DetermineInitialMergeState(CMergeContext& ctx) {
-    SetAssessedState(AssessStamps(EditedOf(GetSide(SIDE_THIS)), EditedOf(GetSide(SIDE_OTHER)), ctx));
+    SetAssessedState(AssessEdited(*GetSide(SIDE_THIS), *GetSide(SIDE_OTHER), ctx));
     if (m_nAssessed == STATE_UNDECIDED) AddOpenItem();
 }
 
@@ -344,7 +396,7 @@ WString CRamLambingDataStateInfo::GetTooltip(int side) const {
 // ---- addresses and Signet entries ----------------------------------------------------------------
 
 void CKeyedStateInfo::DetermineInitialMergeState(CMergeContext& ctx) {
-    SetAssessedState(AssessStamps(EditedOf(GetSide(SIDE_THIS)), EditedOf(GetSide(SIDE_OTHER)), ctx));
+    SetAssessedState(AssessEdited(*GetSide(SIDE_THIS), *GetSide(SIDE_OTHER), ctx));
     if (m_nAssessed == STATE_UNDECIDED) AddOpenItem();
 }
 

@@ -196,6 +196,12 @@ void CStateInfo::ApplyChanges(CMergeContext& ctx) {
     }
 }
 
+bool StampAfterReference(const COleDateTime& s, const CMergeContext& ctx) {
+    const COleDateTime& ref = ctx.reference;
+    return s.GetStatus() == COleDateTime::valid && ref.GetStatus() == COleDateTime::valid &&
+           s.m_dt > ref.m_dt - ctx.window;
+}
+
 int32_t AssessStamps(const COleDateTime& mine, const COleDateTime& theirs, const CMergeContext& ctx) {
     using S = COleDateTime;
     const S& ref = ctx.reference;
@@ -203,9 +209,7 @@ int32_t AssessStamps(const COleDateTime& mine, const COleDateTime& theirs, const
         if (a.GetStatus() != b.GetStatus()) return false;
         return a.GetStatus() == S::null || (a.GetStatus() == S::valid && a.m_dt == b.m_dt);
     };
-    auto later = [&](const S& s) {
-        return s.GetStatus() == S::valid && ref.GetStatus() == S::valid && s.m_dt > ref.m_dt - ctx.window;
-    };
+    auto later = [&](const S& s) { return StampAfterReference(s, ctx); };
     auto atOrBefore = [&](const S& s) {
         if (s.GetStatus() == S::null && ref.GetStatus() == S::null) return true;
         return s.GetStatus() == S::valid && ref.GetStatus() == S::valid && !later(s);

@@ -130,6 +130,8 @@ protected:
     std::vector<std::unique_ptr<CStateInfo>> m_children;
 };
 
+// Whether a stamp was made after the pair's last reconciliation (within the context's window).
+bool StampAfterReference(const COleDateTime& stamp, const CMergeContext& ctx);
 // The Edited-stamp rule: 2 the same, 80 this copy's changed alone, 17 the other's, else 36.
 int32_t AssessStamps(const COleDateTime& thisEdited, const COleDateTime& otherEdited,
                      const CMergeContext& ctx);

@@ -82,6 +82,31 @@ std::string StorageErrorText(HRESULT hr, const std::string& path) {
     }
 }
 
+// Why a reconciliation failed, in words.
+std::string FailureCause(HRESULT hr) {
+    switch (hr) {
+        case STG_E_MEDIUMFULL:
+            return "the disk is full";
+        case STG_E_WRITEFAULT:
+            return "the disk could not be written";
+        case STG_E_ACCESSDENIED:
+            return "you may not write a copy, or it is open in Corvalen";
+        case STG_E_READFAULT:
+            return "a copy could not be read";
+        case STG_E_FILENOTFOUND:
+            return "a copy could not be found";
+        case E_UNEXPECTED:
+            return "a copy could not be opened or read as a flock";
+        case REC_E_ABORTED:
+            return "a copy could not be opened for writing";
+        default: {
+            char code[16];
+            std::snprintf(code, sizeof code, "0x%08X", unsigned(hr));
+            return std::string("error ") + code;
+        }
+    }
+}
+
 // A moniker of the host's that remembers why its last bind failed, so that the box the reconciler
 // shows for an error it has no text for can say something.
 class CHostMoniker : public CSingleInterfaceObject<IMoniker> {
@@ -547,7 +572,8 @@ CReplicaHost::Outcome CReplicaHost::Reconcile(const CSyncRecord& record, CSyncPa
     if (hr == REC_E_ABORTED && !originalWritten && !replicaWritten) {
         if (m_ui.Decisions() == IReconcileOwner::decideInDialogs) {
             m_ui.Report(IReplicaHostUI::warning, "The update of " + Quote(replica) + " and " +
-                                                     Quote(pair.original) + " was cancelled; neither was written.");
+                                                     Quote(pair.original) +
+                                                     " was cancelled; neither was written.");
             return stopped;
         }
         m_ui.Report(IReplicaHostUI::warning,
@@ -555,10 +581,8 @@ CReplicaHost::Outcome CReplicaHost::Reconcile(const CSyncRecord& record, CSyncPa
                         " have changed in ways that need your decision; neither was written.");
         return stopped;
     }
-    char code[16];
-    std::snprintf(code, sizeof code, "0x%08X", unsigned(hr));
-    std::string text =
-        "Reconciling " + Quote(replica) + " and " + Quote(pair.original) + " failed (" + code + "). ";
+    std::string text = "Reconciling " + Quote(replica) + " and " + Quote(pair.original) +
+                       " failed: " + FailureCause(hr) + ". ";
     if (originalWritten && replicaWritten)
         text += "Both copies were written.";
     else if (originalWritten || replicaWritten)

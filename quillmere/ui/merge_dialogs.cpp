@@ -51,6 +51,21 @@ const char* PromptOf(int command) {
     }
 }
 
+// The menu shows no images under GTK's defaults, so an item that copies one way says which way in
+// its own text: "Overwrite the file from the briefcase".
+wxString DirectionLabel(int command, int32_t state, const wxString& action) {
+    constexpr int32_t kActionBits = 0x38, kAdd = 8;
+    const wxString to = (state & kActionBits) == kAdd ? " to" : "";
+    switch (command) {
+        case CMergeCommands::cmdReplaceFromThis:
+            return action + to + " the file from the briefcase";
+        case CMergeCommands::cmdReplaceFromOther:
+            return action + to + " the briefcase from the file";
+        default:
+            return action;
+    }
+}
+
 // Lines of text no wider than width, broken at spaces and at line breaks.
 std::vector<wxString> Wrap(const wxDC& dc, const wxString& text, int width) {
     std::vector<wxString> lines;
@@ -328,7 +343,7 @@ void CReconcilerListBox::OnContextMenu(wxContextMenuEvent& event) {
         else if (id == IMergeList::cmdWhatsThis)
             label = "What's This?";
         else
-            label = ToWx(m_list.GetActionName(entries[i].state));
+            label = DirectionLabel(id, entries[i].state, ToWx(m_list.GetActionName(entries[i].state)));
         auto* item = new wxMenuItem(&menu, id, label, PromptOf(id));
         if (id < IMergeList::cmdShowMe) item->SetBitmap(ActionImage(int(entries[i].state & 7)));
         menu.Append(item);
