@@ -13,6 +13,9 @@
 #include <sstream>
 #include <tuple>
 
+#include "document/data_file.h"
+#include "document/sheep_doc.h"
+#include "platform/archive.h"
 #include "platform/file_lock.h"
 #include "platform/install.h"
 #include "platform/text.h"
@@ -178,7 +181,149 @@ std::string AbsolutePath(const std::string& path) {
     return (ec ? fs::path(path) : p).lexically_normal().string();
 }
 
+// The path with every link resolved; empty when it cannot be resolved.
+std::string ResolvedPath(const std::string& path) {
+    std::error_code ec;
+    const fs::path resolved = fs::canonical(path, ec);
+    return ec ? std::string() : resolved.string();
+}
+
+// A file of the user's that a stick's record names may be used only as it stands: absolute, plain,
+// and reached through no link. Empty when it may; else why not, for the user.
+std::string WhyUnsafe(const std::string& path) {
+    if (path.empty() || path[0] != '/') return "it is not an absolute path";
+    std::string sofar;
+    size_t start = 1;
+    while (start <= path.size()) {
+        const size_t end = std::min(path.find('/', start), path.size());
+        const std::string part = path.substr(start, end - start);
+        if (part == "..") return "it climbs out of its folder with \"..\"";
+        if (part.empty() || part == ".") return "it is not written plainly";
+        sofar += "/" + part;
+        struct stat st {};
+        if (lstat(sofar.c_str(), &st) != 0) return {};  // missing: reported as such
+        if (S_ISLNK(st.st_mode)) return "it leads through the link " + Quote(sofar);
+        if (end == path.size() && !S_ISREG(st.st_mode)) return "it is not a plain file";
+        start = end + 1;
+    }
+    return {};
+}
+
+// Whether a data file's bytes hold a flock that reads whole; into gets it when given.
+bool HoldsFlock(const std::vector<uint8_t>& fileBytes, CSheepDoc* into = nullptr) {
+    CRefPtr<CSheepDoc> own;
+    if (!into) {
+        own = CRefPtr<CSheepDoc>::Adopt(new CSheepDoc);
+        into = own.Get();
+    }
+    try {
+        const std::vector<uint8_t> contents = ReadDataFileBytes(fileBytes, nullptr);
+        CArchive ar{std::span<const uint8_t>(contents)};
+        into->Serialize(ar);
+    } catch (...) {
+        into->DeleteContents();
+        return false;
+    }
+    if (own) own->DeleteContents();
+    return true;
+}
+
+std::string NotAFlock(const std::string& path) {
+    return "The file " + Quote(path) + " is not a Corvalen flock, or it is damaged.";
+}
+
 }  // namespace
+
+// ---- the pairs this account made ------------------------------------------------------------------
+
+std::string CKnownPairs::Path() {
+    const char* state = getenv("XDG_STATE_HOME");
+    std::string folder;
+    if (state && state[0] == '/') {
+        folder = state;
+    } else {
+        const char* home = getenv("HOME");
+        folder = std::string(home && *home ? home : "/") + "/.local/state";
+    }
+    return folder + "/corvalen/briefcase-pairs";
+}
+
+bool CKnownPairs::Load(std::string& error) {
+    m_pairs.clear();
+    std::ifstream in(Path(), std::ios::binary);
+    if (!in) {
+        std::error_code ec;
+        if (!fs::exists(fs::symlink_status(Path(), ec))) return true;
+        error = "The record of your briefcase pairs " + Quote(Path()) + " could not be read.";
+        return false;
+    }
+    int number = 0;
+    bool read = true;
+    std::string line;
+    while (read && std::getline(in, line)) {
+        ++number;
+        if (line.empty() || line[0] == '#') continue;
+        if (line == "[pair]")
+            m_pairs.emplace_back();
+        else if (!m_pairs.empty() && line.starts_with("original="))
+            m_pairs.back().first = line.substr(9);
+        else if (!m_pairs.empty() && line.starts_with("replica="))
+            m_pairs.back().second = line.substr(8);
+        else
+            read = false;
+    }
+    if (!read || std::any_of(m_pairs.begin(), m_pairs.end(),
+                             [](const auto& p) { return p.first.empty() || p.second.empty(); })) {
+        error = "The record of your briefcase pairs " + Quote(Path()) + " is damaged at line " +
+                std::to_string(number) + "; it was left as it is.";
+        m_pairs.clear();
+        return false;
+    }
+    return true;
+}
+
+void CKnownPairs::Save(IFileOps& ops) const {
+    std::ostringstream out;
+    out << "# The Corvalen briefcase pairs made by this account: a data file and its replica.\n";
+    for (const auto& [original, replica] : m_pairs)
+        out << "\n[pair]\noriginal=" << original << "\nreplica=" << replica << "\n";
+    const std::string text = out.str();
+    std::error_code ec;
+    fs::create_directories(fs::path(Path()).parent_path(), ec);
+    SafeSaveFile(Path(), std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), ops);
+}
+
+bool CKnownPairs::Contains(const std::string& original, const std::string& replica) const {
+    return std::find(m_pairs.begin(), m_pairs.end(), std::pair(original, replica)) != m_pairs.end();
+}
+
+void CKnownPairs::Add(const std::string& original, const std::string& replica) {
+    if (!Contains(original, replica)) m_pairs.emplace_back(original, replica);
+}
+
+bool CKnownPairs::Remember(const std::string& original, const std::string& replica, IFileOps& ops,
+                           std::string& error) {
+    std::error_code ec;
+    fs::create_directories(fs::path(Path()).parent_path(), ec);
+    CFileLock lock;
+    if (lock.Lock(Path()) != CFileLock::acquired) {
+        error = "The record of your briefcase pairs " + Quote(Path()) + " is in use.";
+        return false;
+    }
+    CKnownPairs known;
+    if (!known.Load(error)) return false;
+    known.Add(original, replica);
+    try {
+        known.Save(ops);
+    } catch (const CFileException& e) {
+        if (!e.NewFileInPlace()) {
+            error =
+                "The record of your briefcase pairs " + Quote(Path()) + " could not be saved: " + e.what();
+            return false;
+        }
+    }
+    return true;
+}
 
 // ---- fingerprints --------------------------------------------------------------------------------
 
@@ -333,9 +478,14 @@ HRESULT CReplicaHost::CreateObject(REFCLSID clsid, REFIID riid, void** ppv) {
 }
 
 bool CReplicaHost::MakeReplica(const std::string& originalArg, const std::string& replicaArg) {
-    const std::string original = AbsolutePath(originalArg), replica = AbsolutePath(replicaArg);
-    const std::string folder = fs::path(replica).parent_path().string();
-    const std::string name = fs::path(replica).filename().string();
+    // Recorded as they resolve, as an update checks them.
+    std::string original = ResolvedPath(originalArg);
+    if (original.empty()) original = AbsolutePath(originalArg);
+    const std::string asGiven = AbsolutePath(replicaArg);
+    std::string folder = ResolvedPath(fs::path(asGiven).parent_path().string());
+    if (folder.empty()) folder = fs::path(asGiven).parent_path().string();
+    const std::string name = fs::path(asGiven).filename().string();
+    const std::string replica = folder + "/" + name;
     auto fail = [&](const std::string& text) {
         m_ui.Report(IReplicaHostUI::error, text);
         return false;
@@ -361,6 +511,7 @@ bool CReplicaHost::MakeReplica(const std::string& originalArg, const std::string
     if (const int err = ReadWhole(original, bytes, st))
         return fail("The file " + Quote(original) + " could not be read: " + ErrnoText(err) + ".");
     const CFingerprint originalPrint = CFingerprint::OfBytes(bytes, st);
+    if (!HoldsFlock(bytes)) return fail(NotAFlock(original) + " No replica was made.");
     try {
         SafeSaveFile(replica, bytes, m_ops);
     } catch (const CFileException& e) {
@@ -394,6 +545,7 @@ bool CReplicaHost::MakeReplica(const std::string& originalArg, const std::string
     pair.replica = name;
     pair.originalPrint = originalPrint;
     if (!CFingerprint::OfFile(replica, pair.replicaPrint, error)) return undo(error);
+    if (!CKnownPairs::Remember(original, replica, m_ops, error)) return undo(error);
     // A pair whose replica was deleted by hand gives way to the new one.
     if (CSyncPair* stale = record.Find(name))
         *stale = pair;
@@ -435,8 +587,90 @@ CReplicaHost::Outcome CReplicaHost::Copy(const std::string& from, const std::str
     return upToDate;
 }
 
+CReplicaHost::Outcome CReplicaHost::CopyChanged(const std::string& from, std::vector<uint8_t>& fromBytes,
+                                                CFingerprint& fromPrint, const std::string& to,
+                                                const std::vector<uint8_t>& toBytes, CFingerprint& toPrint) {
+    auto fail = [&](const std::string& text) {
+        m_ui.Report(IReplicaHostUI::error, text + " Nothing was copied.");
+        return failed;
+    };
+    if (!HoldsFlock(toBytes)) return fail(NotAFlock(to));
+    auto doc = CRefPtr<CSheepDoc>::Adopt(new CSheepDoc);
+    if (!HoldsFlock(fromBytes, doc.Get())) return fail(NotAFlock(from));
+    // Both copies leave with the same last reconciliation, as after a merge: edits made after it
+    // are what the next merge takes for changes.
+    doc->GetFile().m_date = COleDateTime::GetCurrentTime();
+    try {
+        CDataFileStreams file = ReadDataFileStreams(from);
+        std::vector<uint8_t>* contents = file.Find("Contents");
+        if (!contents) return fail(NotAFlock(from));
+        contents->clear();
+        {
+            CArchive ar(*contents, CArchive::store);
+            doc->Serialize(ar);
+        }
+        doc->DeleteContents();
+        SaveDataFileStreams(from, file, m_ops);
+    } catch (const CFileException& e) {
+        if (!e.NewFileInPlace())
+            return fail("The date of this update could not be written into " + Quote(from) + ": " + e.what() +
+                        ".");
+    } catch (const std::exception&) {
+        return fail(NotAFlock(from));
+    }
+    struct stat st {};
+    if (const int err = ReadWhole(from, fromBytes, st))
+        return fail("The file " + Quote(from) + " could not be read: " + ErrnoText(err) + ".");
+    fromPrint = CFingerprint::OfBytes(fromBytes, st);
+    return Copy(from, to, fromBytes, toPrint);
+}
+
+CReplicaHost::PairState CReplicaHost::CheckPair(const CSyncRecord& record, const CSyncPair& pair,
+                                                std::string& why) {
+    const std::string folder = ResolvedPath(record.Folder());
+    const std::string replica = folder + "/" + pair.replica;
+    const std::string named = "The briefcase record in " + Quote(record.Folder()) + " pairs " +
+                              Quote(pair.replica) + " with " + Quote(pair.original);
+    std::string reason = folder.empty() ? "its folder cannot be found" : WhyUnsafe(pair.original);
+    if (reason.empty() &&
+        (pair.replica == "." || pair.replica == ".." || pair.replica == CSyncRecord::kFileName))
+        reason = Quote(pair.replica) + " is no file of the briefcase";
+    if (reason.empty()) {
+        reason = WhyUnsafe(replica);
+        if (!reason.empty()) reason = "the briefcase copy " + Quote(replica) + " is not a plain file there";
+    } else if (reason.starts_with("it ")) {
+        reason = "the file " + reason.substr(3);
+    }
+    if (!reason.empty()) {
+        why = named + ", but " + reason + ". Nothing was read or written.";
+        return unsafePair;
+    }
+    CKnownPairs known;
+    if (!known.Load(why)) return unknownPair;
+    if (!known.Contains(pair.original, replica)) {
+        why = named +
+              ", a pair not made by you on this computer. Nothing was read or written. If you "
+              "made it, confirm it in the briefcase window (quillmere-host window " +
+              Quote(record.Folder()) + ") and update again.";
+        return unknownPair;
+    }
+    return inStep;
+}
+
+bool CReplicaHost::ConfirmPair(const CSyncRecord& record, const CSyncPair& pair) {
+    std::string error;
+    if (CheckPair(record, pair, error) == unsafePair ||
+        !CKnownPairs::Remember(pair.original, ResolvedPath(record.Folder()) + "/" + pair.replica, m_ops,
+                               error)) {
+        m_ui.Report(IReplicaHostUI::error, error);
+        return false;
+    }
+    return true;
+}
+
 CReplicaHost::PairState CReplicaHost::JudgePair(const CSyncRecord& record, const CSyncPair& pair,
                                                 std::string& error) {
+    if (const PairState allowed = CheckPair(record, pair, error); allowed != inStep) return allowed;
     CFingerprint original, replica;
     const std::string replicaPath = record.ReplicaPath(pair);
     if (!CFingerprint::OfFile(pair.original, original, error) ||
@@ -464,6 +698,19 @@ CReplicaHost::Outcome CReplicaHost::UpdatePair(const CSyncRecord& record, CSyncP
         m_ui.Report(IReplicaHostUI::error, text);
         return failed;
     };
+    // Before anything of either file is read.
+    {
+        std::string why;
+        switch (CheckPair(record, pair, why)) {
+            case inStep:
+                break;
+            case unknownPair:
+                m_ui.Report(IReplicaHostUI::error, why);
+                return unconfirmed;
+            default:
+                return fail(why);
+        }
+    }
     std::vector<uint8_t> originalBytes, replicaBytes;
     CFingerprint originalNow, replicaNow;
     {
@@ -498,11 +745,15 @@ CReplicaHost::Outcome CReplicaHost::UpdatePair(const CSyncRecord& record, CSyncP
                 pair.replicaPrint = replicaNow;
                 return upToDate;
             case replicaChanged:
-                if (Copy(replica, pair.original, replicaBytes, pair.originalPrint) == failed) return failed;
+                if (CopyChanged(replica, replicaBytes, replicaNow, pair.original, originalBytes,
+                                pair.originalPrint) == failed)
+                    return failed;
                 pair.replicaPrint = replicaNow;
                 return copiedToOriginal;
             case originalChanged:
-                if (Copy(pair.original, replica, originalBytes, pair.replicaPrint) == failed) return failed;
+                if (CopyChanged(pair.original, originalBytes, originalNow, replica, replicaBytes,
+                                pair.replicaPrint) == failed)
+                    return failed;
                 pair.originalPrint = originalNow;
                 return copiedToReplica;
             default:
@@ -596,7 +847,8 @@ CReplicaHost::Outcome CReplicaHost::Reconcile(const CSyncRecord& record, CSyncPa
 }
 
 bool CReplicaHost::UpdateFolder(const std::string& folderArg, const std::vector<std::string>& replicaNames) {
-    const std::string folder = AbsolutePath(folderArg);
+    std::string folder = ResolvedPath(folderArg);
+    if (folder.empty()) folder = AbsolutePath(folderArg);
     CSyncRecord record(folder);
     CFileLock recordLock;
     if (!fs::exists(record.Path())) {
@@ -646,6 +898,7 @@ bool CReplicaHost::UpdateFolder(const std::string& folderArg, const std::vector<
                 break;
             case reconciledIncomplete:
             case stopped:
+            case unconfirmed:
             case failed:
                 allInStep = false;
                 break;

@@ -60,6 +60,28 @@ private:
     std::string m_folder;
 };
 
+// The pairs this account made here (a replica it made, or a pair the user confirmed in the window),
+// kept in the user's state folder ($XDG_STATE_HOME/corvalen, ~/.local/state/corvalen by default). A
+// stick travels: what its record names is only acted on when this record names the same pair, so a
+// record written elsewhere cannot make the host read or overwrite a file of the user's.
+class CKnownPairs {
+public:
+    static std::string Path();
+    // A missing file is an empty record. False (error set) when it cannot be read or is damaged.
+    bool Load(std::string& error);
+    // Throws CFileException; the record on disk is the old one then.
+    void Save(IFileOps& ops = SystemFileOps()) const;
+    // Paths as the host resolves them: absolute, without links.
+    bool Contains(const std::string& original, const std::string& replica) const;
+    void Add(const std::string& original, const std::string& replica);
+    // Loads, adds and saves under the record's lock; false (error set) when that fails.
+    static bool Remember(const std::string& original, const std::string& replica, IFileOps& ops,
+                         std::string& error);
+
+private:
+    std::vector<std::pair<std::string, std::string>> m_pairs;
+};
+
 // What the host tells the user, and how merge decisions are taken.
 class IReplicaHostUI {
 public:
@@ -85,6 +107,7 @@ public:
         reconciled,            // both had changed; both written
         reconciledIncomplete,  // both written, undecided differences left in each copy
         stopped,               // a decision was needed and nobody could take it; nothing written
+        unconfirmed,           // only the stick's record names the pair: nothing read or written
         failed,                // reported; the pair stays as it was recorded
     };
 
@@ -103,10 +126,26 @@ public:
     // them. True when every pair named ended in step.
     bool UpdateFolder(const std::string& folder, const std::vector<std::string>& replicaNames = {});
 
-    enum PairState { inStep, originalChanged, replicaChanged, bothChanged, copyMissing, unreadable };
+    enum PairState {
+        inStep,
+        originalChanged,
+        replicaChanged,
+        bothChanged,
+        copyMissing,
+        unreadable,
+        unknownPair,  // not among the pairs this account made: the user may confirm it
+        unsafePair,   // a path that leads elsewhere (a link, "..", not absolute): never used
+    };
     // What an update of the pair would find now; nothing is written or reported (error says why
-    // for copyMissing and unreadable).
+    // for copyMissing, unreadable, unknownPair and unsafePair). An unknown or unsafe pair's files
+    // are not read.
     static PairState JudgePair(const CSyncRecord& record, const CSyncPair& pair, std::string& error);
+    // Whether the host may touch the pair's files: inStep when it may, else unknownPair or
+    // unsafePair with why (the user's message).
+    static PairState CheckPair(const CSyncRecord& record, const CSyncPair& pair, std::string& why);
+    // The user confirmed in the window that the stick's pair is theirs; false (reported) when it
+    // cannot be recorded or its paths are unsafe.
+    bool ConfirmPair(const CSyncRecord& record, const CSyncPair& pair);
 
     // One pair (the record is saved by the caller); what happened.
     Outcome UpdatePair(const CSyncRecord& record, CSyncPair& pair);
@@ -117,6 +156,11 @@ private:
     bool LoadLibrary();
     Outcome Copy(const std::string& from, const std::string& to, std::span<const uint8_t> bytes,
                  CFingerprint& toPrint);
+    // The one copy that changed over the other: both flocks, the changed one first given the date
+    // of this update as its last reconciliation, so that the two carry the baseline the next merge
+    // reads. from/fromBytes/fromPrint become the stamped file's.
+    Outcome CopyChanged(const std::string& from, std::vector<uint8_t>& fromBytes, CFingerprint& fromPrint,
+                        const std::string& to, const std::vector<uint8_t>& toBytes, CFingerprint& toPrint);
     // before: the copies' prints as they were judged.
     Outcome Reconcile(const CSyncRecord& record, CSyncPair& pair, const CSyncPair& before);
     HRESULT CreateObject(REFCLSID clsid, REFIID riid, void** ppv);
