@@ -49,7 +49,13 @@ WString DisplayNameOf(IMoniker* moniker) {
 // ---- decisions -----------------------------------------------------------------------------------
 
 int CScriptedDecisionRunner::RunMergeDialog(CStateInfo& node) {
-    return m_bStop && node.GetOpenItems() > 0 ? IDCANCEL : IDOK;
+    if (m_bStop) return node.GetOpenItems() > 0 ? IDCANCEL : IDOK;
+    // What was assessed is taken inside a record left open too: its decided pieces go across, its
+    // open ones stay as each copy has them.
+    for (const auto& child : node.GetChildren())
+        if (child->GetCurrentState() == STATE_UNDECIDED && !child->GetChildren().empty())
+            child->SetCurrentState(STATE_MERGE);
+    return IDOK;
 }
 
 namespace {

@@ -19,7 +19,8 @@ public:
     virtual int RunMergeDialog(CStateInfo& node) = 0;
 };
 
-// Decides without a dialog: the assessed actions stand; with stopWhenUndecided, anything left
+// Decides without a dialog: the assessed actions stand, and a record with undecided pieces is merged
+// piece by piece (the undecided ones stay as they are); with stopWhenUndecided, anything left
 // undecided cancels.
 class CScriptedDecisionRunner : public IMergeDialogRunner {
 public:
