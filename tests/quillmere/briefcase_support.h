@@ -1,6 +1,7 @@
 // A flock and its replica on a "stick", paired by the host, for the host's tests.
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -71,4 +72,13 @@ inline void Rename(CSheepDoc& d, const char16_t* tattoo, const char16_t* name, d
 inline WString NameOf(const CSheepDoc& d, const char16_t* tattoo) {
     CSheep* s = d.FindSheep(tattoo);
     return s ? s->GetName() : u"<missing>";
+}
+
+// The first parameters of an animal's events, sorted.
+inline std::vector<WString> EventTexts(const CSheepDoc& d, const char16_t* tattoo) {
+    std::vector<WString> texts;
+    if (CSheep* s = d.FindSheep(tattoo))
+        for (int i = 0; i < s->GetEventCount(); ++i) texts.push_back(s->GetEventAt(i)->GetParameter(0));
+    std::sort(texts.begin(), texts.end());
+    return texts;
 }

@@ -156,14 +156,6 @@ TEST(CopyPairs, EveryFieldOfTheAnimal) {
 
 namespace {
 
-std::vector<WString> EventTexts(const CSheepDoc& d, const char16_t* tattoo) {
-    std::vector<WString> texts;
-    if (CSheep* s = d.FindSheep(tattoo))
-        for (int i = 0; i < s->GetEventCount(); ++i) texts.push_back(s->GetEventAt(i)->GetParameter(0));
-    std::sort(texts.begin(), texts.end());
-    return texts;
-}
-
 void Weigh(CSheepDoc& d, const char16_t* tattoo, double stamp, const char16_t* weight) {
     CSheep* s = d.FindSheep(tattoo);
     ASSERT_NE(s, nullptr);

@@ -26,14 +26,6 @@ void Delete(CSheepDoc& d, const char16_t* tattoo) {
     d.DeleteSheep(index);
 }
 
-std::vector<WString> EventTexts(const CSheepDoc& d, const char16_t* tattoo) {
-    std::vector<WString> texts;
-    if (CSheep* s = d.FindSheep(tattoo))
-        for (int i = 0; i < s->GetEventCount(); ++i) texts.push_back(s->GetEventAt(i)->GetParameter(0));
-    std::sort(texts.begin(), texts.end());
-    return texts;
-}
-
 // A ewe and her lamb as the lambing wizard leaves them: three events made in the same second.
 void LambedEwe(CSheepDoc& d) {
     Base(d);
