@@ -53,7 +53,8 @@ CHostFrame::CHostFrame(std::string folder, std::string library)
     head->Add(m_pChoose, 0, wxLEFT, 6);
     top->Add(head, 0, wxEXPAND | wxALL, 8);
 
-    m_pPairs = new wxListCtrl(panel, wxID_ANY, wxDefaultPosition, wxSize(-1, 160), wxLC_REPORT | wxLC_SINGLE_SEL);
+    m_pPairs =
+        new wxListCtrl(panel, wxID_ANY, wxDefaultPosition, wxSize(-1, 160), wxLC_REPORT | wxLC_SINGLE_SEL);
     m_pPairs->AppendColumn("Briefcase copy", wxLIST_FORMAT_LEFT, 180);
     m_pPairs->AppendColumn("File", wxLIST_FORMAT_LEFT, 320);
     m_pPairs->AppendColumn("State", wxLIST_FORMAT_LEFT, 220);
@@ -62,6 +63,9 @@ CHostFrame::CHostFrame(std::string folder, std::string library)
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     m_pUpdate = new wxButton(panel, wxID_ANY, "Update");
     row->Add(m_pUpdate, 0, wxRIGHT, 8);
+    m_pConfirm = new wxButton(panel, wxID_ANY, "Confirm Pair...");
+    m_pConfirm->Disable();
+    row->Add(m_pConfirm, 0, wxRIGHT, 8);
     auto* help = new wxButton(panel, wxID_HELP, "Help");
     row->Add(help, 0, wxRIGHT, 8);
     m_pGauge = new wxGauge(panel, wxID_ANY, 100);
@@ -75,6 +79,14 @@ CHostFrame::CHostFrame(std::string folder, std::string library)
     panel->SetSizer(top);
 
     m_pUpdate->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { StartUpdate(); });
+    m_pConfirm->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ConfirmSelectedPair(); });
+    auto selectionChanged = [this](wxListEvent&) {
+        const long row = m_pPairs->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+        m_pConfirm->Enable(!IsUpdating() && row >= 0 && size_t(row) < m_states.size() &&
+                           m_states[size_t(row)] == CReplicaHost::unknownPair);
+    };
+    m_pPairs->Bind(wxEVT_LIST_ITEM_SELECTED, selectionChanged);
+    m_pPairs->Bind(wxEVT_LIST_ITEM_DESELECTED, selectionChanged);
     help->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ShowHostHelp(this, kHostHelpTopic); });
     m_pChoose->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
         wxDirDialog dialog(this, "Choose the briefcase folder", wxString::FromUTF8(m_folder));
@@ -102,6 +114,10 @@ wxString CHostFrame::StateText(CReplicaHost::PairState state) {
             return "A copy is missing";
         case CReplicaHost::unreadable:
             return "A copy cannot be read";
+        case CReplicaHost::unknownPair:
+            return "Unknown pair: not made by you here";
+        case CReplicaHost::unsafePair:
+            return "Refused: the record names a path that leads elsewhere";
     }
     return {};
 }
@@ -115,6 +131,8 @@ void CHostFrame::SetFolder(const std::string& folder) {
 void CHostFrame::RefreshPairs() {
     wxBusyCursor busy;
     m_pPairs->DeleteAllItems();
+    m_states.clear();
+    m_pConfirm->Disable();
     CSyncRecord record(m_folder);
     std::string error;
     if (!record.Load(error)) {
@@ -126,16 +144,41 @@ void CHostFrame::RefreshPairs() {
         const long item = m_pPairs->InsertItem(m_pPairs->GetItemCount(), wxString::FromUTF8(pair.replica));
         m_pPairs->SetItem(item, 1, wxString::FromUTF8(pair.original));
         const CReplicaHost::PairState state = CReplicaHost::JudgePair(record, pair, error);
+        m_states.push_back(state);
         m_pPairs->SetItem(item, 2, StateText(state));
-        if (state == CReplicaHost::copyMissing || state == CReplicaHost::unreadable)
+        if (state != CReplicaHost::inStep && !error.empty())
             m_pLog->AppendText(wxString::FromUTF8(error) + "\n");
+        error.clear();
     }
     m_pUpdate->Enable(!IsUpdating() && !record.pairs.empty());
+}
+
+bool CHostFrame::ConfirmSelectedPair() {
+    const long row = m_pPairs->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+    if (IsUpdating() || row < 0 || size_t(row) >= m_states.size() ||
+        m_states[size_t(row)] != CReplicaHost::unknownPair)
+        return false;
+    CSyncRecord record(m_folder);
+    std::string error;
+    if (!record.Load(error) || size_t(row) >= record.pairs.size()) return false;
+    const CSyncPair& pair = record.pairs[size_t(row)];
+    const wxString text = "The briefcase copy \"" + wxString::FromUTF8(pair.replica) + "\" names \"" +
+                          wxString::FromUTF8(pair.original) +
+                          "\" as its file, but you did not make this pair on this computer.\n\n"
+                          "Confirm it only if you made it yourself: Update then copies between the two "
+                          "files either way, and may write over the file.\n\nIs this pair yours?";
+    wxMessageDialog box(this, text, "Confirm Pair", wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
+    if (CvlRunModal(box) != wxID_YES) return false;
+    CReplicaHost host(m_library, *this);
+    const bool confirmed = host.ConfirmPair(record, pair);
+    RefreshPairs();
+    return confirmed;
 }
 
 bool CHostFrame::StartUpdate() {
     if (IsUpdating()) return false;
     m_pUpdate->Disable();
+    m_pConfirm->Disable();
     m_pChoose->Disable();
     m_pGauge->SetValue(0);
     m_pStatus->SetLabel("Updating...");
@@ -152,7 +195,8 @@ void CHostFrame::UpdateDone(bool allInStep) {
     if (m_worker.joinable()) m_worker.join();
     m_pChoose->Enable();
     m_pGauge->SetValue(allInStep ? m_pGauge->GetRange() : m_pGauge->GetValue());
-    m_pStatus->SetLabel(allInStep ? "Every copy is in step." : "Not every copy could be brought into step; see below.");
+    m_pStatus->SetLabel(allInStep ? "Every copy is in step."
+                                  : "Not every copy could be brought into step; see below.");
     RefreshPairs();
     if (onUpdateDone) onUpdateDone(allInStep);
     if (m_closing) Destroy();
@@ -187,7 +231,8 @@ void CHostFrame::Report(Severity severity, const std::string& text) {
 int CHostFrame::ShowMessage(const std::string& caption, const std::string& text, UINT type) {
     return OnGuiThread(*this, [&] {
         if (m_closing) return int(IDCANCEL);
-        wxMessageDialog box(this, wxString::FromUTF8(text), wxString::FromUTF8(caption), CvlMessageStyle(type));
+        wxMessageDialog box(this, wxString::FromUTF8(text), wxString::FromUTF8(caption),
+                            CvlMessageStyle(type));
         return CvlMessageResult(CvlRunModal(box));
     });
 }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "quillmere/replica_host.h"
 
@@ -34,6 +35,10 @@ public:
     wxListCtrl& GetPairs() const { return *m_pPairs; }
     wxTextCtrl& GetLog() const { return *m_pLog; }
     wxButton& GetUpdateButton() const { return *m_pUpdate; }
+    wxButton& GetConfirmButton() const { return *m_pConfirm; }
+    // Asks the user whether the selected pair, which only the stick's record names, is theirs, and
+    // records it when they say so; false when nothing was recorded.
+    bool ConfirmSelectedPair();
     wxGauge& GetGauge() const { return *m_pGauge; }
     // Called on the GUI thread when an update has ended (tests wait for it).
     std::function<void(bool allInStep)> onUpdateDone;
@@ -58,6 +63,9 @@ private:
     wxListCtrl* m_pPairs = nullptr;
     wxButton* m_pUpdate = nullptr;
     wxButton* m_pChoose = nullptr;
+    wxButton* m_pConfirm = nullptr;
+    // The state of each row of the list.
+    std::vector<CReplicaHost::PairState> m_states;
     wxGauge* m_pGauge = nullptr;
     wxStaticText* m_pStatus = nullptr;
     wxTextCtrl* m_pLog = nullptr;

@@ -11,6 +11,8 @@
 #include <wx/weakref.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include "briefcase_support.h"
@@ -18,6 +20,25 @@
 #include "support/modal_script.h"
 
 namespace {
+
+// The pairs the host remembers go to a state folder of the test program's own.
+class CStateFolderEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        m_dir =
+            std::filesystem::temp_directory_path() / ("cvl_quillmere_ui_state_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(m_dir);
+        setenv("XDG_STATE_HOME", m_dir.c_str(), 1);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(m_dir, ec);
+    }
+
+private:
+    std::filesystem::path m_dir;
+};
+const auto* const kStateEnvironment = ::testing::AddGlobalTestEnvironment(new CStateFolderEnvironment);
 
 constexpr double kMinute = 1.0 / 24 / 60;
 using Step = std::function<int(wxDialog&)>;
@@ -243,7 +264,8 @@ namespace {
 
 std::vector<unsigned char> PixelsOf(const wxBitmap& bitmap) {
     const wxImage image = bitmap.ConvertToImage();
-    return std::vector<unsigned char>(image.GetData(), image.GetData() + image.GetWidth() * image.GetHeight() * 3);
+    return std::vector<unsigned char>(image.GetData(),
+                                      image.GetData() + image.GetWidth() * image.GetHeight() * 3);
 }
 
 }  // namespace
@@ -294,4 +316,51 @@ TEST(MergeDialogs, BlendingKeepsTheMask) {
         EXPECT_EQ(out.GetGreen(1, 0), c.green);
         EXPECT_EQ(out.GetBlue(1, 0), c.blue);
     }
+}
+
+// A stick from elsewhere: its pair is shown as unknown, an update refuses it and writes nothing,
+// and once the farmer confirms it in the window (answering the question with Yes) it is updated.
+TEST(HostWindow, AnUnknownPairIsConfirmedBeforeItIsUpdated) {
+    CBriefcase b([](CSheepDoc& d) { AddAnimal(d, u"A1", kBefore, u"Ann"); });
+    std::filesystem::remove(CKnownPairs::Path());
+    b.Change(b.replica, [](CSheepDoc& d, double ref) { Rename(d, u"A1", u"Ada", ref + kMinute); });
+    const auto original = FileBytes(b.original);
+
+    auto* frame = new CHostFrame(b.stick, CVL_QUILLMERE_LIBRARY);
+    frame->Show();
+    ASSERT_EQ(frame->GetPairs().GetItemCount(), 1);
+    EXPECT_EQ(StateOf(*frame, 0), CHostFrame::StateText(CReplicaHost::unknownPair));
+    EXPECT_FALSE(frame->GetConfirmButton().IsEnabled());
+    EXPECT_FALSE(RunUpdate(*frame));
+    EXPECT_EQ(FileBytes(b.original), original);
+    EXPECT_TRUE(frame->GetLog().GetValue().Contains("confirm it in the briefcase window"));
+
+    auto clickConfirm = [&] {
+        wxCommandEvent click(wxEVT_BUTTON, frame->GetConfirmButton().GetId());
+        click.SetEventObject(&frame->GetConfirmButton());
+        frame->GetConfirmButton().GetEventHandler()->ProcessEvent(click);
+    };
+    frame->GetPairs().SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    wxTheApp->ProcessPendingEvents();
+    ASSERT_TRUE(frame->GetConfirmButton().IsEnabled());
+    {
+        // First asked and answered No: nothing recorded.
+        ModalScript script(std::vector<Step>{[](wxDialog& dialog) {
+            EXPECT_EQ(dialog.GetTitle(), "Confirm Pair");
+            return int(wxID_NO);
+        }});
+        clickConfirm();
+    }
+    EXPECT_EQ(StateOf(*frame, 0), CHostFrame::StateText(CReplicaHost::unknownPair));
+    frame->GetPairs().SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    wxTheApp->ProcessPendingEvents();
+    {
+        ModalScript script(std::vector<Step>{[](wxDialog&) { return int(wxID_YES); }});
+        clickConfirm();
+    }
+    EXPECT_EQ(StateOf(*frame, 0), CHostFrame::StateText(CReplicaHost::replicaChanged));
+    EXPECT_TRUE(RunUpdate(*frame));
+    EXPECT_EQ(NameOf(*ReadFlock(b.original), u"A1"), u"Ada");
+    frame->Destroy();
+    wxTheApp->ProcessPendingEvents();
 }
