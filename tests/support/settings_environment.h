@@ -1,4 +1,4 @@
-// A test program's own settings folders (removed at the end) and a fixed time zone away from UTC.
+// A test program's own settings and state folders (removed at the end) and a fixed time zone away from UTC.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,6 +18,8 @@ public:
         std::filesystem::create_directories(m_dir / "machine");
         setenv("CVL_USER_CONFIG_DIR", (m_dir / "user").c_str(), 1);
         setenv("CVL_MACHINE_CONFIG_DIR", (m_dir / "machine").c_str(), 1);
+        // What programs remember between runs (the briefcase's pairs) stays in here too.
+        setenv("XDG_STATE_HOME", (m_dir / "state").c_str(), 1);
         // Three hours west of UTC all year: conversions have something to do and no DST edge.
         setenv("TZ", "<-03>3", 1);
         tzset();

@@ -11,7 +11,6 @@
 #include <wx/weakref.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -20,25 +19,6 @@
 #include "support/modal_script.h"
 
 namespace {
-
-// The pairs the host remembers go to a state folder of the test program's own.
-class CStateFolderEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        m_dir =
-            std::filesystem::temp_directory_path() / ("cvl_quillmere_ui_state_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(m_dir);
-        setenv("XDG_STATE_HOME", m_dir.c_str(), 1);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove_all(m_dir, ec);
-    }
-
-private:
-    std::filesystem::path m_dir;
-};
-const auto* const kStateEnvironment = ::testing::AddGlobalTestEnvironment(new CStateFolderEnvironment);
 
 constexpr double kMinute = 1.0 / 24 / 60;
 using Step = std::function<int(wxDialog&)>;
