@@ -422,3 +422,35 @@ WString CSignetStateInfo::KeyText(const WString& key) {
     const bool ewes = key.size() > 4 && key[4] == u'E';
     return FormatPrintf(QString(IDS_SIGNET_KEY), {year, QString(ewes ? IDS_EWE : IDS_RAM)});
 }
+
+// ---- farm details --------------------------------------------------------------------------------
+
+void CFarmDetailStateInfo::DetermineInitialMergeState(CMergeContext&) {
+    SetAssessedState(STATE_UNDECIDED);
+    AddOpenItem();
+}
+
+WString CFarmDetailStateInfo::GetTitle() const {
+    switch (m_nKey) {
+        case FARM_ADDRESS:
+            return u"Farm address";
+        case FARM_TELEPHONE:
+            return u"Farm telephone";
+        case FARM_FAX:
+            return u"Farm fax";
+        case FARM_EARTAG_TEMPLATE:
+            return u"Ear tag number template";
+        default:
+            return u"Farm detail " + Number(m_nKey);
+    }
+}
+
+WString CFarmDetailStateInfo::GetTooltip(int side) const {
+    auto* detail = static_cast<CFarmDetail*>(GetSide(side));
+    return detail ? detail->m_strText : WString();
+}
+
+WString CFarmDetailStateInfo::GetDescription(int side) const {
+    const WString text = GetTooltip(side);
+    return GetTitle() + u"\r\n" + (text.empty() ? WString(u"(none)") : text);
+}

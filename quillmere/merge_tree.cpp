@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <set>
 
 #include "document/sheep_doc.h"
 #include "platform/archive.h"
@@ -362,6 +363,20 @@ void CDocumentStateInfo::DetermineMergeState(CMergeContext& ctx) {
     pairMaps(
         mine.GetStores().Addresses(), theirs.GetStores().Addresses(),
         [this](const WString& key) { return std::make_unique<CAddressStateInfo>(this, key); }, true);
+
+    // Farm details that differ, the breed aside (a pair of another breed is never merged).
+    std::set<uint16_t> keys;
+    for (const auto* details : {&mine.GetFarmDetails(), &theirs.GetFarmDetails()})
+        for (const auto& [key, text] : *details) keys.insert(key);
+    for (uint16_t key : keys) {
+        const WString mineText = mine.GetDocString(key), theirText = theirs.GetDocString(key);
+        if (key == FARM_BREED || mineText == theirText) continue;
+        auto node = std::make_unique<CFarmDetailStateInfo>(this, key);
+        node->SetSide(SIDE_THIS, MakeRef<CFarmDetail>(key, mineText).Get());
+        node->SetSide(SIDE_OTHER, MakeRef<CFarmDetail>(key, theirText).Get());
+        node->DetermineInitialMergeState(ctx);
+        AppendChild(std::move(node));
+    }
 }
 
 void CDocumentStateInfo::DeleteFromChild(CStateInfo& child, bool inThisCopy, CObject* object) {
@@ -418,6 +433,8 @@ void CDocumentStateInfo::InsertFromChild(CStateInfo& child, bool intoOtherCopy, 
         CRefPtr<CObject> copy = CopyRecord(*object);
         auto* sheep = static_cast<CSheep*>(copy.Detach());
         if (doc.AddSheep(sheep, false) < 0) sheep->Release();
+    } else if (auto* detail = dynamic_cast<CFarmDetail*>(object)) {
+        doc.SetAttribute(detail->m_nKey, detail->m_strText);
     } else if (dynamic_cast<CAddress*>(object)) {
         CRefPtr<CObject> copy = CopyRecord(*object);
         doc.GetStores().SetAddressAt(static_cast<CKeyedStateInfo&>(child).GetKey(),

@@ -265,6 +265,30 @@ public:
     static WString KeyText(const WString& key);
 };
 
+// One farm detail of a copy (the document's text under its key), as a node's side.
+class CFarmDetail : public CObject {
+public:
+    CFarmDetail(uint16_t key, WString text) : m_nKey(key), m_strText(std::move(text)) {}
+    uint16_t m_nKey;
+    WString m_strText;
+};
+
+// A farm detail (address, telephone, fax, ear-tag template) the copies hold differently. The
+// details carry no stamp, so nothing tells which copy changed it: the user decides.
+class CFarmDetailStateInfo : public CStateInfo {
+public:
+    CFarmDetailStateInfo(CStateInfo* parent, uint16_t key) : CStateInfo(parent), m_nKey(key) {}
+    void DetermineInitialMergeState(CMergeContext& ctx) override;
+    int GetStateKind() const override { return 12; }
+    WString GetTitle() const override;
+    WString GetDescription(int side) const override;
+    WString GetTooltip(int side) const override;
+    uint16_t GetKey() const { return m_nKey; }
+
+private:
+    uint16_t m_nKey;
+};
+
 // An exact copy of a stored record (every field, and an animal's events and records).
 CRefPtr<CObject> CopyRecord(const CObject& record);
 

@@ -290,3 +290,41 @@ TEST(CopyPairs, AnotherBreedsFlockIsRefused) {
     EXPECT_EQ(FileBytes(b.original), theirs);
     EXPECT_NE(b.Problems().find("different breeds"), std::string::npos) << b.Problems();
 }
+
+// Farm details carry no stamp: where the copies hold them differently the farmer decides, and
+// nothing is taken from one copy for the other unasked.
+TEST(CopyPairs, DifferingFarmDetailsAreLeftToTheFarmer) {
+    struct Case {
+        const char* what;
+        const char16_t *mine, *theirs;
+    } cases[] = {
+        {"changed on both", u"Hill Farm", u"Dale Farm"},
+        {"entered on one copy only", u"Hill Farm", u""},
+    };
+    for (const Case& k : cases) {
+        for (bool accept : {false, true}) {
+            SCOPED_TRACE(std::string(k.what) + (accept ? ", --accept-assessed" : ""));
+            CBriefcase b(Base, accept ? IReconcileOwner::acceptAssessed : IReconcileOwner::stopWhenUndecided);
+            b.Change(b.replica, [&](CSheepDoc& d, double ref) {
+                d.SetAttribute(FARM_ADDRESS, k.mine);
+                AddAnimal(d, u"MINE", ref + kMinute);
+            });
+            b.Change(b.original, [&](CSheepDoc& d, double ref) {
+                d.SetAttribute(FARM_ADDRESS, k.theirs);
+                AddAnimal(d, u"THEIRS", ref + kMinute);
+            });
+            const auto mineBefore = FileBytes(b.replica), theirsBefore = FileBytes(b.original);
+            EXPECT_FALSE(b.Update());
+            auto mine = ReadFlock(b.replica), theirs = ReadFlock(b.original);
+            EXPECT_EQ(mine->GetDocString(FARM_ADDRESS), k.mine);
+            EXPECT_EQ(theirs->GetDocString(FARM_ADDRESS), k.theirs);
+            if (accept) {
+                EXPECT_EQ(Tattoos(*mine), (std::vector<WString>{u"A1", u"A2", u"MINE", u"THEIRS"}));
+                EXPECT_EQ(Tattoos(*theirs), Tattoos(*mine));
+            } else {
+                EXPECT_EQ(FileBytes(b.replica), mineBefore);
+                EXPECT_EQ(FileBytes(b.original), theirsBefore);
+            }
+        }
+    }
+}

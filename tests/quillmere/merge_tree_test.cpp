@@ -402,3 +402,28 @@ TEST(MergeTree, OverwritingAnAnimalWhoseEIDAnotherHoldsKeepsTheEntryWithTheOther
         EXPECT_EQ(p.theirs->GetEIDMap().at(4), u"N");
     }
 }
+
+// A farm detail held differently is one undecided node; the farmer's choice copies it either way.
+TEST(MergeTree, FarmDetailsDecidedEitherWay) {
+    for (int32_t choice : {STATE_OVERWRITE_HERE, STATE_OVERWRITE_THERE}) {
+        CPair p;
+        p.mine->SetAttribute(FARM_TELEPHONE, u"01234");
+        p.theirs->SetAttribute(FARM_TELEPHONE, u"05678");
+        p.theirs->SetAttribute(FARM_FAX, u"09999");
+        p.Assess();
+        ASSERT_EQ(p.root.GetChildren().size(), 2u);
+        EXPECT_EQ(p.root.GetOpenItems(), 2);
+        CStateInfo* phone = p.Node(u"Farm telephone");
+        ASSERT_NE(phone, nullptr);
+        EXPECT_EQ(phone->GetAssessedState(), STATE_UNDECIDED);
+        EXPECT_EQ(phone->GetTooltip(SIDE_OTHER), u"05678");
+        phone->SetCurrentState(choice);
+        p.Apply();
+        const WString chosen = choice == STATE_OVERWRITE_HERE ? u"05678" : u"01234";
+        EXPECT_EQ(p.mine->GetDocString(FARM_TELEPHONE), chosen);
+        EXPECT_EQ(p.theirs->GetDocString(FARM_TELEPHONE), chosen);
+        // The fax, left undecided, stays as each copy has it.
+        EXPECT_EQ(p.mine->GetDocString(FARM_FAX), u"");
+        EXPECT_EQ(p.theirs->GetDocString(FARM_FAX), u"09999");
+    }
+}
