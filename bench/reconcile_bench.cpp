@@ -1,13 +1,16 @@
-// Reconciling two copies of a 100,000-animal flock that differ in 1,000 animals (500 changed in each
-// copy since they were paired), against opening and saving both copies once through the document,
-// timed in the same run. The reconcile is the host's update of the pair: the fingerprints, the
-// reconciler's load of both copies, the merge and the writing of both.
+// Reconciling two copies of a 100,000-animal flock, against opening and saving both copies once
+// through the document, timed in the same run. Two cases: the copies differ in 1,000 animals (500
+// changed in each copy since they were paired); and both copies changed the same 1,000 animals in
+// different fields (a name on one, comments on the other), so that each animal is merged field by
+// field. The reconcile is the host's update of the pair: the fingerprints, the reconciler's load of
+// both copies, the merge and the writing of both.
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -23,6 +26,7 @@ namespace {
 
 constexpr int kChangedEachSide = 500;
 constexpr int kRuns = 3;
+const WString kEmpty;
 
 class CQuietUI : public IReplicaHostUI {
 public:
@@ -45,15 +49,16 @@ fs::path WorkFolder() {
     return dir;
 }
 
-// Opens the copy through the document, renames every step-th animal from first with a stamp after
-// the last reconcile, and saves it.
-void ChangeAnimals(const std::string& path, int first, int step, double stamp) {
+// Opens the copy through the document, sets the field of count animals, every step-th from first,
+// with a stamp after the last reconcile, and saves it.
+void ChangeAnimals(const std::string& path, int first, int step, int count, unsigned field, double stamp) {
     CSheepDoc doc;
     if (!doc.OnOpenDocument(path)) throw std::runtime_error("cannot open " + path);
     int changed = 0;
-    for (int i = first; i < doc.GetSheepCount() && changed < kChangedEachSide; i += step, ++changed) {
+    for (int i = first; i < doc.GetSheepCount() && changed < count; i += step, ++changed) {
         CSheep* sheep = doc.GetSheepAt(i);
-        sheep->SetName(u"Renamed " + Utf8ToW(std::to_string(i)));
+        const WString text = u"Changed " + Utf8ToW(std::to_string(i));
+        sheep->SetFieldValue(field, &text);
         sheep->SetEdited(COleDateTime(stamp));
     }
     if (!doc.OnSaveDocument(path)) throw std::runtime_error("cannot save " + path);
@@ -71,6 +76,8 @@ int main() {
     const fs::path dir = WorkFolder();
     setenv("CVL_MACHINE_CONFIG_DIR", (dir / "settings" / "machine").c_str(), 1);
     setenv("CVL_USER_CONFIG_DIR", (dir / "settings" / "user").c_str(), 1);
+    // The host's record of the pairs it made goes here, not among the user's.
+    setenv("XDG_STATE_HOME", (dir / "settings" / "state").c_str(), 1);
     CRegistrySettings::SetString(HKEY_LOCAL_MACHINE, u"Breeds", u"General Sheep", Utf8ToW(CVL_GENERAL_BREED));
 
     const std::string original = (dir / "flock.cvl").string(),
@@ -79,6 +86,14 @@ int main() {
     {
         auto doc = bench::MakeOpenFlock();
         doc->SetAttribute(FARM_BREED, u"General Sheep");
+        // The fields the copies fill in start empty, as a farmer fills them in.
+        const int every = bench::kAnimals / (4 * kChangedEachSide);
+        for (int i = 0; i < doc->GetSheepCount(); i += every) {
+            CSheep* sheep = doc->GetSheepAt(i);
+            const COleDateTime edited = sheep->GetEdited();
+            for (unsigned field : {unsigned(SF_NAME), unsigned(SF_COMMENTS)}) sheep->SetFieldValue(field, &kEmpty);
+            sheep->SetEdited(edited);
+        }
         if (!doc->OnSaveDocument(original)) throw std::runtime_error("cannot save " + original);
     }
     CQuietUI ui;
@@ -90,38 +105,61 @@ int main() {
         doc.OnOpenDocument(replica);
         reference = doc.GetFile().m_date.m_dt;
     }
-    const int step = bench::kAnimals / (2 * kChangedEachSide);
-    ChangeAnimals(replica, 0, step, reference + 0.001);
-    ChangeAnimals(original, step / 2, step, reference + 0.002);
-    for (const std::string& p : {original, replica, record}) fs::copy_file(p, p + ".pristine");
-    auto restore = [&] {
-        for (const std::string& p : {original, replica, record})
-            fs::copy_file(p + ".pristine", p, fs::copy_options::overwrite_existing);
+    struct Case {
+        const char* what;
+        double target;
+        std::function<void()> change;
     };
+    const int step = bench::kAnimals / (2 * kChangedEachSide);
+    const Case cases[] = {
+        {"1,000 animals differ, 500 changed in each copy", 4,
+         [&] {
+             ChangeAnimals(replica, 0, step, kChangedEachSide, SF_NAME, reference + 0.001);
+             ChangeAnimals(original, step / 2, step, kChangedEachSide, SF_NAME, reference + 0.002);
+         }},
+        {"the same 1,000 animals changed in both copies, in different fields", 3,
+         [&] {
+             ChangeAnimals(replica, 0, step / 2, 2 * kChangedEachSide, SF_NAME, reference + 0.001);
+             ChangeAnimals(original, 0, step / 2, 2 * kChangedEachSide, SF_COMMENTS, reference + 0.002);
+         }},
+    };
+    for (const std::string& p : {original, replica, record}) fs::copy_file(p, p + ".paired");
+    for (const Case& k : cases) {
+        for (const std::string& p : {original, replica, record})
+            fs::copy_file(p + ".paired", p, fs::copy_options::overwrite_existing);
+        k.change();
+        for (const std::string& p : {original, replica, record})
+            fs::copy_file(p, p + ".pristine", fs::copy_options::overwrite_existing);
+        auto restore = [&] {
+            for (const std::string& p : {original, replica, record})
+                fs::copy_file(p + ".pristine", p, fs::copy_options::overwrite_existing);
+        };
 
-    std::vector<double> baseline, reconcile;
-    for (int run = 0; run < kRuns; ++run) {
-        restore();
-        auto start = std::chrono::steady_clock::now();
-        OpenAndSave(original);
-        OpenAndSave(replica);
-        baseline.push_back(bench::Seconds(start));
+        std::vector<double> baseline, reconcile;
+        for (int run = 0; run < kRuns; ++run) {
+            restore();
+            auto start = std::chrono::steady_clock::now();
+            OpenAndSave(original);
+            OpenAndSave(replica);
+            baseline.push_back(bench::Seconds(start));
 
-        restore();
-        start = std::chrono::steady_clock::now();
-        const bool ok = host.UpdateFolder((dir / "stick").string());
-        reconcile.push_back(bench::Seconds(start));
-        if (!ok) {
-            std::fprintf(stderr, "the update did not bring the copies into step\n");
-            return 1;
+            restore();
+            start = std::chrono::steady_clock::now();
+            const bool ok = host.UpdateFolder((dir / "stick").string());
+            reconcile.push_back(bench::Seconds(start));
+            if (!ok) {
+                std::fprintf(stderr, "%s: the update did not bring the copies into step\n", k.what);
+                return 1;
+            }
         }
+        std::sort(baseline.begin(), baseline.end());
+        std::sort(reconcile.begin(), reconcile.end());
+        const double b = baseline[kRuns / 2], r = reconcile[kRuns / 2];
+        std::printf("%s\n", k.what);
+        std::printf("  open and save both copies once: %.2f s\n", b);
+        std::printf("  reconcile the copies: %.2f s\n", r);
+        std::printf("  ratio: %.2f (target at most %g)\n", r / b, k.target);
     }
-    std::sort(baseline.begin(), baseline.end());
-    std::sort(reconcile.begin(), reconcile.end());
-    const double b = baseline[kRuns / 2], r = reconcile[kRuns / 2];
-    std::printf("open and save both copies once: %.2f s\n", b);
-    std::printf("reconcile the copies (%d animals differ): %.2f s\n", 2 * kChangedEachSide, r);
-    std::printf("ratio: %.2f (target at most 4)\n", r / b);
     fs::remove_all(dir);
     return 0;
 }

@@ -30,7 +30,8 @@ const char kUsage[] =
     "         pair of each REPLICA named, back into step: a copy changed alone is copied over the\n"
     "         other, copies changed on both sides are reconciled. Where both copies changed the same\n"
     "         record, nothing is written unless --accept-assessed is given, which updates everything\n"
-    "         else and leaves such records as they are in each copy.\n";
+    "         else and leaves such records as they are in each copy. A pair not made by you on\n"
+    "         this computer is neither read nor written until you confirm it in the window.\n";
 
 class CConsoleUI : public IReplicaHostUI {
 public:
