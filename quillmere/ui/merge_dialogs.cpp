@@ -325,6 +325,23 @@ void CReconcilerListBox::RunCommand(int row, int command) {
     }
 }
 
+std::vector<std::pair<int, wxString>> CReconcilerListBox::MenuItems(int row) {
+    IMergeList::MenuEntry entries[kMenuEntries];
+    const int count = std::min(m_list.GetMenu(row, entries, kMenuEntries), kMenuEntries);
+    std::vector<std::pair<int, wxString>> items;
+    for (int i = 0; i < count; ++i) {
+        const int id = int(entries[i].id);
+        if (id == IMergeList::cmdShowMe)
+            items.emplace_back(id, "Show Me...");
+        else if (id == IMergeList::cmdWhatsThis)
+            items.emplace_back(id, "What's This?");
+        else
+            items.emplace_back(
+                id, DirectionLabel(id, entries[i].state, ToWx(m_list.GetActionName(entries[i].state))));
+    }
+    return items;
+}
+
 void CReconcilerListBox::OnContextMenu(wxContextMenuEvent& event) {
     // From the keyboard the menu belongs to the selected row.
     const bool keyboard = event.GetPosition() == wxDefaultPosition;
@@ -334,16 +351,11 @@ void CReconcilerListBox::OnContextMenu(wxContextMenuEvent& event) {
     SetSelection(row);
     IMergeList::MenuEntry entries[kMenuEntries];
     const int count = std::min(m_list.GetMenu(row, entries, kMenuEntries), kMenuEntries);
+    const auto labels = MenuItems(row);
     wxMenu menu;
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < count && i < int(labels.size()); ++i) {
         const int id = int(entries[i].id);
-        wxString label;
-        if (id == IMergeList::cmdShowMe)
-            label = "Show Me...";
-        else if (id == IMergeList::cmdWhatsThis)
-            label = "What's This?";
-        else
-            label = DirectionLabel(id, entries[i].state, ToWx(m_list.GetActionName(entries[i].state)));
+        const wxString& label = labels[size_t(i)].second;
         auto* item = new wxMenuItem(&menu, id, label, PromptOf(id));
         if (id < IMergeList::cmdShowMe) item->SetBitmap(ActionImage(int(entries[i].state & 7)));
         menu.Append(item);

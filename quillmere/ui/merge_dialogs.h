@@ -7,6 +7,9 @@
 #include <wx/dialog.h>
 #include <wx/vlbox.h>
 
+#include <utility>
+#include <vector>
+
 #include "quillmere/reconciler_abi.h"
 
 class wxButton;
@@ -18,6 +21,8 @@ public:
 
     // The row's context menu command (one of CMergeListModel's ids), as the menu would run it.
     void RunCommand(int row, int command);
+    // The row's context menu as it is shown: each command with its text.
+    std::vector<std::pair<int, wxString>> MenuItems(int row);
     // The tip of the row half under a point of the client area; empty when none.
     wxString TooltipAt(const wxPoint& point) const;
     // The image of an action (the state's low three bits), 20 by 16, magenta transparent.

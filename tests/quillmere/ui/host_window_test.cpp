@@ -114,6 +114,15 @@ TEST(HostWindow, ConflictsAreDecidedInTheMergeDialogs) {
             // Second try taken: this copy's name for A1.
             list.RunCommand(a1, CMergeCommands::cmdShowMe);
             EXPECT_FALSE(UpdateEnabled(dialog));
+            // The menu's two direction items say which way each copies, in words: the menu shows
+            // no images under GTK.
+            {
+                std::vector<wxString> labels;
+                for (const auto& [id, label] : list.MenuItems(a2)) labels.push_back(label);
+                EXPECT_EQ(labels, (std::vector<wxString>{"Overwrite the file from the briefcase",
+                                                         "Overwrite the briefcase from the file", "Skip",
+                                                         "Show Me...", "What's This?"}));
+            }
             // The file's name for A2, from the context menu's command: nothing is left undecided.
             list.RunCommand(a2, CMergeCommands::cmdReplaceFromOther);
             EXPECT_TRUE(UpdateEnabled(dialog));
