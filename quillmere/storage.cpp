@@ -190,7 +190,9 @@ public:
             SaveDataFileStreams(m_state->path, m_state->file, ops ? *ops : SystemFileOps());
         } catch (const CFileException& e) {
             if (!e.NewFileInPlace())
-                return e.m_step == CFileException::write ? STG_E_WRITEFAULT : FromErrno(e.m_lOsError);
+                // A full disk is named as such at whichever step it shows.
+                return e.m_step == CFileException::write && e.m_lOsError != ENOSPC ? STG_E_WRITEFAULT
+                                                                                   : FromErrno(e.m_lOsError);
         } catch (const std::exception&) {
             return STG_E_WRITEFAULT;
         }

@@ -3,6 +3,7 @@
 // the base carrying the changes that copy must hold.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "briefcase_support.h"
 #include "quillmere/replica_host.h"
+#include "quillmere/storage.h"
 #include "records/lambing.h"
 
 namespace {
@@ -327,4 +329,31 @@ TEST(CopyPairs, DifferingFarmDetailsAreLeftToTheFarmer) {
             }
         }
     }
+}
+
+// A disk that fills up while the merged copies are written: neither copy changes, and the farmer
+// reads why in words.
+TEST(CopyPairs, AFullDiskIsNamed) {
+    struct CFullDisk : IFileOps {
+        ssize_t Write(int, const void*, size_t) override {
+            errno = ENOSPC;
+            return -1;
+        }
+        ssize_t PWrite(int, const void*, size_t, off_t) override {
+            errno = ENOSPC;
+            return -1;
+        }
+    } full;
+    CBriefcase b(Base, IReconcileOwner::acceptAssessed);
+    b.Change(b.replica, [](CSheepDoc& d, double ref) { AddAnimal(d, u"MINE", ref + kMinute); });
+    b.Change(b.original, [](CSheepDoc& d, double ref) { AddAnimal(d, u"THEIRS", ref + kMinute); });
+    const auto mine = FileBytes(b.replica), theirs = FileBytes(b.original);
+    SetStorageFileOps(&full);
+    EXPECT_FALSE(b.Update());
+    SetStorageFileOps(nullptr);
+    EXPECT_EQ(FileBytes(b.replica), mine);
+    EXPECT_EQ(FileBytes(b.original), theirs);
+    EXPECT_NE(b.Problems().find("the disk is full"), std::string::npos) << b.Problems();
+    EXPECT_EQ(b.Problems().find("0x"), std::string::npos) << b.Problems();
+    EXPECT_TRUE(b.Update()) << b.Problems();
 }
