@@ -5,11 +5,13 @@
 
 #include <cerrno>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "briefcase_support.h"
+#include "quillmere/flock_reconciler.h"
 #include "quillmere/replica_host.h"
 #include "quillmere/storage.h"
 #include "records/lambing.h"
@@ -275,6 +277,14 @@ TEST(CopyPairs, ADamagedCopyIsRefused) {
         EXPECT_EQ(FileBytes(b.replica), mine);
         EXPECT_EQ(FileBytes(b.original), theirs);
         EXPECT_NE(b.Problems().find("damaged"), std::string::npos) << b.Problems();
+
+        // Nor is a damaged flock given a replica: what could be read of it would be all it held.
+        if (!damageReplica) {
+            const std::string another = b.stick + "/another.cvl";
+            EXPECT_FALSE(b.host.MakeReplica(b.original, another));
+            EXPECT_FALSE(std::filesystem::exists(another));
+            EXPECT_EQ(FileBytes(b.original), theirs);
+        }
     }
 }
 
@@ -356,4 +366,31 @@ TEST(CopyPairs, AFullDiskIsNamed) {
     EXPECT_NE(b.Problems().find("the disk is full"), std::string::npos) << b.Problems();
     EXPECT_EQ(b.Problems().find("0x"), std::string::npos) << b.Problems();
     EXPECT_TRUE(b.Update()) << b.Problems();
+}
+
+// The reconciler object itself never stamps and rewrites a flock it could not read whole.
+TEST(CopyPairs, ADamagedFlockIsNotStampedAsAReplica) {
+    CTempFolder dir;
+    const std::string path = dir.Path("damaged.cvl");
+    SaveFlock(path, Base);
+    {
+        CDataFileStreams file = ReadDataFileStreams(path);
+        std::vector<uint8_t>* contents = file.Find("Contents");
+        ASSERT_NE(contents, nullptr);
+        contents->resize(contents->size() / 2);
+        SaveDataFileStreams(path, file);
+    }
+    const auto before = FileBytes(path);
+    {
+        void* raw = nullptr;
+        ASSERT_EQ(CFlockReconciler::Create(IID_INotifyReplica, &raw), S_OK);
+        auto notify = CComPtr<INotifyReplica>::Adopt(static_cast<INotifyReplica*>(raw));
+        auto persist = CComPtr<IPersistStorage>::Adopt(
+            QueryInterfaceAs<IPersistStorage>(notify.Get(), IID_IPersistStorage));
+        CComPtr<IStorage> stg;
+        ASSERT_EQ(OpenDataFileStorage(path, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, stg.Out()), S_OK);
+        EXPECT_EQ(persist->Load(stg.Get()), S_OK);
+        EXPECT_EQ(notify->YouAreAReplica(0, nullptr), E_UNEXPECTED);
+    }
+    EXPECT_EQ(FileBytes(path), before);
 }
