@@ -256,6 +256,19 @@ TEST(CopyPairs, TheOneSidedCopyGivesBothTheBaseline) {
     }
 }
 
+namespace {
+
+// The flock's archive cut short inside a sound data file.
+void CutFlockShort(const std::string& path) {
+    CDataFileStreams file = ReadDataFileStreams(path);
+    std::vector<uint8_t>* contents = file.Find("Contents");
+    ASSERT_NE(contents, nullptr);
+    contents->resize(contents->size() / 2);
+    SaveDataFileStreams(path, file);
+}
+
+}  // namespace
+
 // A damaged copy on either side is refused, and neither copy is written.
 TEST(CopyPairs, ADamagedCopyIsRefused) {
     for (bool damageReplica : {true, false}) {
@@ -263,15 +276,8 @@ TEST(CopyPairs, ADamagedCopyIsRefused) {
         CBriefcase b(Base, IReconcileOwner::acceptAssessed);
         b.Change(b.replica, [](CSheepDoc& d, double ref) { AddAnimal(d, u"MINE", ref + kMinute); });
         b.Change(b.original, [](CSheepDoc& d, double ref) { AddAnimal(d, u"THEIRS", ref + kMinute); });
-        // The flock's archive cut short inside a sound data file.
         const std::string& damaged = damageReplica ? b.replica : b.original;
-        {
-            CDataFileStreams file = ReadDataFileStreams(damaged);
-            std::vector<uint8_t>* contents = file.Find("Contents");
-            ASSERT_NE(contents, nullptr);
-            contents->resize(contents->size() / 2);
-            SaveDataFileStreams(damaged, file);
-        }
+        CutFlockShort(damaged);
         const auto mine = FileBytes(b.replica), theirs = FileBytes(b.original);
         EXPECT_FALSE(b.Update());
         EXPECT_EQ(FileBytes(b.replica), mine);
@@ -373,13 +379,7 @@ TEST(CopyPairs, ADamagedFlockIsNotStampedAsAReplica) {
     CTempFolder dir;
     const std::string path = dir.Path("damaged.cvl");
     SaveFlock(path, Base);
-    {
-        CDataFileStreams file = ReadDataFileStreams(path);
-        std::vector<uint8_t>* contents = file.Find("Contents");
-        ASSERT_NE(contents, nullptr);
-        contents->resize(contents->size() / 2);
-        SaveDataFileStreams(path, file);
-    }
+    CutFlockShort(path);
     const auto before = FileBytes(path);
     {
         void* raw = nullptr;
