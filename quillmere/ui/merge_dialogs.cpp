@@ -352,11 +352,14 @@ void CReconcilerListBox::OnContextMenu(wxContextMenuEvent& event) {
     IMergeList::MenuEntry entries[kMenuEntries];
     const int count = std::min(m_list.GetMenu(row, entries, kMenuEntries), kMenuEntries);
     const auto labels = MenuItems(row);
+    // The reconciler's command ids (What's This? is 57669) lie beyond the ids wx takes for menu
+    // items, so the menu carries ids of its own, one per entry.
+    constexpr int kFirstItem = wxID_HIGHEST + 1;
     wxMenu menu;
     for (int i = 0; i < count && i < int(labels.size()); ++i) {
         const int id = int(entries[i].id);
         const wxString& label = labels[size_t(i)].second;
-        auto* item = new wxMenuItem(&menu, id, label, PromptOf(id));
+        auto* item = new wxMenuItem(&menu, kFirstItem + i, label, PromptOf(id));
         if (id < IMergeList::cmdShowMe) item->SetBitmap(ActionImage(int(entries[i].state & 7)));
         menu.Append(item);
         item->Enable(entries[i].enabled != 0);
@@ -364,7 +367,8 @@ void CReconcilerListBox::OnContextMenu(wxContextMenuEvent& event) {
     if (menu.GetMenuItemCount() == 0) return;
     const int chosen =
         GetPopupMenuSelectionFromUser(menu, keyboard ? GetItemRect(size_t(row)).GetLeftTop() : point);
-    if (chosen != wxID_NONE) RunCommand(row, chosen);
+    if (chosen >= kFirstItem && chosen < kFirstItem + count)
+        RunCommand(row, int(entries[chosen - kFirstItem].id));
 }
 
 wxString CReconcilerListBox::TooltipAt(const wxPoint& point) const {

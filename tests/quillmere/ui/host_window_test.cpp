@@ -8,6 +8,8 @@
 #include <wx/listctrl.h>
 #include <wx/msgdlg.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
 #include <wx/weakref.h>
 
 #include <atomic>
@@ -164,6 +166,75 @@ TEST(HostWindow, ConflictsAreDecidedInTheMergeDialogs) {
     EXPECT_TRUE(frame->GetLog().GetValue().Contains("Reconciled"));
     frame->Destroy();
     wxTheApp->ProcessIdle();
+}
+
+namespace {
+
+// Yields to the toolkit for a while, so that windows map and simulated input arrives.
+void Settle(int ms = 150) {
+    for (int i = 0; i < ms / 5; ++i) {
+        wxTheApp->Yield(true);
+        wxMilliSleep(5);
+    }
+}
+
+// A right-click on the row as the farmer makes it, and the popup's item-th entry (from 0) picked with
+// the keyboard once the menu is open.
+void PickFromRowMenu(CReconcilerListBox& list, int row, int item) {
+    wxTimer keys;
+    keys.Bind(wxEVT_TIMER, [item](wxTimerEvent&) {
+        wxUIActionSimulator sim;
+        for (int i = 0; i <= item; ++i) sim.Char(WXK_DOWN);
+        sim.Char(WXK_RETURN);
+    });
+    bool opened = false;
+    auto onOpen = [&](wxMenuEvent& event) {
+        opened = true;
+        keys.StartOnce(200);
+        event.Skip();
+    };
+    list.Bind(wxEVT_MENU_OPEN, onOpen);
+    const wxRect rect = list.GetItemRect(size_t(row));
+    wxUIActionSimulator sim;
+    sim.MouseMove(list.ClientToScreen(rect.GetLeftTop() + wxPoint(8, rect.height / 2)));
+    Settle(50);
+    sim.MouseClick(wxMOUSE_BTN_RIGHT);
+    Settle(600);
+    list.Unbind(wxEVT_MENU_OPEN, onOpen);
+    EXPECT_TRUE(opened) << "no menu came up for row " << row;
+}
+
+}  // namespace
+
+// The farmer settles both animals through each row's own right-click menu: the menu comes up without
+// a complaint from the toolkit, and the items chosen are the ones carried out.
+TEST(HostWindow, TheRowMenuOfARealRightClickDecides) {
+    const auto previous = wxSetAssertHandler(
+        [](const wxString&, int, const wxString&, const wxString& cond, const wxString& msg) {
+            ADD_FAILURE() << "wx assertion: " << cond << " " << msg;
+        });
+    CConflictingEdits b;
+    auto* frame = new CHostFrame(b.stick, CVL_QUILLMERE_LIBRARY);
+    frame->Show();
+    ModalScript script(std::vector<Step>{[&](wxDialog& dialog) {
+        CReconcilerListBox& list = AsMerge(dialog).GetList();
+        dialog.Raise();
+        Settle(300);
+        // "Overwrite the file from the briefcase" for A1, "Overwrite the briefcase from the file" for A2.
+        PickFromRowMenu(list, RowOf(list, "A1"), 0);
+        PickFromRowMenu(list, RowOf(list, "A2"), 1);
+        EXPECT_TRUE(UpdateEnabled(dialog));
+        return UpdateEnabled(dialog) ? int(wxID_OK) : int(wxID_CANCEL);
+    }});
+    EXPECT_TRUE(RunUpdate(*frame)) << frame->GetLog().GetValue().utf8_string();
+    for (const std::string& path : {b.original, b.replica}) {
+        auto flock = ReadFlock(path);
+        EXPECT_EQ(NameOf(*flock, u"A1"), u"Ada") << path;
+        EXPECT_EQ(NameOf(*flock, u"A2"), u"Bo") << path;
+    }
+    frame->Destroy();
+    wxTheApp->ProcessIdle();
+    wxSetAssertHandler(previous);
 }
 
 // Cancel in the flock's dialog: nothing is written, the window says so
