@@ -122,6 +122,15 @@ std::string CXMLObject::EncodeUTF8(WStringView text, bool raw) {
     return s;
 }
 
+std::string CXMLObject::EncodeAttributeUTF8(WStringView text) {
+    std::string s = EncodeUTF8(text, false);
+    if (s.find_first_of("\t\r\n") == std::string::npos) return s;
+    ReplaceAll(s, "\t", "&#9;");
+    ReplaceAll(s, "\r", "&#13;");
+    ReplaceAll(s, "\n", "&#10;");
+    return s;
+}
+
 void CXMLObject::AppendEncodedUTF8(std::string& out, WStringView text, bool raw) {
     // Plain ASCII that needs no escaping (most tattoos, names and figures) is copied as it is.
     const bool plain = std::all_of(text.begin(), text.end(), [raw](char16_t c) {
