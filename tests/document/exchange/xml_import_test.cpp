@@ -404,3 +404,49 @@ TEST_F(XmlImport, ASecondAnimalWithATakenEIDComesInWithoutIt) {
     EXPECT_EQ(doc.FindSheep(u"A2")->GetElectronicID(), 0u);
     EXPECT_EQ(host.Messages().size(), 1u);  // told once, after the reading
 }
+
+// A file that is not well-formed is reported with the parser's own reason and the line and column
+// where it found the fault, by the file import and by the XML property alike.
+TEST_F(XmlImport, AFileThatIsNotWellFormedIsReportedWithTheParsersReasonAndPlace) {
+    const std::string good = FlockFile(Animal("A1"));
+    std::string unclosed = good;
+    unclosed.replace(unclosed.find("</Tattoo>"), 9, "</Tatoo>");
+    std::string ampersand = good;
+    ampersand.replace(ampersand.find(">A1<"), 4, ">A & 1<");
+    struct Case {
+        const char* what;
+        std::string file;
+        const char* reason;  // part of the parser's message
+        int line;
+        bool asText;  // the XML property takes it as it stands
+    };
+    const Case cases[] = {
+        {"a mismatched end tag", unclosed, "mismatch", 11, true},
+        {"a bare ampersand", ampersand, "EntityRef", 11, true},
+        {"a cut file", good.substr(0, good.find("<OneOf>")), "at the end of the document", 12, true},
+        {"a second root", good + "<Corvalen/>", "Extra content", 15, true},
+        {"invalid UTF-8", FlockFile(Animal("A\xC3\x28")), "UTF-8", 11, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string where = "at line " + std::to_string(c.line) + " column ";
+        host.Clear();
+        CSheepDoc doc;
+        BindBreed(doc, kGeneral);
+        EXPECT_FALSE(doc.ImportXML(folder.Write("bad.xml", c.file)));
+        ASSERT_EQ(host.Messages().size(), 1u);
+        const std::string shown = WToUtf8(host.Messages()[0].text);
+        EXPECT_NE(shown.find(c.reason), std::string::npos) << shown;
+        ASSERT_NE(shown.find(where), std::string::npos) << shown;
+        EXPECT_GT(std::atoi(shown.c_str() + shown.find(where) + where.size()), 0) << shown;
+
+        if (!c.asText) continue;
+        host.Clear();
+        doc.PutXMLText(Utf8ToW(c.file));
+        ASSERT_FALSE(host.Messages().empty());
+        const std::string read = WToUtf8(host.Messages()[0].text);
+        EXPECT_NE(read.find(c.reason), std::string::npos) << read;
+        ASSERT_NE(read.find(where), std::string::npos) << read;
+        EXPECT_GT(std::atoi(read.c_str() + read.find(where) + where.size()), 0) << read;
+    }
+}
