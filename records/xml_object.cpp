@@ -219,6 +219,13 @@ bool CXMLObject::ParseXMLDate(CXMLContentHandler* handler, const WString& attrib
         *date = parsed;
         return true;
     }
+    // The end of a day, as XML may write midnight, is the next day's start.
+    if (COleDateTime parsed; value.size() == 19 && value[10] == u'T' &&
+                             WStringView(value).substr(11) == u"24:00:00" &&
+                             parsed.ParseIsoDateTime(value.substr(0, 11) + u"00:00:00", offset)) {
+        *date = parsed + COleDateTimeSpan(1, 0, 0, 0);
+        if (date->GetStatus() == COleDateTime::valid) return true;
+    }
     // Every stamp of a file is read here: the usual length is copied without an allocation.
     char16_t buffer[32];
     WString longer;
