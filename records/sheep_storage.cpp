@@ -444,6 +444,13 @@ bool CSheep::AcceptReadEvent(CXMLContentHandler* handler, CRefPtr<CEvent> event)
         event->SetOwner(nullptr);
         return answer == IDYES;
     }
+    // Earlier writers left out empty parameters at the end: a re-tag read without its colour or
+    // number had them empty.
+    if (event->GetCode() == EVENT_RETAG && event->GetParameterTexts().size() < 2) {
+        std::vector<WString> parameters = event->GetParameters();
+        parameters.resize(2);
+        event->SetParameters(parameters);
+    }
     WString why;
     if (!CanTakeEvent(*event, &why)) {
         event->SetOwner(nullptr);

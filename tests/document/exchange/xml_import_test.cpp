@@ -319,15 +319,34 @@ TEST_F(XmlImport, TheValidatorRunsOnlyWhenThePlugInHasOne) {
 TEST_F(XmlImport, ARecordThatRefusesStopsTheReadingAtItsLine) {
     CSheepDoc doc;
     BindBreed(doc, kGeneral);
-    // A re-tag without its colour and number is refused by the animal, not by the schema.
-    const std::string file = FlockFile(Animal("A1") + Animal("A2", Event("Tagged")));
-    EXPECT_FALSE(doc.ImportXML(folder.Write("flock.xml", file)));
-    ASSERT_EQ(host.Messages().size(), 1u);
+    // The XML property reads without the schema: the animal refuses the sex.
+    const std::string gimmer =
+        "<Dedov Sex=\"Gimmer\" Edited=\"\" Flags=\"0\">\r\n<Tattoo>A2</Tattoo>\r\n</Dedov>\r\n";
+    doc.PutXMLText(Utf8ToW(FlockFile(Animal("A1") + gimmer)));
+    ASSERT_EQ(host.Messages().size(), 2u);
     const CvlMessage& shown = host.Messages()[0];
-    EXPECT_NE(WToUtf8(shown.text).find("' reported at line 19 column"), std::string::npos) << WToUtf8(shown.text);
+    EXPECT_NE(WToUtf8(shown.text).find("' reported at line 14 column"), std::string::npos)
+        << WToUtf8(shown.text);
     EXPECT_EQ(shown.helpId, 0x30007u);
     // What came before the refusal stays.
     EXPECT_EQ(doc.GetSheepCount(), 1);
+}
+
+// A re-tag that an earlier writer wrote without its empty colour or number comes in with them empty.
+TEST_F(XmlImport, AReTagWithoutItsEmptyNumberIsTakenWithIt) {
+    CSheepDoc doc;
+    BindBreed(doc, kGeneral);
+    const std::string file =
+        FlockFile(Animal("A1", Event("Tagged", "<Parameter ID=\"0\"><![CDATA[Red]]></Parameter>\r\n")) +
+                  Animal("A2", Event("Tagged")));
+    EXPECT_TRUE(doc.ImportXML(folder.Write("flock.xml", file)));
+    EXPECT_TRUE(host.Messages().empty()) << WToUtf8(host.Messages()[0].text);
+    ASSERT_EQ(doc.GetSheepCount(), 2);
+    const CSheep& a1 = *doc.FindSheep(u"A1");
+    ASSERT_EQ(a1.GetEventCount(), 1);
+    EXPECT_EQ(a1.GetEventAt(0)->GetParameters(), (std::vector<WString>{u"Red", u""}));
+    EXPECT_EQ(a1.GetEartagColour(), u"Red");
+    EXPECT_EQ(doc.FindSheep(u"A2")->GetEventAt(0)->GetParameters(), (std::vector<WString>{u"", u""}));
 }
 
 TEST_F(XmlImport, AnAnimalTheFarmerKeepsStopsTheImportWithoutAnotherMessage) {

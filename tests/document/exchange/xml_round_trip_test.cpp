@@ -339,6 +339,8 @@ TEST_F(XmlRoundTrip, TheSchemaAndTheReaderAcceptTheSameFiles) {
         {"an event by the code of a name the breed lacks",
          animal(event("9999", "2026-01-01T00:00:00", "2026-01-01")), true},
         {"an event without a type", animal(event("", "2026-01-01T00:00:00", "2026-01-01")), false},
+        {"a re-tag an earlier writer wrote without its empty number",
+         animal(event("Tagged", "2026-01-01T00:00:00", "2026-01-01")), true},
         {"an infinite figure", animal(signet("inf")), true},
         {"a negative infinite figure", animal(signet("-inf")), true},
         {"a figure", animal(signet("-0.25")), true},

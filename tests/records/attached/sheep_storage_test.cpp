@@ -413,13 +413,18 @@ TEST(SheepXmlReading, EventWithTooFewFieldsDependsOnTheMode) {
     }
 }
 
-TEST(SheepXmlReading, ReTagWithoutItsFieldsIsRefused) {
+// Earlier writers left an empty number (or colour and number) out of a re-tag: it is read with them
+// empty, as the rule of the animal's tag needs both.
+TEST(SheepXmlReading, ReTagWithoutItsEmptyFieldsIsReadWithThem) {
     CFakeDocument doc;
     auto reader = SheepReader(doc, 1);
-    EXPECT_FALSE(
+    ASSERT_TRUE(
         reader.Parse("<Dedov><Event Type=\"Ear Tag\"><Date>2003-07-15</Date>"
-                     "<Parameter ID=\"0\">Red</Parameter></Event></Dedov>"));
-    EXPECT_EQ(reader.ErrorNumber(), 7u);
+                     "<Parameter ID=\"0\">Red</Parameter></Event></Dedov>"))
+        << WToUtf8(reader.ErrorText());
+    auto* s = reader.FinishedAs<CSheep>();
+    ASSERT_EQ(s->GetEventCount(), 1);
+    EXPECT_EQ(s->GetEventAt(0)->GetParameters(), (std::vector<WString>{u"Red", u""}));
 }
 
 TEST(SheepRecords, LookupsByYearAndCreatedDay) {
