@@ -5,7 +5,8 @@
   Rules, as the plug-in applies them:
   - a tattoo has 1 to 20 characters: ASCII letters, digits, blanks, '-', '/' and '.'; it begins and
     ends with a letter or digit and never has two of the separators in a row;
-  - every event's Type is one of the breed's event names (without regard to case).
+  - every event's Type is one of the breed's event names (without regard to case), or the decimal
+    code of an event the breed has no name for, as the program writes it.
   Elements are matched by local name so that the check does not depend on the namespace.
 -->
 <xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
@@ -31,7 +32,8 @@
       <xsl:for-each select="*[local-name() = 'Event']">
         <xsl:variable name="type" select="string(@Type)"/>
         <xsl:if test="$type = '' or contains($type, '|')
-                      or not(contains($events, concat('|', translate($type, $lower, $upper), '|')))">
+                      or (not(contains($events, concat('|', translate($type, $lower, $upper), '|')))
+                          and translate($type, '0123456789', '') != '')">
           <xsl:message terminate="yes">The event '<xsl:value-of select="$type"/>' of <xsl:value-of select="$tattoo"/> is not an event of this breed.</xsl:message>
         </xsl:if>
       </xsl:for-each>

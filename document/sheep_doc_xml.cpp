@@ -129,6 +129,8 @@ bool CSheepDoc::OnResponseElement(CXmlReader& reader, const WString& name, const
             object = MakeRef<CLocalAddress>(&reader, name, attributes, &ok);
         else if (kind == 1)
             object = MakeRef<CMAPIAddress>(&reader, name, attributes, &ok);
+        else if (kind == CAddress::typeNone)  // an address that is neither, as the writer gives it
+            object = MakeRef<CAddress>(&reader, name, attributes, &ok);
         else
             return false;
     } else if (EqualsNoCase(name, u"Definition")) {

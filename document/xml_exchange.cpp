@@ -109,7 +109,11 @@ void CXmlFlockWriter::End() {
 
 std::string WriteFlockXML(CSheepDoc& doc, bool progress) {
     std::string text;
-    CXmlFlockWriter writer(doc, [&](std::string_view block) { text.append(block); });
+    // Pictures are referred to in the export's image folder, as the file export gives them; nothing
+    // is copied.
+    std::map<WString, WString> pictures;
+    CXmlFlockWriter writer(
+        doc, [&](std::string_view block) { text.append(block); }, &pictures);
     writer.Begin();
     const CCriteria& criteria = *doc.GetCriteria();
     CCvlHost& host = CvlGetHost();

@@ -67,5 +67,6 @@ private:
 };
 
 // The whole file for the animals that pass the document's criteria, in document order, as one
-// UTF-8 text; the progress indicator steps once per animal looked at when progress is set.
+// UTF-8 text, pictures referred to as "Images/<file>"; the progress indicator steps once per animal
+// looked at when progress is set.
 std::string WriteFlockXML(CSheepDoc& doc, bool progress);

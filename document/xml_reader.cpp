@@ -106,9 +106,17 @@ int Column(void* ctxt) {
     return ctxt ? xmlSAX2GetColumnNumber(ctxt) : 0;
 }
 
+// Why the parser found the input not well-formed, and where: its own last error.
+struct CParserError {
+    int code = 0;
+    WString message;
+    int line = 0;
+    int column = 0;
+};
+
 // Feeds the input to a push parser in blocks; false when the file cannot be opened.
 bool Pump(xmlSAXHandler* sax, void* user, std::string_view text, const std::string* path, void** slot,
-          bool* wellFormed = nullptr) {
+          bool* wellFormed = nullptr, CParserError* why = nullptr) {
     std::unique_ptr<FILE, int (*)(FILE*)> file(nullptr, &fclose);
     if (path) {
         file.reset(std::fopen(path->c_str(), "rb"));
@@ -132,6 +140,14 @@ bool Pump(xmlSAXHandler* sax, void* user, std::string_view text, const std::stri
     }
     if (!stopped()) xmlParseChunk(ctxt, nullptr, 0, 1);
     if (wellFormed) *wellFormed = ctxt->wellFormed != 0;
+    // Kept before the context goes: the global error handler, which a caller may read instead, is
+    // given neither the line nor the column.
+    if (const xmlError* error = xmlCtxtGetLastError(ctxt); why && error && error->code != XML_ERR_OK) {
+        why->code = error->code;
+        why->message = TrimmedMessage(error->message);
+        why->line = error->line;
+        why->column = error->int2;
+    }
     *slot = nullptr;
     xmlFreeParserCtxt(ctxt);
     return true;
@@ -320,11 +336,18 @@ bool CXmlReader::Run(std::string_view text, const std::string* path) {
         CQuietErrors quiet;
         // The plug-in's names and texts and the weight unit are asked once for the whole reading.
         CEventTextScope eventTexts;
-        if (!Pump(&sax, this, text, path, &m_pContext, &wellFormed)) {
+        CParserError why;
+        if (!Pump(&sax, this, text, path, &m_pContext, &wellFormed, &why)) {
             Fail(FormatW("(%#.8lx) %s", static_cast<unsigned long>(kEFail),
                          path ? ("Cannot open " + *path).c_str() : "Cannot read the text"),
                  0);
             wellFormed = false;
+        } else if (!wellFormed && !m_failure.failed && !why.message.empty()) {
+            Fail(FormatW("(%#.8lx) %s at line %d column %d", static_cast<unsigned long>(why.code),
+                         WToUtf8(why.message).c_str(), why.line, why.column),
+                 0);
+            m_failure.line = why.line;
+            m_failure.column = why.column;
         } else if (!wellFormed && !m_failure.failed) {
             Fail(FormatW("(%#.8lx) %s", static_cast<unsigned long>(kEFail),
                          quiet.text.empty() ? "The text is not well-formed" : quiet.text.c_str()),
@@ -570,11 +593,17 @@ CXmlCheckResult Check(std::string_view text, const std::string* path, const CXml
     bool opened = false;
     bool wellFormed = true;
     CQuietErrors quiet;
-    opened = Pump(handler, user, text, path, &checker.ctxt, &wellFormed);
-    if (opened && !wellFormed && checker.result.kind == CXmlCheckResult::Ok)
-        CheckerRecord(checker, CXmlCheckResult::Malformed,
-                      TrimmedMessage(quiet.text.empty() ? "The file is not well-formed" : quiet.text.c_str()),
-                      XML_ERR_INTERNAL_ERROR, 0, 0);
+    CParserError why;
+    opened = Pump(handler, user, text, path, &checker.ctxt, &wellFormed, &why);
+    if (opened && !wellFormed && checker.result.kind == CXmlCheckResult::Ok) {
+        if (!why.message.empty())
+            CheckerRecord(checker, CXmlCheckResult::Malformed, why.message, why.code, why.line, why.column);
+        else
+            CheckerRecord(
+                checker, CXmlCheckResult::Malformed,
+                TrimmedMessage(quiet.text.empty() ? "The file is not well-formed" : quiet.text.c_str()),
+                XML_ERR_INTERNAL_ERROR, 0, 0);
+    }
     if (plug) xmlSchemaSAXUnplug(plug);
     if (valid) xmlSchemaFreeValidCtxt(valid);
     t_checker = nullptr;

@@ -190,7 +190,7 @@ std::vector<WString> CAddress::GetListRow() {
 
 std::string CAddress::WriteXML() {
     std::string s = "<Address Created=\"" + FormatXMLDateUTC(m_dtCreated) + "\" Edited=\"" +
-                    FormatXMLDateUTC(m_dtEdited) + "\" ID=\"" + EncodeUTF8(m_strID, false) + "\" Type=\"" +
+                    FormatXMLDateUTC(m_dtEdited) + "\" ID=\"" + EncodeAttributeUTF8(m_strID) + "\" Type=\"" +
                     std::to_string(GetType()) + "\">\r\n";
     // No line break after the postal address: the format has always been written so.
     s += "<Postal>" + MakeCDATA(EncodeUTF8(GetAddress(), true)) + "</Postal>";

@@ -240,6 +240,26 @@ uint32_t GetEventCodeFromPlugIn(IFlockDocument* doc, const WString& name) {
     return it->second;
 }
 
+namespace {
+std::string XmlEventType(IFlockDocument* doc, uint32_t code) {
+    const WString name = GetEventNameFromPlugIn(doc, code);
+    return name.empty() ? std::to_string(code) : CXMLObject::EncodeAttributeUTF8(name);
+}
+
+// The code of a Type that names no event of the breed: its decimal number, as the writer gives it.
+bool EventCodeFromNumber(WStringView type, uint32_t& code) {
+    if (type.empty() || type.size() > 10) return false;
+    uint64_t value = 0;
+    for (char16_t c : type) {
+        if (c < u'0' || c > u'9') return false;
+        value = value * 10 + static_cast<uint64_t>(c - u'0');
+    }
+    if (value > UINT32_MAX) return false;
+    code = static_cast<uint32_t>(value);
+    return true;
+}
+}  // namespace
+
 CEvent::CEvent() : m_dtDate(COleDateTime::Null()), m_dtCreated(NowUtc()), m_dtEdited(COleDateTime::Null()) {
     EnableAutomation();
 }
@@ -277,7 +297,14 @@ CEvent::CEvent(CXMLContentHandler* handler, const WString& elementName, const CX
     const WString* created = nullptr;
     for (const auto& [name, value] : attributes) {
         if (EqualsNoCase(name, u"Type")) {
+            // No event is written without one: the writer names a code by its number.
+            if (value.empty()) {
+                ReportBadValue(handler, name, value);
+                if (ok) *ok = false;
+                return;
+            }
             m_nCode = GetEventCodeFromPlugIn(doc, value);
+            if (m_nCode == EVENT_CODE_NONE) EventCodeFromNumber(value, m_nCode);
         } else if (name == u"Created") {
             if (!ParseXMLDate(handler, name, value, &m_dtCreated)) {
                 if (ok) *ok = false;
@@ -467,8 +494,7 @@ const std::string& CEventXmlNames::Get(IFlockDocument* doc, uint32_t code) {
         m_pDocument = doc;
     }
     auto it = m_names.find(code);
-    if (it == m_names.end())
-        it = m_names.emplace(code, CXMLObject::EncodeUTF8(GetEventNameFromPlugIn(doc, code), false)).first;
+    if (it == m_names.end()) it = m_names.emplace(code, XmlEventType(doc, code)).first;
     return it->second;
 }
 
@@ -483,7 +509,7 @@ void CEvent::AppendXML(std::string& out, CAddressKeySet& addressKeys, CEventXmlN
     if (names)
         out += names->Get(GetDocument(), m_nCode);
     else
-        out += EncodeUTF8(GetEventName(), false);
+        out += XmlEventType(GetDocument(), m_nCode);
     out += "\" Created=\"";
     AppendXMLDateUTC(out, m_dtCreated);
     out += '"';
@@ -496,7 +522,9 @@ void CEvent::AppendXML(std::string& out, CAddressKeySet& addressKeys, CEventXmlN
     AppendXMLDate(out, m_dtDate);
     out += "</Date>\r\n";
     for (size_t i = 0; i < m_arrParameters.size(); ++i) {
-        if (m_arrParameters[i].empty()) continue;
+        // An empty one is left out, but for the last: it keeps the event's number of parameters,
+        // which a re-tag needs.
+        if (m_arrParameters[i].empty() && i + 1 != m_arrParameters.size()) continue;
         out += "<Parameter ID=\"";
         out += std::to_string(i);
         out += "\">";

@@ -34,6 +34,8 @@ constexpr uint32_t EVENT_FLAG_REPORT_DELETE = 0x20;
 using CAddressKeySet = std::map<WString, int>;
 
 // The escaped Type names of event codes for one writing run, asked of the plug-in once per code.
+// A code the plug-in has no name for is written as its decimal number, which the reading takes
+// back when no event of the breed has that name.
 // A writer holds one for its run only, so a name the plug-in changes is seen by the next run.
 class CEventXmlNames {
 public:

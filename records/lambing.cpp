@@ -66,7 +66,7 @@ CLambData::CLambData(CXMLContentHandler* handler, const WString& elementName,
         if (Is(name, u"Weight")) {
             m_strBirthWeight = value;
         } else if (Is(name, u"Sex")) {
-            m_nSex = EqualsNoCase(value, u"Ram") ? 1 : 0;
+            if (!ReadXmlSex(value, m_nSex)) m_nSex = 0;
         } else if (Is(name, u"Created")) {
             if (!ParseXMLDate(handler, name, value, &m_dtCreated)) *ok = false;
         } else if (Is(name, u"Edited")) {
@@ -115,10 +115,10 @@ void CLambData::SetSex(int32_t sex) {
 
 std::string CLambData::WriteXml() const {
     // Two blanks before Created: readers of the format have always seen it so.
-    std::string s = std::string("<Lamb Sex=\"") + (m_nSex == 1 ? "Ram" : "Ewe") + "\"  Created=\"" +
+    std::string s = std::string("<Lamb Sex=\"") + XmlSexWord(m_nSex) + "\"  Created=\"" +
                     FormatXMLDateUTC(m_dtCreated) + "\"";
     if (m_dtEdited.GetStatus() != COleDateTime::null) s += " Edited=\"" + FormatXMLDateUTC(m_dtEdited) + "\"";
-    if (!m_strBirthWeight.empty()) s += " Weight=\"" + EncodeUTF8(m_strBirthWeight, false) + "\"";
+    if (!m_strBirthWeight.empty()) s += " Weight=\"" + EncodeAttributeUTF8(m_strBirthWeight) + "\"";
     s += ">\r\n";
     if (!m_strTattoo.empty()) s += EscapedLine("LambTattoo", m_strTattoo);
     if (!m_strComments.empty()) s += CDataLine("Comment", m_strComments);
@@ -162,8 +162,9 @@ CEweLambingData::CEweLambingData(CXMLContentHandler* handler, const WString& ele
     EnableAutomation();
     for (const auto& [name, value] : attributes) {
         if (Is(name, u"Method")) {
-            const int32_t method = LambingMethodFromWord(value);
-            if (method < 0) {
+            // A method without a word is written empty.
+            const int32_t method = value.empty() ? LAMBING_METHOD_NOT_SET : LambingMethodFromWord(value);
+            if (method < 0 && !value.empty()) {
                 ReportBadValue(handler, name, value);
                 *ok = false;
             } else {

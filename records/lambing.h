@@ -18,6 +18,8 @@ enum LambingMethod : int32_t {
     LAMBING_FAILED = 3,
 };
 constexpr int32_t LAMB_SEX_NOT_SET = -1;
+// A method with no word, as an exchange file's empty Method reads back.
+constexpr int32_t LAMBING_METHOD_NOT_SET = -1;
 
 // "Tupped", "Normal", "Cesarian", "Failed"; empty for any other value.
 const char* LambingMethodWord(int32_t method);

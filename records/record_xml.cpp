@@ -17,6 +17,22 @@ bool ParseDateOnly(const WString& text, COleDateTime& date) {
     return date.ParseDateTime(text, VAR_DATEVALUEONLY);
 }
 
+const char* XmlSexWord(int32_t sex) {
+    return sex == 1 ? "Ram" : sex == 0 ? "Ewe" : "";
+}
+
+bool ReadXmlSex(WStringView word, int32_t& sex) {
+    if (EqualsNoCase(word, u"Ram"))
+        sex = 1;
+    else if (EqualsNoCase(word, u"Ewe"))
+        sex = 0;
+    else if (word.empty())
+        sex = -1;
+    else
+        return false;
+    return true;
+}
+
 std::string EscapedLine(const char* name, WStringView text) {
     return std::string("<") + name + ">" + CXMLObject::EncodeUTF8(text, false) + "</" + name + ">\r\n";
 }

@@ -1,6 +1,7 @@
 // Small pieces that every record's XML reading and writing shares.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <typeinfo>
 
@@ -67,6 +68,12 @@ bool FinishOrIgnore(CXMLObject& record, CXMLContentHandler* handler, const WStri
 
 // A date element's text, read as a date only in the user's locale; false when it does not parse.
 bool ParseDateOnly(const WString& text, COleDateTime& date);
+
+// The Sex attribute of an animal or a lamb: "Ram" for 1, "Ewe" for 0, empty for any other value,
+// which reads back as not set (-1).
+const char* XmlSexWord(int32_t sex);
+// 1, 0, or -1 for an empty value (any letter case); false for any other word.
+bool ReadXmlSex(WStringView word, int32_t& sex);
 
 // "<name>text</name>\r\n" with the text escaped.
 std::string EscapedLine(const char* name, WStringView text);

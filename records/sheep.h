@@ -49,6 +49,8 @@ constexpr int32_t DEPART_DIED = 1;
 constexpr int32_t DEPART_KILLED = 2;
 constexpr int32_t SEX_EWE = 0;
 constexpr int32_t SEX_RAM = 1;
+// Neither: an exchange file carries it as an empty Sex and reads it back so.
+constexpr int32_t SEX_NOT_SET = -1;
 constexpr int32_t SCRAPIE_UNKNOWN = 127;
 
 // The 13 Signet figures in the order the record declares them.

@@ -252,7 +252,9 @@ std::string CSheep::WriteXML(const CExcludedCodes& excluded, CAddressKeySet& add
 
 void CSheep::AppendXML(std::string& s, const CExcludedCodes& excluded, CAddressKeySet& addresses,
                        std::map<WString, WString>* pictures, CEventXmlNames* names) {
-    s += m_nSex == SEX_RAM ? "<Dedov Sex=\"Ram\" Edited=\"" : "<Dedov Sex=\"Ewe\" Edited=\"";
+    s += "<Dedov Sex=\"";
+    s += XmlSexWord(m_nSex);
+    s += "\" Edited=\"";
     AppendXMLDateUTC(s, m_dtEdited);
     s += "\" Flags=\"" + std::to_string(static_cast<int32_t>(m_nFlags)) + "\">\r\n";
     s += EscapedLine("Tattoo", m_strTattoo);
@@ -260,12 +262,12 @@ void CSheep::AppendXML(std::string& s, const CExcludedCodes& excluded, CAddressK
         s += "<EID>" + WToUtf8(FormatElectronicID(m_nElectronicID)) + "</EID>\r\n";
     if (!m_strSire.empty()) s += EscapedLine("Sire", m_strSire);
     if (!m_strDam.empty()) s += EscapedLine("Dam", m_strDam);
+    if (!m_strName.empty()) s += EscapedLine("Name", m_strName);
     s += "<OneOf>" + std::to_string(m_nOneOf) + "</OneOf>\r\n";
     if (!m_strComments.empty()) s += CDataLine("Comment", m_strComments);
-    // A number without a colour has never been exported.
-    if (!m_strEartagColour.empty()) {
+    if (!m_strEartagColour.empty() || !m_strEartagNumber.empty()) {
         s += "<Eartag>\r\n";
-        s += EscapedLine("Colour", m_strEartagColour);
+        if (!m_strEartagColour.empty()) s += EscapedLine("Colour", m_strEartagColour);
         if (!m_strEartagNumber.empty()) s += EscapedLine("Number", m_strEartagNumber);
         s += "</Eartag>\r\n";
     }
@@ -296,11 +298,11 @@ void CSheep::AppendXML(std::string& s, const CExcludedCodes& excluded, CAddressK
         if (it != excluded.end() && it->second != 1) continue;
         event->AppendXML(s, addresses, names);
     }
-    if (m_nSex == SEX_RAM) {
+    // An animal of neither sex keeps both kinds.
+    if (m_nSex != SEX_EWE)
         for (const auto& record : m_tuppingRecords) s += record->WriteXml();
-    } else {
+    if (m_nSex != SEX_RAM)
         for (const auto& record : m_lambingRecords) s += record->WriteXML();
-    }
     int id = 0;
     for (const WString& path : FindImages()) {
         WString reference;
@@ -336,11 +338,7 @@ CSheep::CSheep(CXMLContentHandler* handler, const WString& elementName, const CX
         if (Is(name, u"Edited")) {
             if (!ParseXMLDate(handler, name, value, &m_dtEdited)) *ok = false;
         } else if (Is(name, u"Sex")) {
-            if (EqualsNoCase(value, u"Ram")) {
-                m_nSex = SEX_RAM;
-            } else if (EqualsNoCase(value, u"Ewe")) {
-                m_nSex = SEX_EWE;
-            } else {
+            if (!ReadXmlSex(value, m_nSex)) {
                 ReportBadValue(handler, name, value);
                 *ok = false;
             }
@@ -379,6 +377,7 @@ bool CSheep::OnEndElement(CXMLContentHandler* handler, const WString& name, cons
     const std::pair<const char16_t*, WString*> texts[] = {
         {u"Tattoo", &m_strTattoo},    {u"Sire", &m_strSire},           {u"Dam", &m_strDam},
         {u"Comment", &m_strComments}, {u"Colour", &m_strEartagColour}, {u"Number", &m_strEartagNumber},
+        {u"Name", &m_strName},
     };
     for (const auto& [element, field] : texts) {
         if (Is(name, element)) {
@@ -444,6 +443,13 @@ bool CSheep::AcceptReadEvent(CXMLContentHandler* handler, CRefPtr<CEvent> event)
             CvlMessageBoxText(question, MB_YESNO | MB_HELP, CvlPromptHelpId(HELP_TOO_FEW_FIELDS));
         event->SetOwner(nullptr);
         return answer == IDYES;
+    }
+    // Earlier writers left out empty parameters at the end: a re-tag read without its colour or
+    // number had them empty.
+    if (event->GetCode() == EVENT_RETAG && event->GetParameterTexts().size() < 2) {
+        std::vector<WString> parameters = event->GetParameters();
+        parameters.resize(2);
+        event->SetParameters(parameters);
     }
     WString why;
     if (!CanTakeEvent(*event, &why)) {

@@ -122,6 +122,15 @@ std::string CXMLObject::EncodeUTF8(WStringView text, bool raw) {
     return s;
 }
 
+std::string CXMLObject::EncodeAttributeUTF8(WStringView text) {
+    std::string s = EncodeUTF8(text, false);
+    if (s.find_first_of("\t\r\n") == std::string::npos) return s;
+    ReplaceAll(s, "\t", "&#9;");
+    ReplaceAll(s, "\r", "&#13;");
+    ReplaceAll(s, "\n", "&#10;");
+    return s;
+}
+
 void CXMLObject::AppendEncodedUTF8(std::string& out, WStringView text, bool raw) {
     // Plain ASCII that needs no escaping (most tattoos, names and figures) is copied as it is.
     const bool plain = std::all_of(text.begin(), text.end(), [raw](char16_t c) {
@@ -209,6 +218,13 @@ bool CXMLObject::ParseXMLDate(CXMLContentHandler* handler, const WString& attrib
     if (COleDateTime parsed; value.size() == 19 && value[10] == u'T' && parsed.ParseIsoDateTime(value, offset)) {
         *date = parsed;
         return true;
+    }
+    // The end of a day, as XML may write midnight, is the next day's start.
+    if (COleDateTime parsed; value.size() == 19 && value[10] == u'T' &&
+                             WStringView(value).substr(11) == u"24:00:00" &&
+                             parsed.ParseIsoDateTime(value.substr(0, 11) + u"00:00:00", offset)) {
+        *date = parsed + COleDateTimeSpan(1, 0, 0, 0);
+        if (date->GetStatus() == COleDateTime::valid) return true;
     }
     // Every stamp of a file is read here: the usual length is copied without an allocation.
     char16_t buffer[32];

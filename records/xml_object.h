@@ -66,6 +66,9 @@ public:
 
     // UTF-8, XML-escaped unless raw (raw text goes into CDATA sections).
     static std::string EncodeUTF8(WStringView text, bool raw);
+    // EncodeUTF8 for an attribute's value: tabs and line ends as character references, which a
+    // parser keeps where it makes blanks of them written plainly.
+    static std::string EncodeAttributeUTF8(WStringView text);
     // Text in the Windows-1252 code page, re-encoded as UTF-8, escaped unless raw.
     static std::string AnsiToUTF8(std::string_view text, bool raw);
     static void EscapeXML(std::string& text);

@@ -35,6 +35,14 @@ int StoredFilterIndex() {
     return index >= 1 && index <= 3 ? int(index) - 1 : 0;
 }
 
+// GTK's chooser gives no path for a dialog that was answered without being shown (by a script):
+// its folder and name then stand for it.
+wxString ChosenPath(const wxFileDialog& dialog) {
+    const wxString path = dialog.GetPath();
+    if (!path.empty() || dialog.GetFilename().empty()) return path;
+    return wxFileName(dialog.GetDirectory(), dialog.GetFilename()).GetFullPath();
+}
+
 void StoreFilterIndex(int index) {
     CRegistrySettings::SetDWord(HKEY_CURRENT_USER, u"Settings", u"Import Filter", uint32_t(index + 1));
 }
@@ -47,7 +55,7 @@ bool RunFileImport(wxWindow* parent, CSheepDoc& doc) {
     dialog.SetFilterIndex(StoredFilterIndex());
     if (CvlRunModal(dialog) != wxID_OK) return false;
     StoreFilterIndex(dialog.GetFilterIndex());
-    return ImportFile(doc, dialog.GetPath().utf8_string());
+    return ImportFile(doc, ChosenPath(dialog).utf8_string());
 }
 
 void RunFileExport(wxWindow* parent, CSheepDoc& doc, wxView* activeView) {
@@ -56,8 +64,9 @@ void RunFileExport(wxWindow* parent, CSheepDoc& doc, wxView* activeView) {
     dialog.SetFilterIndex(StoredFilterIndex());
     if (CvlRunModal(dialog) != wxID_OK) return;
     StoreFilterIndex(dialog.GetFilterIndex());
-    std::string path = dialog.GetPath().utf8_string();
-    if (wxFileName(dialog.GetPath()).GetExt().empty()) path += ".TXT";
+    const wxString chosen = ChosenPath(dialog);
+    std::string path = chosen.utf8_string();
+    if (wxFileName(chosen).GetExt().empty()) path += ".TXT";
     ExportToPath(doc, activeView, path);
 }
 

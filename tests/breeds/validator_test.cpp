@@ -256,7 +256,9 @@ TEST(BreedValidator, EventsMustBeTheBreeds) {
     ASSERT_GT(count, 0u);
     EXPECT_TRUE(v.Accepts(FlockFile(Animal("A1", events))));
     EXPECT_TRUE(v.Accepts(FlockFile(Animal("A1", EventElement("moved ON")))));
-    for (const char* other : {"Sheared", "", "Sold|Died", "Sold "}) {
+    // The code of an event the breed has no name for, as the records write it.
+    EXPECT_TRUE(v.Accepts(FlockFile(Animal("A1", EventElement("9999")))));
+    for (const char* other : {"Sheared", "", "Sold|Died", "Sold ", "99 9", "-1", "12a"}) {
         SCOPED_TRACE(other);
         EXPECT_FALSE(v.Accepts(FlockFile(Animal("A1", EventElement(other)))));
     }

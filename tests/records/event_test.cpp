@@ -270,7 +270,8 @@ TEST_F(EventTest, AWritingRunsNamesAreTheElementsNamesAndANewRunSeesARename) {
     std::string out;
     CAddressKeySet keys;
     unnamed->AppendXML(out, keys, &first);
-    EXPECT_EQ(out.rfind("<Event Type=\"\" ", 0), 0u) << out;
+    // Without a name the code's number stands for it.
+    EXPECT_EQ(out.rfind("<Event Type=\"4\" ", 0), 0u) << out;
     unnamed->SetOwner(nullptr);
     other->Release();
 }
@@ -302,6 +303,44 @@ TEST_F(EventTest, XmlElementIsReadBack) {
     EXPECT_EQ(event->GetParameters(), (std::vector<WString>{u"", u"z", u"", u"x"}));
     EXPECT_EQ(reader.popped, std::vector<WString>{u"Event"});
     EXPECT_EQ(reader.errorNumber, 0u);
+}
+
+// A code the breed has no name for is written as its number and read back by it; an empty last
+// parameter is written, so the event keeps its count; an empty Type is refused.
+TEST_F(EventTest, ACodeWithoutANameAndAnEmptyLastParameterComeBack) {
+    auto unnamed = Make(77, {u"", u"a", u""});
+    CAddressKeySet keys;
+    const std::string xml = unnamed->WriteXML(keys);
+    EXPECT_EQ(xml.rfind("<Event Type=\"77\" ", 0), 0u) << xml;
+    EXPECT_EQ(xml.find("<Parameter ID=\"0\">"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<Parameter ID=\"2\"><![CDATA[]]></Parameter>"), std::string::npos) << xml;
+
+    struct Case {
+        const char16_t* type;
+        bool ok;
+        uint32_t code;
+    };
+    const Case cases[] = {
+        {u"77", true, 77},
+        {u"Weighed", true, EVENT_WEIGHED},
+        {u"4294967295", true, EVENT_CODE_NONE},
+        {u"4294967296", true, EVENT_CODE_NONE},
+        {u"Sheared", true, EVENT_CODE_NONE},
+        {u"", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(WToUtf8(c.type));
+        CFakeReader reader;
+        reader.document = &doc_;
+        bool ok = true;
+        CRefPtr<CEvent> event =
+            CRefPtr<CEvent>::Adopt(new CEvent(&reader, u"Event", {{u"Type", c.type}}, &ok));
+        EXPECT_EQ(ok, c.ok);
+        EXPECT_EQ(reader.errorNumber, c.ok ? 0u : 7u);
+        if (c.ok) {
+            EXPECT_EQ(event->GetCode(), c.code);
+        }
+    }
 }
 
 TEST_F(EventTest, XmlElementRefusesBadInput) {

@@ -2,10 +2,14 @@
 // excluded event codes, and the address of each referring event written once.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "document/sheep_doc.h"
 #include "document/xml_exchange.h"
 #include "exchange_fixture.h"
 #include "records/address.h"
+#include "records/app_services.h"
 #include "records/event.h"
 #include "records/sheep.h"
 
@@ -125,4 +129,24 @@ TEST_F(XmlExport, AnInvalidDateAndAGenotypeOutsideTheTableAreLeftOut) {
     EXPECT_EQ(text.find("<BirthDate>"), std::string::npos);
     EXPECT_NE(text.find("<PurchaseDate>2024-02-03</PurchaseDate>"), std::string::npos);
     EXPECT_EQ(text.find("<Genetics>"), std::string::npos);
+}
+
+// The XML property refers to pictures as the file export does, in the export's image folder, and
+// copies nothing.
+TEST_F(XmlExport, ThePropertyRefersToPicturesInTheImageFolder) {
+    std::filesystem::create_directories(folder.Path("pictures"));
+    std::ofstream(folder.Path("pictures/A1_1.JPG"), std::ios::binary) << "p";
+    std::ofstream(folder.Path("pictures/A1.jpg"), std::ios::binary) << "q";
+    CSheepAppServices::Get().SetImageSearchPath({Utf8ToW(folder.Path("pictures"))});
+    CSheepDoc doc;
+    BindBreed(doc, kGeneral);
+    Add(doc, Animal(u"A1"));
+
+    const std::string text = doc.GetXMLText();
+    CSheepAppServices::Get().SetImageSearchPath({});
+    EXPECT_EQ(Count(text, "<Image ID="), 2u);
+    EXPECT_NE(text.find("<![CDATA[Images/A1_1.JPG]]>"), std::string::npos) << text;
+    EXPECT_NE(text.find("<![CDATA[Images/A1.jpg]]>"), std::string::npos) << text;
+    EXPECT_EQ(text.find(folder.Path("pictures")), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(folder.Path("Images")));
 }

@@ -319,15 +319,34 @@ TEST_F(XmlImport, TheValidatorRunsOnlyWhenThePlugInHasOne) {
 TEST_F(XmlImport, ARecordThatRefusesStopsTheReadingAtItsLine) {
     CSheepDoc doc;
     BindBreed(doc, kGeneral);
-    // A re-tag without its colour and number is refused by the animal, not by the schema.
-    const std::string file = FlockFile(Animal("A1") + Animal("A2", Event("Tagged")));
-    EXPECT_FALSE(doc.ImportXML(folder.Write("flock.xml", file)));
-    ASSERT_EQ(host.Messages().size(), 1u);
+    // The XML property reads without the schema: the animal refuses the sex.
+    const std::string gimmer =
+        "<Dedov Sex=\"Gimmer\" Edited=\"\" Flags=\"0\">\r\n<Tattoo>A2</Tattoo>\r\n</Dedov>\r\n";
+    doc.PutXMLText(Utf8ToW(FlockFile(Animal("A1") + gimmer)));
+    ASSERT_EQ(host.Messages().size(), 2u);
     const CvlMessage& shown = host.Messages()[0];
-    EXPECT_NE(WToUtf8(shown.text).find("' reported at line 19 column"), std::string::npos) << WToUtf8(shown.text);
+    EXPECT_NE(WToUtf8(shown.text).find("' reported at line 14 column"), std::string::npos)
+        << WToUtf8(shown.text);
     EXPECT_EQ(shown.helpId, 0x30007u);
     // What came before the refusal stays.
     EXPECT_EQ(doc.GetSheepCount(), 1);
+}
+
+// A re-tag that an earlier writer wrote without its empty colour or number comes in with them empty.
+TEST_F(XmlImport, AReTagWithoutItsEmptyNumberIsTakenWithIt) {
+    CSheepDoc doc;
+    BindBreed(doc, kGeneral);
+    const std::string file =
+        FlockFile(Animal("A1", Event("Tagged", "<Parameter ID=\"0\"><![CDATA[Red]]></Parameter>\r\n")) +
+                  Animal("A2", Event("Tagged")));
+    EXPECT_TRUE(doc.ImportXML(folder.Write("flock.xml", file)));
+    EXPECT_TRUE(host.Messages().empty()) << WToUtf8(host.Messages()[0].text);
+    ASSERT_EQ(doc.GetSheepCount(), 2);
+    const CSheep& a1 = *doc.FindSheep(u"A1");
+    ASSERT_EQ(a1.GetEventCount(), 1);
+    EXPECT_EQ(a1.GetEventAt(0)->GetParameters(), (std::vector<WString>{u"Red", u""}));
+    EXPECT_EQ(a1.GetEartagColour(), u"Red");
+    EXPECT_EQ(doc.FindSheep(u"A2")->GetEventAt(0)->GetParameters(), (std::vector<WString>{u"", u""}));
 }
 
 TEST_F(XmlImport, AnAnimalTheFarmerKeepsStopsTheImportWithoutAnotherMessage) {
@@ -403,4 +422,50 @@ TEST_F(XmlImport, ASecondAnimalWithATakenEIDComesInWithoutIt) {
     EXPECT_EQ(doc.FindSheep(u"A1")->GetElectronicID(), 12345u);
     EXPECT_EQ(doc.FindSheep(u"A2")->GetElectronicID(), 0u);
     EXPECT_EQ(host.Messages().size(), 1u);  // told once, after the reading
+}
+
+// A file that is not well-formed is reported with the parser's own reason and the line and column
+// where it found the fault, by the file import and by the XML property alike.
+TEST_F(XmlImport, AFileThatIsNotWellFormedIsReportedWithTheParsersReasonAndPlace) {
+    const std::string good = FlockFile(Animal("A1"));
+    std::string unclosed = good;
+    unclosed.replace(unclosed.find("</Tattoo>"), 9, "</Tatoo>");
+    std::string ampersand = good;
+    ampersand.replace(ampersand.find(">A1<"), 4, ">A & 1<");
+    struct Case {
+        const char* what;
+        std::string file;
+        const char* reason;  // part of the parser's message
+        int line;
+        bool asText;  // the XML property takes it as it stands
+    };
+    const Case cases[] = {
+        {"a mismatched end tag", unclosed, "mismatch", 11, true},
+        {"a bare ampersand", ampersand, "EntityRef", 11, true},
+        {"a cut file", good.substr(0, good.find("<OneOf>")), "at the end of the document", 12, true},
+        {"a second root", good + "<Corvalen/>", "Extra content", 15, true},
+        {"invalid UTF-8", FlockFile(Animal("A\xC3\x28")), "UTF-8", 11, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string where = "at line " + std::to_string(c.line) + " column ";
+        host.Clear();
+        CSheepDoc doc;
+        BindBreed(doc, kGeneral);
+        EXPECT_FALSE(doc.ImportXML(folder.Write("bad.xml", c.file)));
+        ASSERT_EQ(host.Messages().size(), 1u);
+        const std::string shown = WToUtf8(host.Messages()[0].text);
+        EXPECT_NE(shown.find(c.reason), std::string::npos) << shown;
+        ASSERT_NE(shown.find(where), std::string::npos) << shown;
+        EXPECT_GT(std::atoi(shown.c_str() + shown.find(where) + where.size()), 0) << shown;
+
+        if (!c.asText) continue;
+        host.Clear();
+        doc.PutXMLText(Utf8ToW(c.file));
+        ASSERT_FALSE(host.Messages().empty());
+        const std::string read = WToUtf8(host.Messages()[0].text);
+        EXPECT_NE(read.find(c.reason), std::string::npos) << read;
+        ASSERT_NE(read.find(where), std::string::npos) << read;
+        EXPECT_GT(std::atoi(read.c_str() + read.find(where) + where.size()), 0) << read;
+    }
 }

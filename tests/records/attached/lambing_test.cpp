@@ -201,7 +201,7 @@ TEST(LambingXml, WritesTheElementExactly) {
         "Weight=\"4.5\">\r\n"
         "<LambTattoo>L1</LambTattoo>\r\n"
         "</Lamb>\r\n"
-        "<Lamb Sex=\"Ewe\"  Created=\"2003-07-15T00:00:00\">\r\n"
+        "<Lamb Sex=\"\"  Created=\"2003-07-15T00:00:00\">\r\n"
         "<LambTattoo>L2</LambTattoo>\r\n"
         "<Comment><![CDATA[weak \xC3\xA9]]></Comment>\r\n"
         "</Lamb>\r\n"
@@ -240,9 +240,38 @@ TEST(LambingXml, ReadsBackWhatItWrites) {
     EXPECT_EQ(read->GetLambAt(0)->GetSex(), 1);
     EXPECT_EQ(read->GetLambAt(0)->GetBirthWeight(), u"4.5");
     EXPECT_EQ(read->GetLambAt(0)->GetEdited(), COleDateTime(kLambEdited));
-    EXPECT_EQ(read->GetLambAt(1)->GetSex(), 0);  // not set is written as a ewe
+    EXPECT_EQ(read->GetLambAt(1)->GetSex(), LAMB_SEX_NOT_SET);
     EXPECT_EQ(read->GetLambAt(1)->GetComments(), u"<weak>");
     EXPECT_EQ(read->GetLambAt(1)->GetEdited().GetStatus(), COleDateTime::null);
+}
+
+// A method or a lamb's sex without a word is written empty and reads back as not set; a word the
+// record does not know is refused for the method and taken as a ewe for a lamb.
+TEST(LambingXml, ValuesWithoutAWordReadBackAsNotSet) {
+    struct Case {
+        const char* xml;
+        bool ok;
+        int32_t method;
+        int32_t lambSex;
+    };
+    const Case cases[] = {
+        {"<LambingData Method=\"\"><Lamb Sex=\"\"/></LambingData>", true, LAMBING_METHOD_NOT_SET,
+         LAMB_SEX_NOT_SET},
+        {"<LambingData Method=\"failed\"><Lamb Sex=\"eWe\"/></LambingData>", true, LAMBING_FAILED, 0},
+        {"<LambingData Method=\"Normal\"><Lamb Sex=\"Gimmer\"/></LambingData>", true, LAMBING_NORMAL, 0},
+        {"<LambingData Method=\"Breech\"><Lamb Sex=\"Ram\"/></LambingData>", false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.xml);
+        TestXmlReader reader(MakeTop<CEweLambingData>());
+        ASSERT_EQ(reader.Parse(c.xml), c.ok);
+        if (!c.ok) continue;
+        auto* read = reader.FinishedAs<CEweLambingData>();
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->GetMethod(), c.method);
+        ASSERT_EQ(read->GetLambCount(), 1);
+        EXPECT_EQ(read->GetLambAt(0)->GetSex(), c.lambSex);
+    }
 }
 
 TEST(LambingXml, MissingStampsAndMethodWords) {

@@ -190,6 +190,7 @@ TEST(SheepXml, FullEweWritesEveryPartInOrder) {
     auto s = MakeSmallEwe();
     s->SetDocument(&doc);
     s->SetDam(u"D&1");
+    s->SetName(u"Bella \"B\"");
     s->SetComments(u"quiet ]]> \u00e9");
     s->AddEvent(MakeEvent(EVENT_WEIGHED, u"40").Detach(), false);
     s->AddEvent(MakeEvent(EVENT_SOLD, u"Mart").Detach(), false);
@@ -214,6 +215,7 @@ TEST(SheepXml, FullEweWritesEveryPartInOrder) {
               "<EID>0826000000012345</EID>\r\n"
               "<Sire>S1</Sire>\r\n"
               "<Dam>D&amp;1</Dam>\r\n"
+              "<Name>Bella &quot;B&quot;</Name>\r\n"
               "<OneOf>2</OneOf>\r\n"
               "<Comment><![CDATA[quiet ]]]]><![CDATA[> \xC3\xA9]]></Comment>\r\n"
               "<Eartag>\r\n<Colour>Red</Colour>\r\n<Number>12</Number>\r\n</Eartag>\r\n"
@@ -251,11 +253,13 @@ TEST(SheepXml, RamListsTuppingsAndNeverLambings) {
     EXPECT_EQ(xml.find("<LambingData"), std::string::npos);
 }
 
-TEST(SheepXml, EartagNumberWithoutColourIsNotWritten) {
+TEST(SheepXml, AnEarTagIsWrittenWithWhicheverPartIsSet) {
     CSheep s(u"A1", SEX_EWE, nullptr);
-    s.StoreEarTag(u"", u"12");
     CAddressKeySet addresses;
     EXPECT_EQ(s.WriteXML({}, addresses, nullptr).find("Eartag"), std::string::npos);
+    s.StoreEarTag(u"", u"12");
+    EXPECT_NE(s.WriteXML({}, addresses, nullptr).find("<Eartag>\r\n<Number>12</Number>\r\n</Eartag>\r\n"),
+              std::string::npos);
     s.StoreEarTag(u"Red", u"");
     EXPECT_NE(s.WriteXML({}, addresses, nullptr).find("<Eartag>\r\n<Colour>Red</Colour>\r\n</Eartag>\r\n"),
               std::string::npos);
@@ -368,7 +372,7 @@ TEST(SheepXmlReading, LenientValues) {
     auto* s = reader.FinishedAs<CSheep>();
     EXPECT_EQ(s->GetSex(), SEX_RAM);
     EXPECT_EQ(s->GetFlags(), 12u);
-    EXPECT_EQ(s->GetName(), u"");
+    EXPECT_EQ(s->GetName(), u"N");
     EXPECT_DOUBLE_EQ(s->GetFigure(FIG_AWT), 21.2);
     EXPECT_EQ(s->GetElectronicID(), 42u);
     EXPECT_EQ(s->GetDepartReason(), DEPART_DIED);
@@ -409,13 +413,18 @@ TEST(SheepXmlReading, EventWithTooFewFieldsDependsOnTheMode) {
     }
 }
 
-TEST(SheepXmlReading, ReTagWithoutItsFieldsIsRefused) {
+// Earlier writers left an empty number (or colour and number) out of a re-tag: it is read with them
+// empty, as the rule of the animal's tag needs both.
+TEST(SheepXmlReading, ReTagWithoutItsEmptyFieldsIsReadWithThem) {
     CFakeDocument doc;
     auto reader = SheepReader(doc, 1);
-    EXPECT_FALSE(
+    ASSERT_TRUE(
         reader.Parse("<Dedov><Event Type=\"Ear Tag\"><Date>2003-07-15</Date>"
-                     "<Parameter ID=\"0\">Red</Parameter></Event></Dedov>"));
-    EXPECT_EQ(reader.ErrorNumber(), 7u);
+                     "<Parameter ID=\"0\">Red</Parameter></Event></Dedov>"))
+        << WToUtf8(reader.ErrorText());
+    auto* s = reader.FinishedAs<CSheep>();
+    ASSERT_EQ(s->GetEventCount(), 1);
+    EXPECT_EQ(s->GetEventAt(0)->GetParameters(), (std::vector<WString>{u"Red", u""}));
 }
 
 TEST(SheepRecords, LookupsByYearAndCreatedDay) {
