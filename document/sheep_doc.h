@@ -249,12 +249,16 @@ public:
     CWebXMLResponse* GetLastWebResponse() const { return m_lastResponse.Get(); }
 
     // ---- web upload (web_upload.cpp) ---------------------------------------------------------------
-    // Posts a form and reads the reply: the reply when it was read and its Status is 0, else null with
-    // the reason shown.
-    CWebXMLResponse* PostForm(CHttpConnection& connection, const std::string& url, const std::string& body);
     // What a transfer came to, with a failure shown; a reply that was read becomes the last one.
     CWebReplyOutcome TakeWebReply(const std::string& url, const CHttpReply& reply);
-    // The login to the SheepSyncURL service: TRUE with the session key and the animals' address.
+    // The login's address (the SheepSyncURL service) and form; FALSE with the reason shown when the
+    // address is not https: the form holds the password, which is never sent in clear.
+    BOOL BuildWebLogin(const WString& user, const WString& password, int service, std::string& url,
+                       std::string& body);
+    // Reads the login's reply: TRUE with the session key and the animals' address, which keeps the
+    // login's scheme; else FALSE with the reason shown (nothing for a cancelled login).
+    BOOL TakeWebLogin(const std::string& url, const CHttpReply& reply, WString& sessionKey, WString& redirect);
+    // The login in one call (the upload page runs it on its worker instead).
     BOOL WebSync(CHttpConnection& connection, const WString& user, const WString& password, int service,
                  WString& sessionKey, WString& redirect);
 

@@ -22,6 +22,10 @@ constexpr unsigned IDS_REMAINING_SECONDS = 186;
 const char kNotValidUrl[] = "%s is not a valid URL";
 const char16_t kParseFailed[] = u"Failed to parse data. Please contact support@velmora.example";
 const char16_t kNoConnection[] = u"Failed to connect to web. Please try again later";
+const char kInsecureLogin[] =
+    "%s does not use a secure connection (https://), so your password has not been sent. Please ask the "
+    "breed society for its secure address.";
+constexpr long kLoginTimeLimitSeconds = 60;
 
 std::string Encoded(std::string text) {
     UrlFormEncode(text);
@@ -64,6 +68,13 @@ std::string BuildLoginBody(const WString& user, const WString& password, int ser
                            const std::string& definition) {
     return "UserID=" + Encoded(WToAnsi(user)) + "&Pwd=" + Encoded(WToAnsi(password)) +
            "&Service=" + std::to_string(service) + "&Definition=" + Encoded(definition);
+}
+
+CHttpOptions WebLoginOptions() {
+    CHttpOptions options;
+    options.totalTimeoutSeconds = kLoginTimeLimitSeconds;
+    options.redirectsLeaveOrigin = false;
+    return options;
 }
 
 std::string BuildSheepPostBody(const std::string& xml) {
@@ -133,22 +144,45 @@ CWebReplyOutcome CSheepDoc::TakeWebReply(const std::string& url, const CHttpRepl
     return outcome;
 }
 
-CWebXMLResponse* CSheepDoc::PostForm(CHttpConnection& connection, const std::string& url,
-                                     const std::string& body) {
-    CCvlWaitCursor wait;
-    const CWebReplyOutcome outcome = TakeWebReply(url, connection.Post(url, body));
-    return outcome.ok ? outcome.response.Get() : nullptr;
+BOOL CSheepDoc::BuildWebLogin(const WString& user, const WString& password, int service, std::string& url,
+                              std::string& body) {
+    const std::string address =
+        WToUtf8(CRegistrySettings::GetString(HKEY_LOCAL_MACHINE, u"Settings", u"SheepSyncURL", u""));
+    if (!IsHttpUrl(address)) {
+        CvlMessageBoxText(FormatW(kNotValidUrl, address.c_str()), MB_OK | MB_ICONERROR);
+        return FALSE;
+    }
+    if (!IsHttpsUrl(address)) {
+        CvlMessageBoxText(FormatW(kInsecureLogin, address.c_str()), MB_OK | MB_ICONERROR);
+        return FALSE;
+    }
+    url = address;
+    body = BuildLoginBody(user, password, service, WriteDefinitionXML(*this));
+    return TRUE;
+}
+
+BOOL CSheepDoc::TakeWebLogin(const std::string& url, const CHttpReply& reply, WString& sessionKey,
+                             WString& redirect) {
+    const CWebReplyOutcome outcome = TakeWebReply(url, reply);
+    if (!outcome.ok) return FALSE;
+    sessionKey = outcome.response->m_strSessionKey;
+    redirect = outcome.response->m_strRedirect;
+    // The session key travels in the animals' address: a secure login keeps it secure.
+    constexpr char16_t kHttp[] = u"http://";
+    if (IsHttpsUrl(url) && redirect.size() >= 7 && EqualsNoCase(WStringView(redirect).substr(0, 7), kHttp))
+        redirect = u"https://" + redirect.substr(7);
+    return TRUE;
 }
 
 BOOL CSheepDoc::WebSync(CHttpConnection& connection, const WString& user, const WString& password,
                         int service, WString& sessionKey, WString& redirect) {
-    const WString url = CRegistrySettings::GetString(HKEY_LOCAL_MACHINE, u"Settings", u"SheepSyncURL", u"");
-    CWebXMLResponse* response = PostForm(connection, WToUtf8(url),
-                                         BuildLoginBody(user, password, service, WriteDefinitionXML(*this)));
-    if (!response) return FALSE;
-    sessionKey = response->m_strSessionKey;
-    redirect = response->m_strRedirect;
-    return TRUE;
+    std::string url, body;
+    if (!BuildWebLogin(user, password, service, url, body)) return FALSE;
+    CCvlWaitCursor wait;
+    connection.SetOptions(WebLoginOptions());
+    const CHttpReply reply = connection.Post(url, body);
+    connection.SetOptions(CHttpOptions());
+    return TakeWebLogin(url, reply, sessionKey, redirect);
 }
 
 // ---- one upload ---------------------------------------------------------------------------------
@@ -188,6 +222,10 @@ CWebUploadWorker::CWebUploadWorker(CHttpConnection& connection, std::string url,
 
 CWebUploadWorker::~CWebUploadWorker() {
     Stop();
+}
+
+void CWebUploadWorker::SetLogin(std::string url, std::string body, const CHttpOptions& options) {
+    m_login = Login{std::move(url), std::move(body), options};
 }
 
 void CWebUploadWorker::Start() {
@@ -231,7 +269,18 @@ bool CWebUploadWorker::CallOnUi(const std::function<void()>& fn) {
 
 void CWebUploadWorker::Run() {
     bool completed = true;
-    for (int index = 0; index < m_nCount; ++index) {
+    if (m_login) {
+        CHttpConnection connection;
+        connection.SetOptions(m_login->options);
+        const CHttpReply reply = connection.Post(m_login->url, m_login->body, &m_cancel);
+        std::optional<std::string> url;
+        if (!CallOnUi([&] { url = m_callbacks.loggedIn(reply); })) return;
+        if (url && !m_cancel)
+            m_url = std::move(*url);
+        else
+            completed = false;
+    }
+    for (int index = 0; completed && index < m_nCount; ++index) {
         if (m_cancel) {
             completed = false;
             break;

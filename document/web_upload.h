@@ -1,6 +1,6 @@
 // Sending the flock to the breed society's web service: the login post, one post per animal, and
-// reading the service's replies. The transfers run on a worker thread that never touches the
-// document: each animal's text is made, and each reply read and shown, on the user-interface thread.
+// reading the service's replies. The transfers, the login's too, run on a worker thread that never
+// touches the document: each animal's text is made, and each reply read and shown, on the user-interface thread.
 #pragma once
 
 #include <atomic>
@@ -27,6 +27,9 @@ std::string WriteSheepXML(const CSheepDoc& doc, CSheep* sheep);
 // every value form-encoded.
 std::string BuildLoginBody(const WString& user, const WString& password, int service,
                            const std::string& definition);
+// The login's transfer: it ends after a minute whatever the server does, and is never sent on to
+// another address.
+CHttpOptions WebLoginOptions();
 // "SheepXML=" and the encoded document.
 std::string BuildSheepPostBody(const std::string& xml);
 // "%s?SID=%s" from the reply's Redirect and SessionKey.
@@ -56,7 +59,7 @@ public:
     int GetCount() const;
     // The post body of the animal at index, or nothing when the flock has no such animal.
     std::optional<std::string> BuildBody(int index);
-    // Shows a failure (the document's PostForm boxes) and gives "tattoo: text" CR LF, the text being
+    // Shows a failure (the document's TakeWebReply boxes) and gives "tattoo: text" CR LF, the text being
     // this post's Message or its error; empty for a cancelled transfer.
     WString TakeReply(int index, const std::string& url, const CHttpReply& reply);
 
@@ -75,6 +78,9 @@ public:
         std::function<void(int index, const CHttpReply& reply)> reply;
         // The end: completed is false after a cancel.
         std::function<void(bool completed)> finished;
+        // With a login (SetLogin): reads its reply and gives the animals' address, or nothing to end
+        // the upload there.
+        std::function<std::optional<std::string>(const CHttpReply& reply)> loggedIn;
     };
     CWebUploadWorker(CHttpConnection& connection, std::string url, int count, Callbacks callbacks);
     // Stops the thread first.
@@ -82,6 +88,9 @@ public:
     CWebUploadWorker(const CWebUploadWorker&) = delete;
     CWebUploadWorker& operator=(const CWebUploadWorker&) = delete;
 
+    // Before Start: the login is posted first, on a connection of its own, and its reply decides
+    // where the animals go (the url given to the constructor is not used then).
+    void SetLogin(std::string url, std::string body, const CHttpOptions& options);
     void Start();
     // Any thread: ends the transfer in progress and posts nothing more after it.
     void Cancel() { m_cancel = true; }
@@ -97,6 +106,11 @@ private:
 
     CHttpConnection& m_connection;
     std::string m_url;
+    struct Login {
+        std::string url, body;
+        CHttpOptions options;
+    };
+    std::optional<Login> m_login;
     int m_nCount;
     Callbacks m_callbacks;
     std::atomic<bool> m_cancel{false};

@@ -118,9 +118,33 @@ CCvlHost* CvlSetHost(CCvlHost* host) {
     return g_host.exchange(host);
 }
 
+namespace {
+thread_local CCvlScriptCallScope* t_scriptCall = nullptr;
+}
+
+CCvlScriptCallScope::CCvlScriptCallScope() : m_previous(t_scriptCall) {
+    t_scriptCall = this;
+}
+
+CCvlScriptCallScope::~CCvlScriptCallScope() {
+    t_scriptCall = m_previous;
+}
+
+CCvlScriptCallScope* CCvlScriptCallScope::Current() {
+    return t_scriptCall;
+}
+
 int CvlShowMessage(CvlMessage msg) {
     if (msg.text.empty() && msg.stringId != 0) msg.text = FormatCvlString(msg.stringId, msg.args, msg.table);
     if (msg.helpId == CVL_HELP_FROM_ID) msg.helpId = msg.stringId ? CvlPromptHelpId(msg.stringId) : 0;
+    if (CCvlScriptCallScope* call = t_scriptCall) {
+        const int answer = CvlDefaultButton(msg.type);
+        if ((msg.type & MB_ICONMASK) == MB_ICONERROR && !CvlIsQuestion(msg.type) && !call->m_hasError) {
+            call->m_error = std::move(msg);
+            call->m_hasError = true;
+        }
+        return answer;
+    }
     return CvlGetHost().DoMessageBox(msg);
 }
 

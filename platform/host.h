@@ -129,6 +129,29 @@ int CvlMessageBoxText(const WString& text, unsigned type = MB_OK, unsigned helpI
 // An empty text is loaded from the string table with args; CVL_HELP_FROM_ID is resolved as above.
 int CvlShowMessage(CvlMessage msg);
 
+// A call from a script in another process (over the bus) runs inside this scope, on its thread: no
+// box is shown while it runs, since nobody may be there to answer it. A question takes its default
+// button; the first error box is kept, and the call's reply carries it as the call's failure.
+// Calls from the program's own windows and plug-ins show their boxes as ever.
+class CCvlScriptCallScope {
+public:
+    CCvlScriptCallScope();
+    ~CCvlScriptCallScope();
+    CCvlScriptCallScope(const CCvlScriptCallScope&) = delete;
+    CCvlScriptCallScope& operator=(const CCvlScriptCallScope&) = delete;
+
+    // The first error box of the call (an MB_ICONERROR box), or null.
+    const CvlMessage* GetError() const { return m_hasError ? &m_error : nullptr; }
+    // The innermost scope of this thread, or null.
+    static CCvlScriptCallScope* Current();
+
+private:
+    friend int CvlShowMessage(CvlMessage msg);
+    CCvlScriptCallScope* m_previous;
+    CvlMessage m_error;
+    bool m_hasError = false;
+};
+
 // Shows the wait cursor on the current host for the lifetime of the scope.
 class CCvlWaitCursor {
 public:

@@ -2,7 +2,9 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <mutex>
+#include <optional>
 
 namespace {
 
@@ -42,27 +44,42 @@ struct Url {
     ~Url() { curl_url_cleanup(handle); }
 };
 
-// The scheme ("http" or "https") of a well-formed address with a host, else empty.
-std::string SchemeOf(const std::string& url) {
+struct UrlParts {
+    std::string scheme, host, port;  // empty scheme: not a well-formed http(s) address with a host
+};
+
+UrlParts PartsOf(const std::string& url) {
     Url parsed;
-    if (!parsed.handle || curl_url_set(parsed.handle, CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return {};
+    UrlParts parts;
+    if (!parsed.handle || curl_url_set(parsed.handle, CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return parts;
     char* scheme = nullptr;
     char* host = nullptr;
-    std::string result;
+    char* port = nullptr;
     if (curl_url_get(parsed.handle, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-        curl_url_get(parsed.handle, CURLUPART_HOST, &host, 0) == CURLUE_OK && host && *host) {
+        curl_url_get(parsed.handle, CURLUPART_HOST, &host, 0) == CURLUE_OK && host && *host &&
+        curl_url_get(parsed.handle, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
         const std::string s = scheme;
-        if (s == "http" || s == "https") result = s;
+        if (s == "http" || s == "https") parts = {s, host, port ? port : ""};
     }
     curl_free(scheme);
     curl_free(host);
-    return result;
+    curl_free(port);
+    return parts;
+}
+
+// The scheme ("http" or "https") of a well-formed address with a host, else empty.
+std::string SchemeOf(const std::string& url) {
+    return PartsOf(url).scheme;
 }
 
 }  // namespace
 
 bool IsHttpUrl(const std::string& url) {
     return !SchemeOf(url).empty();
+}
+
+bool IsHttpsUrl(const std::string& url) {
+    return SchemeOf(url) == "https";
 }
 
 CHttpConnection::CHttpConnection() {
@@ -81,6 +98,47 @@ void CHttpConnection::SetTestCertificateAuthority(const std::string& caFile) {
 
 CHttpReply CHttpConnection::Post(const std::string& url, const std::string& body,
                                  const std::atomic<bool>* cancel) {
+    if (m_options.redirectsLeaveOrigin) {
+        const std::chrono::milliseconds total(std::chrono::seconds(m_options.totalTimeoutSeconds));
+        return PostOnce(url, body, cancel, m_options.totalTimeoutSeconds > 0 ? &total : nullptr, nullptr);
+    }
+    // Redirects are followed here, each checked before the body goes on.
+    using Clock = std::chrono::steady_clock;
+    const auto end = Clock::now() + std::chrono::seconds(m_options.totalTimeoutSeconds);
+    const UrlParts origin = PartsOf(url);
+    std::string at = url;
+    for (int hop = 0;; ++hop) {
+        std::optional<std::chrono::milliseconds> left;
+        if (m_options.totalTimeoutSeconds > 0) {
+            left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+            if (left->count() <= 0) {
+                CHttpReply reply;
+                reply.error = "The server took too long to answer";
+                return reply;
+            }
+        }
+        std::string next;
+        CHttpReply reply = PostOnce(at, body, cancel, left ? &*left : nullptr, &next);
+        if (reply.outcome != CHttpReply::Done || next.empty() || reply.status < 300 || reply.status > 399)
+            return reply;
+        const UrlParts target = PartsOf(next);
+        if (target.scheme != origin.scheme || target.host != origin.host || target.port != origin.port) {
+            reply = CHttpReply();
+            reply.error = "The server sent the post on to another address (" + next + "); it was not sent there";
+            return reply;
+        }
+        if (hop == 4) {
+            reply = CHttpReply();
+            reply.error = "The server redirected the post too many times";
+            return reply;
+        }
+        at = next;
+    }
+}
+
+CHttpReply CHttpConnection::PostOnce(const std::string& url, const std::string& body,
+                                     const std::atomic<bool>* cancel, const std::chrono::milliseconds* timeLeft,
+                                     std::string* redirect) {
     CHttpReply reply;
     const std::string scheme = SchemeOf(url);
     if (scheme.empty()) {
@@ -102,7 +160,7 @@ CHttpReply CHttpConnection::Post(const std::string& url, const std::string& body
 
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, m_options.redirectsLeaveOrigin ? 1L : 0L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, scheme == "https" ? "https" : "http,https");
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -117,6 +175,7 @@ CHttpReply CHttpConnection::Post(const std::string& url, const std::string& body
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, m_options.connectTimeoutSeconds);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, m_options.stallTimeoutSeconds);
+    if (timeLeft) curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(std::max<long long>(1, timeLeft->count())));
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     if (!body.empty()) {
         curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
@@ -138,6 +197,9 @@ CHttpReply CHttpConnection::Post(const std::string& url, const std::string& body
 
     if (code == CURLE_OK) {
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
+        char* location = nullptr;
+        if (redirect && curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location)
+            *redirect = location;
         reply.outcome = CHttpReply::Done;
         return reply;
     }
@@ -145,6 +207,8 @@ CHttpReply CHttpConnection::Post(const std::string& url, const std::string& body
     if (code == CURLE_ABORTED_BY_CALLBACK) {
         reply.outcome = CHttpReply::Cancelled;
         reply.error = "The transfer was cancelled";
+    } else if (code == CURLE_OPERATION_TIMEDOUT && timeLeft) {
+        reply.error = "The server took too long to answer";
     } else if (transfer.tooLarge) {
         reply.error = "The server's reply is too large";
     } else {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <string>
 
@@ -13,6 +14,11 @@ struct CHttpOptions {
     // A transfer that moves no byte for this long fails.
     long stallTimeoutSeconds = 60;
     size_t maxReplyBytes = size_t(16) << 20;
+    // The whole post, redirects included, fails after this long; 0: no limit.
+    long totalTimeoutSeconds = 0;
+    // False: a redirect to another scheme, host or port fails instead of being followed, so the
+    // body (a password) goes nowhere but the address given.
+    bool redirectsLeaveOrigin = true;
 };
 
 struct CHttpReply {
@@ -25,6 +31,8 @@ struct CHttpReply {
 
 // True when the text is an absolute http or https address with a host.
 bool IsHttpUrl(const std::string& url);
+// True when it is such an address over https.
+bool IsHttpsUrl(const std::string& url);
 
 class CHttpConnection {
 public:
@@ -36,7 +44,7 @@ public:
     void SetOptions(const CHttpOptions& options) { m_options = options; }
 
     // POSTs the body as "application/x-www-form-urlencoded" (an empty body is sent as a GET).
-    // HTTP redirects are followed, never from https to http.
+    // HTTP redirects are followed (up to five), never from https to http.
     CHttpReply Post(const std::string& url, const std::string& body,
                     const std::atomic<bool>* cancel = nullptr);
 
@@ -45,6 +53,11 @@ public:
     static void SetTestCertificateAuthority(const std::string& caFile);
 
 private:
+    // One transfer, following no redirect itself when redirect is given (which receives where the
+    // server sent it), within timeLeft when given.
+    CHttpReply PostOnce(const std::string& url, const std::string& body, const std::atomic<bool>* cancel,
+                        const std::chrono::milliseconds* timeLeft, std::string* redirect);
+
     void* m_pCurl = nullptr;
     CHttpOptions m_options;
 };

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -227,9 +228,18 @@ bool SameFile(const struct stat& a, const struct stat& b) {
            a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
+std::atomic<DefaultSettingsFolderHook> g_defaultFolderHook{nullptr};
+
+// The folder of a store about to be read or written.
+std::string StoreFolder(HKEY root) {
+    std::string dir = SettingsDirectory(root);
+    if (DefaultSettingsFolderHook hook = g_defaultFolderHook; hook && dir == DefaultSettingsDirectory(root)) hook(dir);
+    return dir;
+}
+
 // The store of a root, read again when its file changed. Call with g_mutex held.
 Store& LoadStore(HKEY root) {
-    const std::string path = SettingsFilePath(root);
+    const std::string path = StoreFolder(root) + "/" + kFileName;
     Store& store = g_stores[path];
     struct stat st {};
     const bool present = stat(path.c_str(), &st) == 0;
@@ -251,7 +261,7 @@ Store& LoadStore(HKEY root) {
 // Holds a lock on the folder's lock file so that another process's write is not lost.
 bool ModifyStore(HKEY root, const std::function<bool(Store&)>& change) {
     std::lock_guard<std::mutex> lock(g_mutex);
-    const std::string dir = SettingsDirectory(root);
+    const std::string dir = StoreFolder(root);
     if (!MakeDirectories(dir, root == HKEY_CURRENT_USER ? 0700 : 0755)) return false;
     const int lockFd = open((dir + "/.settings.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (lockFd >= 0) flock(lockFd, LOCK_EX);
@@ -259,7 +269,7 @@ bool ModifyStore(HKEY root, const std::function<bool(Store&)>& change) {
     Store& store = LoadStore(root);
     Store copy = store;
     if (change(copy)) {
-        const std::string path = SettingsFilePath(root);
+        const std::string path = dir + "/" + kFileName;
         if (WriteFileAtomically(path, Serialise(copy.keys), root == HKEY_CURRENT_USER ? 0600 : 0644)) {
             store.keys = std::move(copy.keys);
             store.present = stat(path.c_str(), &store.identity) == 0;
@@ -286,12 +296,17 @@ bool KeyExists(const Store& store, WStringView path) {
 
 // ---- Locations ----
 
+DefaultSettingsFolderHook SetDefaultSettingsFolderHook(DefaultSettingsFolderHook hook) {
+    return g_defaultFolderHook.exchange(hook);
+}
+
 std::string SettingsDirectory(HKEY root) {
-    if (root == HKEY_LOCAL_MACHINE) {
-        if (const char* dir = getenv("CVL_MACHINE_CONFIG_DIR"); dir && *dir) return dir;
-        return CVL_MACHINE_CONFIG_DIR_DEFAULT;
-    }
-    if (const char* dir = getenv("CVL_USER_CONFIG_DIR"); dir && *dir) return dir;
+    const char* dir = getenv(root == HKEY_LOCAL_MACHINE ? "CVL_MACHINE_CONFIG_DIR" : "CVL_USER_CONFIG_DIR");
+    return dir && *dir ? dir : DefaultSettingsDirectory(root);
+}
+
+std::string DefaultSettingsDirectory(HKEY root) {
+    if (root == HKEY_LOCAL_MACHINE) return CVL_MACHINE_CONFIG_DIR_DEFAULT;
     std::string base;
     if (const char* xdg = getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/')
         base = xdg;

@@ -30,6 +30,12 @@ struct SettingsValue {
 
 // The folder of a store's file, after the environment overrides.
 std::string SettingsDirectory(HKEY root);
+// The same without the CVL_*_CONFIG_DIR overrides: the machine's and the user's own.
+std::string DefaultSettingsDirectory(HKEY root);
+// Tests: called (on any thread) whenever a store is read or written in the machine's or the user's
+// own folder, which a test must never touch. Null: none. Gives the previous hook.
+using DefaultSettingsFolderHook = void (*)(const std::string& folder);
+DefaultSettingsFolderHook SetDefaultSettingsFolderHook(DefaultSettingsFolderHook hook);
 // The full path of a store's file.
 std::string SettingsFilePath(HKEY root);
 

@@ -445,28 +445,50 @@ int CEvent::Compare(const CEvent& other) const {
     return Compare(other, text);
 }
 
-int CEvent::Compare(const CEvent& other, SortText& text) const {
-    const COleDateTime& a = m_dtDate;
-    const COleDateTime& b = other.m_dtDate;
-    const bool sameDay =
-        a.GetStatus() == b.GetStatus() &&
-        ((a.GetStatus() == COleDateTime::valid && a.m_dt == b.m_dt) || a.GetStatus() == COleDateTime::null);
-    if (sameDay) {
-        if (!text.made) {
-            text.text.clear();
-            AppendText(text.text);
-            text.made = true;
-        }
-        // A sorted insert compares with several events: their texts are made in one buffer.
-        thread_local WString otherText;
-        otherText.clear();
-        other.AppendText(otherText);
-        const int c = CompareOrdinal(text.text, otherText);
-        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+namespace {
+
+// Dated events first, then those whose date could not be read, then undated ones.
+int DateRank(const COleDateTime& date) {
+    switch (date.GetStatus()) {
+        case COleDateTime::valid: return 0;
+        case COleDateTime::null: return 3;
+        case COleDateTime::error: return 1;
+        default: return 2;
     }
-    if (a.GetStatus() == COleDateTime::valid && b.GetStatus() == COleDateTime::valid && a.m_dt < b.m_dt)
-        return -1;
-    return 1;
+}
+
+}  // namespace
+
+int CEvent::Compare(const CEvent& other, SortText& text) const {
+    const int rankA = DateRank(m_dtDate);
+    const int rankB = DateRank(other.m_dtDate);
+    if (rankA != rankB) return rankA < rankB ? -1 : 1;
+    if (rankA == 0) {
+        const int c = CompareDates(m_dtDate, other.m_dtDate);
+        if (c != 0) return c;
+    }
+    if (!text.made) {
+        text.text.clear();
+        AppendText(text.text);
+        text.made = true;
+    }
+    // A sorted insert compares with several events: their texts are made in one buffer.
+    thread_local WString otherText;
+    otherText.clear();
+    other.AppendText(otherText);
+    int c = CompareOrdinal(text.text, otherText);
+    if (c != 0) return c < 0 ? -1 : 1;
+    // The same text from different events (a template that shows no parameter) still has one
+    // place, whatever order the events came in.
+    if (m_nCode != other.m_nCode) return m_nCode < other.m_nCode ? -1 : 1;
+    const size_t n = std::min(m_arrParameters.size(), other.m_arrParameters.size());
+    for (size_t i = 0; i < n; ++i) {
+        c = CompareOrdinal(m_arrParameters[i], other.m_arrParameters[i]);
+        if (c != 0) return c < 0 ? -1 : 1;
+    }
+    if (m_arrParameters.size() != other.m_arrParameters.size())
+        return m_arrParameters.size() < other.m_arrParameters.size() ? -1 : 1;
+    return 0;
 }
 
 void CEvent::Serialize(CArchive& ar) {

@@ -117,7 +117,8 @@ public:
     // The text without the date, added to result; a template the parameters do not fit replaces
     // all of result with the error.
     void AppendText(WString& result) const;
-    // The order of an animal's events (not a strict weak order: never hand it to a sort).
+    // The order of an animal's events, a strict weak order: by date (undated after dated), then by
+    // text, code and parameters.
     int Compare(const CEvent& other) const;
     // This event's text for many comparisons: made by the first that needs it. The storage may be
     // kept from one event's comparisons to the next, made set false between them.

@@ -598,10 +598,8 @@ bool CSheep::AddEvent(CEvent* event, bool stamp) {
         thread_local CEvent::SortText text;
         text.made = false;
         // Events mostly come in their order (a file, a download, a new one today): one comparison
-        // with the last settles those. Only between two dated or two undated events does the order
-        // say where an event goes; an undated event compares after every dated one both ways.
-        const CEvent& last = *m_events.back();
-        if (event->GetDate().GetStatus() == last.GetDate().GetStatus() && event->Compare(last, text) != -1) {
+        // with the last settles those.
+        if (event->Compare(*m_events.back(), text) != -1) {
             position = GetEventCount();
         } else {
             int low = 0, high = GetEventCount() - 1, middle = 0, c = 0;

@@ -69,12 +69,8 @@ int CSyncWizard1::OnWizardNext() {
         CvlMessageBoxText(kEnterPassword, MB_OK | MB_ICONEXCLAMATION);
         return WIZ_STAY;
     }
-    // A connection of its own: the upload's starts fresh with the session.
-    CHttpConnection login;
-    WString key, redirect;
-    if (!m_state.doc.WebSync(login, user, password, 0, key, redirect)) return WIZ_STAY;
-    m_state.sessionKey = key;
-    m_state.redirect = redirect;
+    // Posted by the upload page's worker, so that a slow server never holds the window.
+    if (!m_state.doc.BuildWebLogin(user, password, 0, m_state.loginUrl, m_state.loginBody)) return WIZ_STAY;
     return WIZ_NEXT;
 }
 
@@ -104,7 +100,7 @@ void CSyncWizard2::OnCreateControls(wxPanel* panel) {
 
 void CSyncWizard2::OnSetActive() {
     StopUpload();
-    m_url = BuildSheepPostUrl(m_state.redirect, m_state.sessionKey);
+    m_url.clear();
     m_pProgress->SetRange(std::max(1, m_job.GetCount()));
     m_pProgress->SetValue(0);
     m_pProgress->Show();
@@ -126,7 +122,18 @@ void CSyncWizard2::StartUpload() {
         if (!line.empty()) OnProgress(index, line);
     };
     callbacks.finished = [this](bool completed) { OnFinished(completed); };
-    m_worker = std::make_unique<CWebUploadWorker>(m_state.connection, m_url, m_job.GetCount(), callbacks);
+    m_bLoginRefused = false;
+    callbacks.loggedIn = [this](const CHttpReply& reply) -> std::optional<std::string> {
+        m_state.loginBody.clear();
+        if (!m_state.doc.TakeWebLogin(m_state.loginUrl, reply, m_state.sessionKey, m_state.redirect)) {
+            m_bLoginRefused = reply.outcome != CHttpReply::Cancelled;
+            return std::nullopt;
+        }
+        m_url = BuildSheepPostUrl(m_state.redirect, m_state.sessionKey);
+        return m_url;
+    };
+    m_worker = std::make_unique<CWebUploadWorker>(m_state.connection, std::string(), m_job.GetCount(), callbacks);
+    m_worker->SetLogin(m_state.loginUrl, m_state.loginBody, WebLoginOptions());
     m_worker->Start();
 }
 
@@ -142,6 +149,12 @@ void CSyncWizard2::OnProgress(int index, const WString& line) {
 void CSyncWizard2::OnFinished(bool completed) {
     m_bRunning = false;
     CSheetFlow* sheet = GetSheet();
+    if (m_bLoginRefused && sheet) {
+        // The reason was shown; the farmer corrects the name or password on the login page.
+        sheet->SetWizardButtons(PSWIZB_BACK | PSWIZB_NEXT);
+        sheet->Back();
+        return;
+    }
     if (completed) {
         if (sheet) sheet->SetWizardButtons(PSWIZB_FINISH);
         m_pProgress->Hide();

@@ -24,11 +24,14 @@ constexpr int IDC_SYNC_REMEMBER = 1382;
 constexpr int IDC_SYNC_PROGRESS = 1384;
 constexpr int IDC_SYNC_LINES = 1387;
 
-// What the wizard's pages share: the document, the upload's connection, and what the login gave.
+// What the wizard's pages share: the document, the upload's connection, the login's post (made on
+// the login page, sent by the upload page's worker) and what the login gave.
 struct CSyncState {
     explicit CSyncState(CSheepDoc& document) : doc(document) {}
     CSheepDoc& doc;
     CHttpConnection connection;
+    std::string loginUrl;
+    std::string loginBody;
     WString sessionKey;
     WString redirect;
 };
@@ -53,8 +56,9 @@ private:
     wxCheckBox* m_pRemember = nullptr;
 };
 
-// The upload page: starts the worker 100 ms after it shows, lists each animal's answer, and keeps
-// the wizard open while it runs (Cancel then stops the upload instead).
+// The upload page: starts the worker 100 ms after it shows, which logs in and then sends each
+// animal; lists each animal's answer, and keeps the wizard open while it runs (Cancel then stops
+// the login or the upload instead). A refused login goes back to the login page.
 class CSyncWizard2 : public CSheetPage, public CCvlPageWindow {
 public:
     explicit CSyncWizard2(CSyncState& state);
@@ -82,6 +86,7 @@ private:
     std::unique_ptr<CWebUploadWorker> m_worker;
     std::string m_url;
     bool m_bRunning = false;
+    bool m_bLoginRefused = false;
     long long m_startTime = 0;  // seconds
     wxTimer m_timer;
     wxGauge* m_pProgress = nullptr;

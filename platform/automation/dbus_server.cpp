@@ -10,6 +10,7 @@
 
 #include "platform/automation/driver.h"
 #include "platform/automation/errors.h"
+#include "platform/host.h"
 #include "platform/automation/variant.h"
 
 namespace {
@@ -490,10 +491,18 @@ struct CDBusAutomationServer::Impl {
         }
         COleVariant result;
         EXCEPINFO info{};
+        CCvlScriptCallScope call;
         const HRESULT hr = driver.TryInvoke(dispid, flags, values, &result, &info);
-        if (FAILED(hr)) {
-            CallError error = hr == DISP_E_EXCEPTION ? FromExcepInfo(info) : StatusError(hr);
+        if (FAILED(hr) || call.GetError()) {
+            CallError error = hr == DISP_E_EXCEPTION ? FromExcepInfo(info) : StatusError(SUCCEEDED(hr) ? E_FAIL : hr);
             ClearExcepInfo(&info);
+            // The box the program would have shown says more than a bare status.
+            if (const CvlMessage* box = call.GetError()) {
+                error.description = box->text;
+                if (error.source.empty()) error.source = AfxGetAutomationSource();
+                if (error.helpFile.empty()) error.helpFile = AfxGetAutomationHelpFile();
+                if (error.helpContext == 0) error.helpContext = box->helpId;
+            }
             ReturnError(invocation, error);
             return;
         }

@@ -12,7 +12,8 @@
 // boolean, n/i/x 16/32/64-bit integers, t unsigned 64-bit, d double and date, as an array of texts,
 // o an object (the path "/" is Nothing), av [] empty. A failure is the error
 // net.velmora.Dedov.Error.E<HRESULT in 8 hex digits> whose message has the lines HRESULT=, Code=,
-// Source=, Description=, HelpFile= and HelpContext=.
+// Source=, Description=, HelpFile= and HelpContext=. A call shows no message box (see
+// CCvlScriptCallScope): an error box it raised is its failure, with the box's text as Description.
 //
 // Lifetime: a caller holds the root object from its first call, and every other object each time a
 // result hands it out; Release gives back one hold (on the root: everything). A caller that leaves

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "platform/host.h"
+
 CSample::CSample(WString name) : m_name(std::move(name)) {
     EnableAutomation();
 }
@@ -30,6 +32,16 @@ void CSample::Fail(LONG how) {
             throw std::runtime_error("broken");
         case kFailCode160:
             AfxThrowOleDispatchException(160, WStringView(u"Invalid Argument"), 160);
+        case kFailShowsBox:
+            CvlMessageBoxText(kSampleBoxText, MB_OK | MB_ICONERROR);
+            break;
+        case kFailBoxAndE_FAIL:
+            CvlMessageBoxText(kSampleBoxText, MB_OK | MB_ICONERROR);
+            AfxThrowOleException(E_FAIL);
+        case kFailNone:
+            m_count = CvlMessageBoxText(u"Carry on?", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
+            CvlMessageBoxText(u"Done.", MB_OK | MB_ICONINFORMATION);
+            break;
         default:
             break;
     }

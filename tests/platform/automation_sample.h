@@ -20,7 +20,12 @@ enum SampleFailure : LONG {
     kFailMemory = 3,      // std::bad_alloc
     kFailOther = 4,       // std::runtime_error
     kFailCode160 = 5,     // dispatch error 160, text given
+    kFailShowsBox = 6,    // an error box, and no failure raised
+    kFailBoxAndE_FAIL = 7,  // an error box, then OLE exception E_FAIL
+    kFailNone = 8,          // a question (its default No) and a note; no failure
 };
+// The text of the error boxes above.
+inline constexpr char16_t kSampleBoxText[] = u"The folder /no/such/folder does not exist.";
 
 class ISample : public IDispatch {
 public:

@@ -8,6 +8,7 @@
 
 #include "automation_sample.h"
 #include "support/private_bus.h"
+#include "support/scripted_host_fixture.h"
 
 namespace {
 
@@ -39,73 +40,23 @@ protected:
         bus_.reset();
     }
 
-    GDBusConnection* Connect() {
-        GError* err = nullptr;
-        GDBusConnection* c = g_dbus_connection_new_for_address_sync(
-            address_.c_str(),
-            GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                 G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-            nullptr, nullptr, &err);
-        EXPECT_NE(c, nullptr) << (err ? err->message : "");
-        return c;
-    }
+    GDBusConnection* Connect() { return ConnectToBus(address_); }
 
-    struct Reply {
-        GVariant* value = nullptr;
-        std::string error;  // the D-Bus error name, empty on success
-        std::string message;
-        ~Reply() {
-            if (value) g_variant_unref(value);
-        }
-    };
+    using Reply = CBusReply;
 
     // One call from the client; the server answers on this thread while the call waits.
     void Call(const std::string& path, const char* method, GVariant* params, Reply& reply,
               GDBusConnection* via = nullptr) {
-        struct Pending {
-            Reply* reply;
-            bool done = false;
-        } pending{&reply};
-        g_dbus_connection_call(
-            via ? via : client_, kTestName, path.c_str(), CDBusAutomationServer::kInterface, method, params,
-            nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
-            [](GObject* source, GAsyncResult* result, gpointer data) {
-                auto* p = static_cast<Pending*>(data);
-                GError* err = nullptr;
-                p->reply->value = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &err);
-                if (err) {
-                    gchar* name = g_dbus_error_get_remote_error(err);
-                    p->reply->error = name ? name : "?";
-                    g_free(name);
-                    g_dbus_error_strip_remote_error(err);
-                    p->reply->message = err->message;
-                    g_error_free(err);
-                }
-                p->done = true;
-            },
-            &pending);
-        while (!pending.done) g_main_context_iteration(nullptr, TRUE);
+        CallOnBus(via ? via : client_, kTestName, path, method, params, reply);
     }
 
     // Invoke by name; the result's value (the v unwrapped), or null with the error kept.
     GVariant* ByName(const std::string& path, const char* name, guint16 flags, GVariant* args, Reply& reply,
                      GDBusConnection* via = nullptr) {
-        if (!args) args = g_variant_new_array(G_VARIANT_TYPE_VARIANT, nullptr, 0);
-        Call(path, "InvokeByName", g_variant_new("(sq@av)", name, flags, args), reply, via);
-        if (!reply.value) return nullptr;
-        GVariant* inner = nullptr;
-        g_variant_get(reply.value, "(v)", &inner);
-        g_variant_unref(reply.value);
-        reply.value = inner;
-        return inner;
+        return InvokeOnBus(via ? via : client_, kTestName, path, name, flags, args, reply);
     }
 
-    static GVariant* Args(std::initializer_list<GVariant*> values) {
-        GVariantBuilder b;
-        g_variant_builder_init(&b, G_VARIANT_TYPE("av"));
-        for (GVariant* v : values) g_variant_builder_add(&b, "v", v);
-        return g_variant_builder_end(&b);
-    }
+    static GVariant* Args(std::initializer_list<GVariant*> values) { return BusArgs(values); }
 
     // Lets the bus's notices reach the server.
     void Settle() {
@@ -199,6 +150,42 @@ TEST_F(DBusServerTest, FailuresCarryTheStatusSourceDescriptionAndHelpContext) {
         EXPECT_EQ(reply.error, c.error) << c.name << ": " << reply.message;
         EXPECT_NE(reply.message.find(c.says), std::string::npos) << reply.message;
     }
+}
+
+// Nobody may be there to answer a box while a script waits: a call shows none, and the error box
+// it would have shown comes back as its error reply. Called in-process, the boxes show as ever.
+TEST_F(DBusServerTest, ACallShowsNoBoxAndItsErrorBoxIsItsErrorReply) {
+    CScopedScriptedHost host;  // an unscripted question fails the test
+    Reply item;
+    ASSERT_NE(ByName(kRoot, "Item", DISPATCH_METHOD, Args({g_variant_new_int16(0)}), item), nullptr);
+    const std::string sample = g_variant_get_string(item.value, nullptr);
+    const std::string description = "Description=" + WToUtf8(kSampleBoxText) + "\n";
+    const struct {
+        LONG how;
+        const char* error;  // empty: the call succeeds
+    } cases[] = {
+        {kFailShowsBox, "net.velmora.Dedov.Error.E80004005"},  // a failure shown as success is E_FAIL
+        {kFailBoxAndE_FAIL, "net.velmora.Dedov.Error.E80004005"},
+        {kFailNone, ""},
+    };
+    for (const auto& c : cases) {
+        Reply reply;
+        ByName(sample, "Fail", DISPATCH_METHOD, Args({g_variant_new_int32(c.how)}), reply);
+        EXPECT_EQ(reply.error, c.error) << c.how << ": " << reply.message;
+        if (*c.error) {
+            EXPECT_NE(reply.message.find(description), std::string::npos) << reply.message;
+        }
+    }
+    EXPECT_TRUE(host.Messages().empty());
+    // The question took its default button.
+    VARIANT index = COleVariant(SHORT(0));
+    COleDispatchDriver first(items_->Item(index));
+    EXPECT_EQ(first.Get(u"Count").lVal, IDNO);
+
+    // The same call from within the program shows its box.
+    EXPECT_THROW(first.Call(u"Fail", {COleVariant(LONG(kFailBoxAndE_FAIL))}), COleDispatchException);
+    ASSERT_EQ(host.Messages().size(), 1u);
+    EXPECT_EQ(host.Messages()[0].text, kSampleBoxText);
 }
 
 TEST_F(DBusServerTest, ObjectsLiveAsLongAsSomeCallerHoldsThem) {

@@ -117,6 +117,51 @@ TEST_F(Http, CancelEndsATransferInProgress) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 
+// The login's options: its body goes to no other place than the address given, and a server that
+// trickles its reply cannot hold it beyond its time limit.
+TEST_F(Http, APostKeptToItsOriginIsNotSentOnElsewhere) {
+    CTestWebService service(folder);
+    CHttpConnection connection;
+    CHttpOptions options;
+    options.redirectsLeaveOrigin = false;
+    connection.SetOptions(options);
+    const CHttpReply away = connection.Post(service.Url("/away"), "UserID=ann&Pwd=secret");
+    EXPECT_EQ(away.outcome, CHttpReply::Failed);
+    EXPECT_NE(away.error.find("localhost"), std::string::npos) << away.error;
+    EXPECT_TRUE(away.body.empty());
+    ASSERT_EQ(service.Requests().size(), 1u);  // the first post only
+
+    // A redirect on the same server is followed, the body with it.
+    const CHttpReply moved = connection.Post(service.Url("/moved"), "UserID=ann&Pwd=secret");
+    ASSERT_EQ(moved.outcome, CHttpReply::Done) << moved.error;
+    EXPECT_NE(moved.body.find("<Message>Welcome ann</Message>"), std::string::npos) << moved.body;
+    const auto requests = service.Requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[2].at("path"), "/login");
+    EXPECT_EQ(requests[2].at("Pwd"), "secret");
+
+    // Without the option the same redirect reaches the other host.
+    connection.SetOptions(CHttpOptions());
+    EXPECT_EQ(connection.Post(service.Url("/away"), "UserID=ann").outcome, CHttpReply::Done);
+    EXPECT_EQ(service.Requests().size(), 5u);
+}
+
+TEST_F(Http, ATotalTimeLimitEndsATricklingReply) {
+    CTestWebService service(folder);
+    CHttpConnection connection;
+    for (bool leave : {true, false}) {
+        CHttpOptions options;
+        options.totalTimeoutSeconds = 1;
+        options.redirectsLeaveOrigin = leave;
+        connection.SetOptions(options);
+        // One byte each half second never stalls the transfer; only the limit ends it.
+        const CHttpReply reply = connection.Post(service.Url("/trickle"), "a=1");
+        EXPECT_EQ(reply.outcome, CHttpReply::Failed) << leave;
+        EXPECT_EQ(reply.error, "The server took too long to answer") << leave;
+        EXPECT_TRUE(reply.body.empty());
+    }
+}
+
 TEST_F(Http, HttpsTrustsOnlyKnownCertificates) {
     CTestWebService service(folder, true);
     CHttpConnection connection;

@@ -252,6 +252,24 @@ TEST_F(Settings, LocationsFollowTheEnvironment) {
     EXPECT_TRUE(machine.ends_with("etc/Velmora/Corvalen/1.0")) << machine;
 }
 
+// What lets every test program fail when a test reaches the machine's or the user's own settings:
+// a store used in the folder that no variable chose is reported, a folder the variables chose is not.
+static std::vector<std::string> g_defaultFolders;
+TEST_F(Settings, AStoreUsedInTheDefaultFolderIsReported) {
+    const DefaultSettingsFolderHook previous =
+        SetDefaultSettingsFolderHook([](const std::string& folder) { g_defaultFolders.push_back(folder); });
+    CRegistrySettings::SetDWord(HKEY_CURRENT_USER, u"Settings", u"Unit", 1);
+    CRegistrySettings::GetDWord(HKEY_LOCAL_MACHINE, u"Settings", u"EID Autoscan", 0);
+    EXPECT_TRUE(g_defaultFolders.empty());
+    unsetenv("CVL_USER_CONFIG_DIR");
+    setenv("XDG_CONFIG_HOME", (m_root + "/xdg").c_str(), 1);
+    CRegistrySettings::SetDWord(HKEY_CURRENT_USER, u"Settings", u"Unit", 1);
+    CRegistrySettings::GetDWord(HKEY_CURRENT_USER, u"Settings", u"Unit", 0);
+    SetDefaultSettingsFolderHook(previous);
+    ASSERT_FALSE(g_defaultFolders.empty());
+    for (const std::string& folder : g_defaultFolders) EXPECT_EQ(folder, m_root + "/xdg/Velmora/Corvalen/1.0");
+}
+
 TEST_F(Settings, ProfileEntriesLiveUnderTheApplicationTitle) {
     EXPECT_EQ(GetProfileInt(u"Settings", u"PreviewPages", 1), 1);
     ASSERT_TRUE(WriteProfileInt(u"Settings", u"PreviewPages", -2));

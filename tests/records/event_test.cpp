@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <random>
+
 #include "fake_document.h"
 #include "fake_reader.h"
 #include "platform/archive.h"
@@ -135,12 +139,76 @@ TEST_F(EventTest, CompareOrdersByDateThenText) {
         {EVENT_DIED, kDay, EVENT_BORN, later, -1},  // the date decides before the text
         {EVENT_BORN, later, EVENT_DIED, kDay, 1},
         {EVENT_BORN, null, EVENT_DIED, null, -1},  // two null dates: by text
-        {EVENT_BORN, kDay, EVENT_BORN, null, 1},   // dated against null: 1 both ways
+        {EVENT_BORN, kDay, EVENT_BORN, null, -1},  // undated after dated
         {EVENT_BORN, null, EVENT_BORN, kDay, 1},
+        {EVENT_DIED, kDay, EVENT_BORN, null, -1},  // whatever the texts
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Make(c.a, {}, c.da)->Compare(*Make(c.b, {}, c.db)), c.expected)
             << c.a << " " << WToUtf8(c.da.Format("%x")) << " vs " << c.b << " " << WToUtf8(c.db.Format("%x"));
+    }
+}
+
+// Sorts and binary searches over events need a strict weak order. Random sets of events with
+// shared dates, unreadable and missing dates, and texts that do not tell their parameters apart.
+TEST_F(EventTest, CompareIsAStrictWeakOrderAndTheListIsTheSameWhateverTheInsertOrder) {
+    SetTestCode(41, u"Listed", u"List %1", 0xFFFFFFFFu);  // shows no parameter
+    COleDateTime invalid = kDay;
+    invalid.SetStatus(COleDateTime::invalid);
+    COleDateTime unreadable = kDay;
+    unreadable.SetStatus(COleDateTime::error);
+    const COleDateTime dates[] = {kDay,    COleDateTime(2003, 7, 16, 0, 0, 0), COleDateTime(1899, 12, 29, 18, 0, 0),
+                                  COleDateTime(std::nan("")), COleDateTime::Null(), invalid, unreadable};
+    const uint32_t codes[] = {EVENT_BORN, EVENT_DIED, 30, 41};
+    const WString params[] = {u"", u"a", u"b", u"ab"};
+
+    const unsigned seed = ::testing::UnitTest::GetInstance()->random_seed();
+    std::mt19937 random(seed);
+    const auto pick = [&random](size_t n) { return size_t(std::uniform_int_distribution<size_t>(0, n - 1)(random)); };
+    const auto sign = [](int c) { return (c > 0) - (c < 0); };
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed << " round " << round);
+        std::vector<CRefPtr<CEvent>> events;
+        for (int i = 0; i < 14; ++i) {
+            std::vector<WString> p;
+            for (size_t n = pick(3); n > 0; --n) p.push_back(params[pick(std::size(params))]);
+            events.push_back(Make(codes[pick(std::size(codes))], p, dates[pick(std::size(dates))]));
+        }
+        const size_t n = events.size();
+        std::vector<int> c(n * n);
+        for (size_t i = 0; i < n; ++i)
+            for (size_t j = 0; j < n; ++j) c[i * n + j] = events[i]->Compare(*events[j]);
+        for (size_t i = 0; i < n; ++i) {
+            ASSERT_EQ(c[i * n + i], 0) << i;
+            for (size_t j = 0; j < n; ++j) {
+                ASSERT_TRUE(c[i * n + j] == -1 || c[i * n + j] == 0 || c[i * n + j] == 1);
+                ASSERT_EQ(c[i * n + j], -c[j * n + i]) << i << " " << j;
+                for (size_t k = 0; k < n; ++k) {
+                    const int ij = c[i * n + j], jk = c[j * n + k];
+                    // Both "before" and "the same" carry over.
+                    if (ij <= 0 && jk <= 0) {
+                        ASSERT_EQ(sign(c[i * n + k]), std::min(ij, jk)) << i << " " << j << " " << k;
+                    }
+                }
+            }
+        }
+
+        // An animal given the events in two different orders lists them alike, in order.
+        const auto listed = [&](const std::vector<CRefPtr<CEvent>>& order) {
+            auto* sheep = new CSheep(u"B1", SEX_EWE, &doc_);
+            for (const CRefPtr<CEvent>& e : order) sheep->AddEvent(new CEvent(*e), false);
+            for (int i = 1; i < sheep->GetEventCount(); ++i)
+                EXPECT_LE(sheep->GetEventAt(i - 1)->Compare(*sheep->GetEventAt(i)), 0) << i;
+            return sheep;
+        };
+        CSheep* first = listed(events);
+        std::shuffle(events.begin(), events.end(), random);
+        CSheep* second = listed(events);
+        EXPECT_EQ(first->GetEventCount(), second->GetEventCount());
+        for (int i = 0; i < std::min(first->GetEventCount(), second->GetEventCount()); ++i)
+            EXPECT_EQ(first->GetEventAt(i)->Compare(*second->GetEventAt(i)), 0) << i;
+        first->Release();
+        second->Release();
     }
 }
 

@@ -376,7 +376,7 @@ TEST_F(SheepTest, EventsKeepDateThenTextOrder) {
     Add(s, 30, d1, {u"z", u"x"});
     Add(s, 30, d2, {u"a", u"x"});                    // same date: by text
     Add(s, 30, d2, {u"b", u"x"});                    // equal to one there: after it
-    Add(s, 30, COleDateTime::Null(), {u"n", u"x"});  // compares 1 with every dated event
+    Add(s, 30, COleDateTime::Null(), {u"n", u"x"});  // after every dated event
     EXPECT_EQ(Texts(s),
               (std::vector<WString>{u"Treated with z for x", u"Treated with a for x", u"Treated with b for x",
                                     u"Treated with b for x", u"Treated with n for x"}));
@@ -519,11 +519,11 @@ TEST_F(SheepTest, FindEventByCodeAndDates) {
     Add(s, EVENT_WEIGHED, d2, {u"2"});
     Add(s, EVENT_WEIGHED, COleDateTime::Null(), {u"3"});
     Add(s, EVENT_WEIGHED, d3, {u"4"});
-    // Order: d1 Born, d1 Weighed (by text), d2, then the null-dated one and d3 as the search met them.
+    // Order: d1 Born, d1 Weighed (by text), d2, d3, then the undated one.
     int pos = 0;
     std::vector<WString> all;
     while (CEvent* e = s->FindEvent(pos, EVENT_WEIGHED, nullptr, nullptr)) all.push_back(e->GetParameter(0));
-    EXPECT_EQ(all, (std::vector<WString>{u"1", u"2", u"3", u"4"}));
+    EXPECT_EQ(all, (std::vector<WString>{u"1", u"2", u"4", u"3"}));
     EXPECT_EQ(pos, 5);  // the last match was the last event: the next call stops at once
     pos = 1;
     EXPECT_EQ(s->FindEvent(pos, EVENT_BORN, nullptr, nullptr), nullptr);  // a scan that runs out

@@ -6,8 +6,9 @@ as "key<TAB>value" lines (values with backslash, tab and line ends escaped) and 
 
 Paths: /login (SheepResponse with a session key and the animals' address; user "refused" gets
 Status 1), /sheep?SID=.. (one animal; its tattoo picks the reply: REJECT, BROKEN, EMPTY, GARBLED,
-NOREPLY, SLOW), /moved (302 to /login), /down (503 with a text), /garbage (malformed XML),
-/slow (waits 30 s).
+NOREPLY, SLOW), /moved (302 to /login), /away (307 to /login on the host named "localhost"),
+/plain-login (a login whose animals' address is http://), /down (503 with a text), /garbage
+(malformed XML), /slow (waits 30 s), /trickle (a reply of one byte every half second, never ending).
 """
 import argparse
 import re
@@ -81,6 +82,19 @@ class Handler(BaseHTTPRequestHandler):
                 self.send(200, reply_xml(0, "Welcome %s" % values.get("UserID", ""),
                                          "<SessionKey>%s</SessionKey><Redirect>%s/sheep</Redirect>"
                                          "<MsgBoxFlags>48</MsgBoxFlags>" % (SESSION, base)))
+        elif path == "/plain-login":
+            self.send(200, reply_xml(0, "Welcome", "<SessionKey>%s</SessionKey><Redirect>http://127.0.0.1:%d/sheep"
+                                     "</Redirect>" % (SESSION, self.server.server_address[1])))
+        elif path == "/away":
+            self.send(307, b"", [("Location", base.replace("127.0.0.1", "localhost") + "/login")])
+        elif path == "/trickle":
+            self.send_response(200)
+            self.send_header("Content-Length", "1000000")
+            self.end_headers()
+            while True:
+                self.wfile.write(b" ")
+                self.wfile.flush()
+                time.sleep(0.5)
         elif path == "/moved":
             self.send(302, b"", [("Location", base + "/login")])
         elif path == "/down":

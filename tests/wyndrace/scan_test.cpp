@@ -1,6 +1,10 @@
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 #include <atomic>
 #include <condition_variable>
@@ -45,13 +49,25 @@ protected:
         return notices;
     }
 
-    // True while somebody holds the port's lock: the scan has opened it.
+    // True while somebody holds the port's lock: the scan has opened it. Read from the kernel's
+    // table of locks: opening the port or taking its lock here would make the scan's own open
+    // fail whenever the two met.
     bool PortHeld() const {
-        int fd = ::open(reader.Path().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) return false;
-        bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
-        ::close(fd);
-        return held;
+        struct stat st{};
+        if (::stat(reader.Path().c_str(), &st) != 0) return false;
+        char key[64];
+        std::snprintf(key, sizeof key, "%02x:%02x:%llu", major(st.st_dev), minor(st.st_dev),
+                      static_cast<unsigned long long>(st.st_ino));
+        std::ifstream locks("/proc/locks");
+        std::string line;
+        while (std::getline(locks, line)) {
+            std::istringstream fields(line);
+            std::string id, kind, mode, access, pid, file;
+            fields >> id >> kind >> mode >> access >> pid >> file;
+            // "->" lines are waiters, not holders.
+            if (kind == "FLOCK" && access == "WRITE" && file == key) return true;
+        }
+        return false;
     }
     void StartAndWaitForPort() {
         EIDStartScan(&sink, Port().c_str(), &config);

@@ -3,7 +3,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <filesystem>
 #include <mutex>
+#include <optional>
+#include <regex>
 #include <thread>
 
 #include "exchange_fixture.h"
@@ -116,7 +119,8 @@ protected:
 };
 
 TEST_F(WebUpload, LoginPostsTheFormInTheAnsiCodePageAndKeepsTheSession) {
-    CTestWebService service(folder.root);
+    CTestWebService service(folder.root, true);
+    CHttpConnection::SetTestCertificateAuthority(service.CertificateFile());
     SetServiceUrl(service.Url("/login"));
     doc.SetAttribute(FARM_TELEPHONE, u"01234 & <5>");
     CHttpConnection connection;
@@ -140,13 +144,23 @@ TEST_F(WebUpload, LoginPostsTheFormInTheAnsiCodePageAndKeepsTheSession) {
 }
 
 TEST_F(WebUpload, AFailedLoginShowsItsReasonAndGivesNoSession) {
-    CTestWebService service(folder.root);
+    CTestWebService service(folder.root, true);
+    CHttpConnection::SetTestCertificateAuthority(service.CertificateFile());
+    std::filesystem::create_directories(folder.root + "/plain");
+    CTestWebService plain(folder.root + "/plain");
+    const std::string localhost = std::regex_replace(service.Url("/login"), std::regex("127.0.0.1"), "localhost");
     struct Case {
         std::string url;
         const char* user;
         std::string shown;
     } cases[] = {
         {service.Url("/login"), "refused", "Unknown user or password"},
+        // The password is never sent in clear, nor on to another host.
+        {plain.Url("/login"), "ann",
+         plain.Url("/login") + " does not use a secure connection (https://), so your password has not been "
+                               "sent. Please ask the breed society for its secure address."},
+        {service.Url("/away"), "ann",
+         "The server sent the post on to another address (" + localhost + "); it was not sent there"},
         {"not a url", "ann", "not a url is not a valid URL"},
         {"", "ann", " is not a valid URL"},
         {service.Url("/down"), "ann", "Service down for maintenance"},
@@ -164,13 +178,90 @@ TEST_F(WebUpload, AFailedLoginShowsItsReasonAndGivesNoSession) {
         EXPECT_EQ(key, u"old");
         EXPECT_EQ(redirect, u"old");
     }
+    EXPECT_TRUE(plain.Requests().empty());
+    ASSERT_EQ(service.Requests().size(), 6u);  // one post for each case that names the service
+    for (const auto& request : service.Requests()) EXPECT_EQ(request.at("Pwd"), "pw");
     // A server nobody answers at: the client's own reason.
     host.Clear();
-    SetServiceUrl("http://127.0.0.1:1/login");
+    SetServiceUrl("https://127.0.0.1:1/login");
     WString key, redirect;
     EXPECT_FALSE(doc.WebSync(connection, u"ann", u"pw", 0, key, redirect));
     ASSERT_EQ(host.Messages().size(), 1u);
     EXPECT_NE(WToUtf8(host.Messages()[0].text).find("onnect"), std::string::npos);
+}
+
+TEST_F(WebUpload, TheAnimalsAddressKeepsTheLoginsScheme) {
+    CTestWebService service(folder.root, true);
+    CHttpConnection::SetTestCertificateAuthority(service.CertificateFile());
+    SetServiceUrl(service.Url("/plain-login"));
+    CHttpConnection connection;
+    WString key, redirect;
+    ASSERT_TRUE(doc.WebSync(connection, u"ann", u"pw", 0, key, redirect));
+    EXPECT_EQ(WToUtf8(redirect), service.Url("/sheep"));  // https://, as the login
+    Add(doc, u"A1");
+    const Run run = Upload(BuildSheepPostUrl(redirect, key));
+    EXPECT_EQ(run.lines, std::vector<WString>{u"A1: Stored A1\r\n"});
+}
+
+// The upload page's worker: the login first, on the worker, then the animals to the address its
+// reply names; Cancel ends a login the server trickles.
+TEST_F(WebUpload, TheWorkerLogsInFirstAndACancelEndsATricklingLogin) {
+    CTestWebService service(folder.root, true);
+    CHttpConnection::SetTestCertificateAuthority(service.CertificateFile());
+    Add(doc, u"A1");
+    struct Case {
+        const char* path;
+        bool cancel;
+        std::optional<bool> completed;
+        std::vector<WString> shown;
+        size_t posts;
+    } cases[] = {
+        {"/login", false, true, {}, 2},
+        {"/trickle", true, false, {}, 1},
+        {"/down", false, false, {u"Service down for maintenance"}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        host.Clear();
+        const size_t before = service.Requests().size();
+        SetServiceUrl(service.Url(c.path));
+        std::string url, body;
+        ASSERT_TRUE(doc.BuildWebLogin(u"ann", u"pw", 0, url, body));
+        CSheepUploadJob job(doc);
+        CHttpConnection connection;
+        std::optional<bool> completed;
+        std::vector<WString> lines;
+        int logins = 0;
+        std::string uploadUrl;
+        CWebUploadWorker::Callbacks callbacks;
+        callbacks.post = [this](std::function<void()> fn) { ui.Post(std::move(fn)); };
+        callbacks.build = [&](int index) { return job.BuildBody(index); };
+        callbacks.reply = [&](int index, const CHttpReply& reply) {
+            lines.push_back(job.TakeReply(index, uploadUrl, reply));
+        };
+        callbacks.finished = [&](bool done) { completed = done; };
+        callbacks.loggedIn = [&](const CHttpReply& reply) -> std::optional<std::string> {
+            ++logins;
+            WString key, redirect;
+            if (!doc.TakeWebLogin(url, reply, key, redirect)) return std::nullopt;
+            return uploadUrl = BuildSheepPostUrl(redirect, key);
+        };
+        CWebUploadWorker worker(connection, "unused", job.GetCount(), callbacks);
+        worker.SetLogin(url, body, WebLoginOptions());
+        worker.Start();
+        if (c.cancel) {
+            // The login is on its way (its request logged) and the UI thread is free meanwhile.
+            while (service.Requests().size() == before) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            EXPECT_EQ(ui.Pending(), 0u);
+            worker.Cancel();
+        }
+        EXPECT_TRUE(ui.RunUntil([&] { return completed.has_value(); }));
+        EXPECT_EQ(completed, c.completed);
+        EXPECT_EQ(logins, 1);
+        EXPECT_EQ(MessageTexts(), c.shown);
+        EXPECT_EQ(service.Requests().size() - before, c.posts);
+        EXPECT_EQ(lines.size(), c.completed == true ? 1u : 0u);
+    }
 }
 
 TEST_F(WebUpload, ARepliesReaderTakesTheResponseAndNothingElse) {

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 
 #include "document/sheep_doc.h"
 #include "platform/settings.h"
@@ -43,7 +44,25 @@ protected:
                                      Utf8ToW(std::string(CVL_TEST_PLUGIN_DIR) + "/breed_full.so"));
         EXPECT_EQ(doc.LoadBreedPlugIn(u"Texel", true), BREED_LOADED);
     }
-    ~SyncWizard() override { std::filesystem::remove_all(folder); }
+    ~SyncWizard() override {
+        CHttpConnection::SetTestCertificateAuthority("");
+        std::filesystem::remove_all(folder);
+    }
+    // The service over https, which the login needs.
+    std::unique_ptr<CTestWebService> Serve(const char* loginPath) {
+        auto service = std::make_unique<CTestWebService>(folder, true);
+        CHttpConnection::SetTestCertificateAuthority(service->CertificateFile());
+        CRegistrySettings::SetString(HKEY_LOCAL_MACHINE, u"Settings", u"SheepSyncURL", W(service->Url(loginPath)));
+        return service;
+    }
+    // The sheet's own Cancel button, as a click reaches it.
+    static void ClickCancel(wxDialog& dialog) {
+        wxWindow* button = dialog.FindWindow(wxID_CANCEL);
+        ASSERT_NE(button, nullptr);
+        wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
+        click.SetEventObject(button);
+        button->GetEventHandler()->ProcessEvent(click);
+    }
 
     void Add(const char16_t* tattoo) {
         auto* sheep = new CSheep(tattoo, SEX_EWE, &doc);
@@ -55,6 +74,19 @@ protected:
         return texts;
     }
     static void Type(wxTextCtrl* edit, const char* text) { edit->SetValue(text); }
+    // The login page with user "ann" and password "pw" typed in.
+    static CSyncWizard1* FillLogin(CCvlPropertySheet& sheet) {
+        auto* login = dynamic_cast<CSyncWizard1*>(sheet.GetFlow().GetActivePage());
+        EXPECT_NE(login, nullptr);
+        if (!login) return nullptr;
+        Type(login->GetUserEdit(), "ann");
+        Type(login->GetPasswordEdit(), "pw");
+        return login;
+    }
+    static bool IsRunning(CCvlPropertySheet& sheet) {
+        auto* upload = dynamic_cast<CSyncWizard2*>(sheet.GetFlow().GetPage(1));
+        return upload && upload->IsRunning();
+    }
 
     std::string folder;
     CScopedScriptedHost host;
@@ -62,8 +94,8 @@ protected:
 };
 
 TEST_F(SyncWizard, LogsInUploadsEveryAnimalAndFinishes) {
-    CTestWebService service(folder);
-    CRegistrySettings::SetString(HKEY_LOCAL_MACHINE, u"Settings", u"SheepSyncURL", W(service.Url("/login")));
+    auto served = Serve("/login");
+    CTestWebService& service = *served;
     for (const char16_t* tattoo : {u"A1", u"B-REJECT", u"C1"}) Add(tattoo);
     ModalScript script({[&](wxDialog& dialog) {
         auto& sheet = dynamic_cast<CCvlPropertySheet&>(dialog);
@@ -79,9 +111,10 @@ TEST_F(SyncWizard, LogsInUploadsEveryAnimalAndFinishes) {
         sheet.PressNext();
         Type(login->GetPasswordEdit(), "secret");
         sheet.PressNext();
+        // The login is sent from the upload page; its refusal is shown and the login page is back.
+        EXPECT_TRUE(PumpUntil([&] { return sheet.GetFlow().GetActivePage() == login && !IsRunning(sheet); }));
         EXPECT_EQ(Shown(), (std::vector<WString>{u"Please enter your username", u"Please enter your password",
                                                  u"Unknown user or password"}));
-        EXPECT_EQ(sheet.GetFlow().GetActivePage(), login);
         host.Clear();
 
         Type(login->GetUserEdit(), "ann");
@@ -110,15 +143,13 @@ TEST_F(SyncWizard, LogsInUploadsEveryAnimalAndFinishes) {
 }
 
 TEST_F(SyncWizard, CancelStopsTheUploadAndASecondCancelCloses) {
-    CTestWebService service(folder);
-    CRegistrySettings::SetString(HKEY_LOCAL_MACHINE, u"Settings", u"SheepSyncURL", W(service.Url("/login")));
+    auto served = Serve("/login");
+    CTestWebService& service = *served;
     for (const char16_t* tattoo : {u"A1", u"B-SLOW", u"C1"}) Add(tattoo);
     ModalScript script({[&](wxDialog& dialog) {
         auto& sheet = dynamic_cast<CCvlPropertySheet&>(dialog);
-        auto* login = dynamic_cast<CSyncWizard1*>(sheet.GetFlow().GetActivePage());
+        CSyncWizard1* login = FillLogin(sheet);
         if (!login) return int(wxID_CANCEL);
-        Type(login->GetUserEdit(), "ann");
-        Type(login->GetPasswordEdit(), "pw");
         sheet.PressNext();
         auto* upload = dynamic_cast<CSyncWizard2*>(sheet.GetFlow().GetActivePage());
         EXPECT_NE(upload, nullptr);
@@ -147,6 +178,56 @@ TEST_F(SyncWizard, CancelStopsTheUploadAndASecondCancelCloses) {
         EXPECT_EQ(request.count("SheepXML") ? request.at("SheepXML").find("<Tattoo>C1</Tattoo>")
                                             : std::string::npos,
                   std::string::npos);
+}
+
+// A login the server trickles (one byte each half second) leaves the window working, and Cancel
+// ends it; a login address that is not https is refused before anything is sent.
+TEST_F(SyncWizard, ATricklingLoginLeavesTheWindowFreeAndCancelEndsIt) {
+    auto served = Serve("/trickle");
+    CTestWebService& service = *served;
+    Add(u"A1");
+    ModalScript script({[&](wxDialog& dialog) {
+        auto& sheet = dynamic_cast<CCvlPropertySheet&>(dialog);
+        CSyncWizard1* login = FillLogin(sheet);
+        if (!login) return int(wxID_CANCEL);
+        CRegistrySettings::SetString(HKEY_LOCAL_MACHINE, u"Settings", u"SheepSyncURL",
+                                     W("http" + service.Url("/login").substr(5)));
+        sheet.PressNext();
+        EXPECT_EQ(sheet.GetFlow().GetActivePage(), login);
+        EXPECT_EQ(host.Messages().size(), 1u);
+        EXPECT_TRUE(!host.Messages().empty() &&
+                    host.Messages()[0].text.find(u"does not use a secure connection") != WString::npos);
+        EXPECT_TRUE(service.Requests().empty());
+        host.Clear();
+
+        CRegistrySettings::SetString(HKEY_LOCAL_MACHINE, u"Settings", u"SheepSyncURL", W(service.Url("/trickle")));
+        sheet.PressNext();
+        auto* upload = dynamic_cast<CSyncWizard2*>(sheet.GetFlow().GetActivePage());
+        EXPECT_NE(upload, nullptr);
+        if (!upload) return int(wxID_CANCEL);
+        // The window keeps answering while the login trickles in.
+        EXPECT_TRUE(PumpUntil([&] { return service.Requests().size() == 1; }));
+        EXPECT_TRUE(upload->IsRunning());
+        EXPECT_EQ(upload->GetStatus()->GetLabel(), "Connecting to server...");
+        ClickCancel(dialog);
+        EXPECT_FALSE(sheet.GetFlow().IsEnded());
+        EXPECT_TRUE(PumpUntil([&] {
+            return upload->GetStatus()->GetLabel() ==
+                   "Aborted upload. Please press Cancel again to close the dialog";
+        }));
+        EXPECT_FALSE(upload->IsRunning());
+        EXPECT_EQ(upload->GetLines()->GetValue(), "");
+        EXPECT_TRUE(sheet.GetBackButton()->IsEnabled());
+        ClickCancel(dialog);
+        EXPECT_TRUE(sheet.GetFlow().IsEnded());
+        return int(wxID_CANCEL);
+    }});
+    EXPECT_EQ(RunSyncWizard(nullptr, doc), SHEET_CANCEL);
+    EXPECT_TRUE(host.Messages().empty());
+    const auto requests = service.Requests();
+    ASSERT_EQ(requests.size(), 1u);  // the login, and no animal
+    EXPECT_EQ(requests[0].at("path"), "/trickle");
+    EXPECT_EQ(requests[0].at("Pwd"), "pw");
 }
 
 }  // namespace

@@ -90,6 +90,20 @@ check(int(events.get("Count")) == weighings + 1, "the event was added")
 doc.call("Save")
 check(os.path.getmtime(flock) != before, "the file was written")
 check(bool(doc.get("Saved")), "the document is saved")
+
+# A failing call shows no box that nobody would answer: the script gets the error at once.
+for what, fn in (
+        ("SaveAs into a missing folder",
+         lambda: doc.proxy.InvokeByName("SaveAs", METHOD, dbus.Array([os.path.dirname(flock) + "/none/x.cvl"],
+                                                                   signature="v"), timeout=1)),
+        ("an XML put holding a DOCTYPE",
+         lambda: doc.proxy.InvokeByName("XML", PUT, dbus.Array(['<!DOCTYPE Corvalen [<!ENTITY x "y">]><Corvalen/>'],
+                                                               signature="v"), timeout=1))):
+    name, message = error_of(fn)
+    check(name == "net.velmora.Dedov.Error.E80004005", "%s: error reply %s %s" % (what, name, message))
+    check("Description=\n" not in message and "Source=Corvalen" in message, "%s: says why: %s" % (what, message))
+check(bool(doc.get("Saved")), "the failed calls left the document as it was")
+
 app.put("Visible", True)
 check(bool(app.get("Visible")), "Visible")
 
