@@ -18,6 +18,7 @@
 #include "records/lambing.h"
 #include "records/sheep.h"
 #include "records/tupping.h"
+#include "support/date_orders.h"
 #include "support/keystrokes.h"
 #include "support/modal_script.h"
 #include "support/shell_fixture.h"
@@ -258,6 +259,16 @@ protected:
     static unsigned KeyNext(CCvlPropertySheet& sheet) { return KeyPage(sheet, 'n'); }
     static unsigned KeyBack(CCvlPropertySheet& sheet) { return KeyPage(sheet, 'b'); }
 
+    // From the welcome page (Next clicked) through RAM1 to how and when (Alt+N).
+    static CTuppingWizard3* ToTheDateOfRamOne(CCvlPropertySheet& sheet) {
+        ClickOn(sheet.GetNextButton());
+        auto* ram = Active<CTuppingWizard1>(sheet);
+        if (!ram) return nullptr;
+        Choose(ram->GetRamCombo(), ram->GetRamCombo()->FindString("RAM1"));
+        EXPECT_EQ(KeyNext(sheet), IDD_TUPPING_WIZ3);
+        return Active<CTuppingWizard3>(sheet);
+    }
+
     std::filesystem::path fixture;
     // Lambed yesterday, when due: the flock list shows the animals on the farm as the file opened.
     const COleDateTime lambed = COleDateTime::GetCurrentTime() - COleDateTimeSpan(1, 0, 0, 0);
@@ -352,13 +363,7 @@ TEST_F(BreedingWizardsTest, TheEweListFollowsTheDateChosenAgain) {
     std::vector<WString> before, after;
     ModalScript script({[&](wxDialog& dialog) {
         auto& sheet = dynamic_cast<CCvlPropertySheet&>(dialog);
-        ClickOn(sheet.GetNextButton());
-        EXPECT_EQ(sheet.GetFlow().GetActivePage()->GetTemplateId(), IDD_TUPPING_WIZ1);
-        auto* ram = Active<CTuppingWizard1>(sheet);
-        if (!ram) return int(wxID_CANCEL);
-        Choose(ram->GetRamCombo(), ram->GetRamCombo()->FindString("RAM1"));
-        EXPECT_EQ(KeyNext(sheet), IDD_TUPPING_WIZ3);
-        auto* when = Active<CTuppingWizard3>(sheet);
+        auto* when = ToTheDateOfRamOne(sheet);
         if (!when) return int(wxID_CANCEL);
         // Two years ago, before the ewes were bought.
         Pick(when->GetDatePicker(), tupped - COleDateTimeSpan(600, 0, 0, 0));
@@ -389,5 +394,47 @@ TEST_F(BreedingWizardsTest, TheEweListFollowsTheDateChosenAgain) {
     EXPECT_EQ(doc->GetCore().FindSheep(u"RAM1")->GetTuppingAt(0)->GetEwes(), std::vector<WString>{u"EWE2"});
     doc->Modify(false);
 }
+
+// The tupping wizard's date typed in the user's order: the record keeps the day meant, and the
+// ram's history shows it as typed.
+class TuppingDateOrder : public BreedingWizardsTest, public ::testing::WithParamInterface<DateOrder> {
+protected:
+    CScopedDateOrder order{GetParam()};
+};
+
+TEST_P(TuppingDateOrder, TheDateTypedIsTheDayMeant) {
+    ASSERT_TRUE(Start(wxArrayString(1, fixture.string())));
+    CSheepDocument* doc = OpenDocument();
+    ASSERT_NE(doc, nullptr);
+    ModalScript script({[&](wxDialog& dialog) {
+        auto& sheet = dynamic_cast<CCvlPropertySheet&>(dialog);
+        auto* when = ToTheDateOfRamOne(sheet);
+        if (!when) return int(wxID_CANCEL);
+        TypeInto(when->GetDatePicker(), GetParam().typed);
+        EXPECT_EQ(KeyNext(sheet), IDD_TUPPING_WIZ4);
+        auto* ewes = Active<CTuppingWizard4>(sheet);
+        if (!ewes) return int(wxID_CANCEL);
+        for (size_t i = 0; i < ewes->m_items.size(); ++i)
+            if (ewes->m_items[i].tattoo == u"EWE1") {
+                ewes->GetEweList()->Check(unsigned(i), true);
+                Send(ewes->GetEweList(), wxEVT_CHECKLISTBOX, int(i));
+            }
+        EXPECT_EQ(KeyNext(sheet), IDD_TUPPING_WIZ5);
+        sheet.PressFinish();
+        return sheet.GetFlow().GetResult();
+    }});
+    Command(ID_OPERATIONS_TUPPING);
+    const CSheep* ram = doc->GetCore().FindSheep(u"RAM1");
+    ASSERT_EQ(ram->GetTuppingCount(), 1);
+    ExpectDayAsTyped(GetParam(), ram->GetTuppingAt(0)->GetDateIn());
+    bool shown = false;
+    for (int i = 0; i < ram->GetEventCount(); ++i)
+        shown |=
+            WToUtf8(ram->GetEventAt(i)->FormatText(true)).rfind(std::string(GetParam().typed) + "\t", 0) == 0;
+    EXPECT_TRUE(shown) << "no history line starts with " << GetParam().typed;
+    doc->Modify(false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, TuppingDateOrder, kDateOrders, DateOrderName);
 
 }  // namespace

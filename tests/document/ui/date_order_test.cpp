@@ -4,7 +4,6 @@
 #include <wx/button.h>
 #include <wx/datectrl.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "document/event_entry.h"
@@ -16,47 +15,25 @@
 #include "platform/settings.h"
 #include "records/event.h"
 #include "records/sheep.h"
+#include "support/date_orders.h"
 #include "support/keystrokes.h"
 
 namespace {
 
-struct DateOrder {
-    const char* locale;
-    const char* typed;  // what the farmer types for the day below
-    int year, month, day;
-};
-
-void PrintTo(const DateOrder& order, std::ostream* os) {
-    *os << order.locale << " \"" << order.typed << '"';
-}
-
 class DateOrderTest : public ::testing::TestWithParam<DateOrder> {
 protected:
     void SetUp() override {
-        if (const char* was = std::getenv("LC_ALL")) saved_ = was;
-        setenv("LC_ALL", GetParam().locale, 1);
         ASSERT_TRUE(CvlUseUserLocale()) << GetParam().locale << " missing: install locales-all";
         ASSERT_EQ(doc_->GetBreedPlugIn().LoadFile(CVL_GENERAL_BREED, true), BREED_LOADED);
     }
-    void TearDown() override {
-        if (saved_.empty())
-            unsetenv("LC_ALL");
-        else
-            setenv("LC_ALL", saved_.c_str(), 1);
-        CvlUseUserLocale();
-    }
-    // The stored date is the day meant, and every text of it reads as it was typed.
+    // The day meant, shown as typed by the texts and by the picker.
     void ExpectMeant(const COleDateTime& date, wxDatePickerCtrl* picker) {
-        const DateOrder& order = GetParam();
-        EXPECT_EQ(date.GetYear(), order.year);
-        EXPECT_EQ(date.GetMonth(), order.month);
-        EXPECT_EQ(date.GetDay(), order.day);
-        EXPECT_EQ(WToUtf8(date.Format("%x")), order.typed);
-        EXPECT_EQ(TypingFieldOf(picker)->GetValue(), order.typed);
+        ExpectDayAsTyped(GetParam(), date);
+        EXPECT_EQ(TypingFieldOf(picker)->GetValue(), GetParam().typed);
     }
 
+    CScopedDateOrder order_{GetParam()};
     CRefPtr<CSheepDoc> doc_ = CRefPtr<CSheepDoc>::Adopt(new CSheepDoc);
-    std::string saved_;
 };
 
 TEST_P(DateOrderTest, TheAddDialogsPurchaseDate) {
@@ -89,12 +66,6 @@ TEST_P(DateOrderTest, TheNewEventDialogsDate) {
     ExpectMeant(model.m_dtEvent, dialog.GetDatePicker());
 }
 
-INSTANTIATE_TEST_SUITE_P(Locales, DateOrderTest,
-                         ::testing::Values(DateOrder{"en_GB.UTF-8", "01/02/2026", 2026, 2, 1},
-                                           DateOrder{"en_US.UTF-8", "01/02/2026", 2026, 1, 2},
-                                           DateOrder{"de_DE.UTF-8", "01.02.2026", 2026, 2, 1}),
-                         [](const ::testing::TestParamInfo<DateOrder>& info) {
-                             return std::string(info.param.locale).substr(0, 5);
-                         });
+INSTANTIATE_TEST_SUITE_P(Locales, DateOrderTest, kDateOrders, DateOrderName);
 
 }  // namespace
