@@ -296,9 +296,12 @@ TEST_F(BreedingWizardsTest, TuppingThenLambingMakesLambsThatOutliveSavingAndReop
     doc->Modify(false);
 }
 
+// Typed and clicked through the display's input.
+class BreedingByHand : public BreedingWizardsTest {};
+
 // The colour typed on the colour page and taken by Next at once (Alt+N, no focus-out); a ewe lamb
 // weighed 9.92 lb and a ram lamb weighed 4.5 kg (the user works in lb) weigh the same in the file.
-TEST_F(BreedingWizardsTest, TheColourTypedAndWeightsInEitherUnitReachTheLambs) {
+TEST_F(BreedingByHand, TheColourTypedAndWeightsInEitherUnitReachTheLambs) {
     CRegistrySettings::SetString(HKEY_CURRENT_USER, u"Settings", u"Unit", u"lb");
     ASSERT_TRUE(Start(wxArrayString(1, fixture.string())));
     CSheepDocument* doc = OpenDocument();
@@ -356,7 +359,7 @@ TEST_F(BreedingWizardsTest, TheColourTypedAndWeightsInEitherUnitReachTheLambs) {
 }
 
 // Back from the ewes to another date, then Next: the ewes on the farm at the new date are listed.
-TEST_F(BreedingWizardsTest, TheEweListFollowsTheDateChosenAgain) {
+TEST_F(BreedingByHand, TheEweListFollowsTheDateChosenAgain) {
     ASSERT_TRUE(Start(wxArrayString(1, fixture.string())));
     CSheepDocument* doc = OpenDocument();
     ASSERT_NE(doc, nullptr);
@@ -397,12 +400,12 @@ TEST_F(BreedingWizardsTest, TheEweListFollowsTheDateChosenAgain) {
 
 // The tupping wizard's date typed in the user's order: the record keeps the day meant, and the
 // ram's history shows it as typed.
-class TuppingDateOrder : public BreedingWizardsTest, public ::testing::WithParamInterface<DateOrder> {
+class TuppingDateOrderByHand : public BreedingWizardsTest, public ::testing::WithParamInterface<DateOrder> {
 protected:
     CScopedDateOrder order{GetParam()};
 };
 
-TEST_P(TuppingDateOrder, TheDateTypedIsTheDayMeant) {
+TEST_P(TuppingDateOrderByHand, TheDateTypedIsTheDayMeant) {
     ASSERT_TRUE(Start(wxArrayString(1, fixture.string())));
     CSheepDocument* doc = OpenDocument();
     ASSERT_NE(doc, nullptr);
@@ -435,6 +438,6 @@ TEST_P(TuppingDateOrder, TheDateTypedIsTheDayMeant) {
     doc->Modify(false);
 }
 
-INSTANTIATE_TEST_SUITE_P(Locales, TuppingDateOrder, kDateOrders, DateOrderName);
+INSTANTIATE_TEST_SUITE_P(Locales, TuppingDateOrderByHand, kDateOrders, DateOrderName);
 
 }  // namespace

@@ -16,7 +16,7 @@
 
 namespace {
 
-class RecordSexTest : public ShellTest {
+class RecordSexByHand : public ShellTest {
 protected:
     void TearDown() override {
         ForgetChanges();
@@ -30,7 +30,7 @@ protected:
     }
 };
 
-TEST_F(RecordSexTest, AnAnimalAddedWithoutASexSaysSoAndThePickSetsIt) {
+TEST_F(RecordSexByHand, AnAnimalAddedWithoutASexSaysSoAndThePickSetsIt) {
     ASSERT_TRUE(Start());
     // With the "View" setting unset a flock opens in the record view.
     auto* doc = dynamic_cast<CSheepDocument*>(App().CreateUntitledDocument(true));

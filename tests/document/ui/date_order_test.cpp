@@ -20,7 +20,7 @@
 
 namespace {
 
-class DateOrderTest : public ::testing::TestWithParam<DateOrder> {
+class DateOrderByHand : public ::testing::TestWithParam<DateOrder> {
 protected:
     void SetUp() override {
         ASSERT_TRUE(CvlUseUserLocale()) << GetParam().locale << " missing: install locales-all";
@@ -36,7 +36,7 @@ protected:
     CRefPtr<CSheepDoc> doc_ = CRefPtr<CSheepDoc>::Adopt(new CSheepDoc);
 };
 
-TEST_P(DateOrderTest, TheAddDialogsPurchaseDate) {
+TEST_P(DateOrderByHand, TheAddDialogsPurchaseDate) {
     CRegistrySettings::SetDWord(HKEY_CURRENT_USER, u"Settings", u"Purchase", 1);
     CAddSheepDlg dialog(doc_.Get(), nullptr);
     dialog.Show();
@@ -54,7 +54,7 @@ TEST_P(DateOrderTest, TheAddDialogsPurchaseDate) {
               0u);
 }
 
-TEST_P(DateOrderTest, TheNewEventDialogsDate) {
+TEST_P(DateOrderByHand, TheNewEventDialogsDate) {
     CNewEventModel model(doc_.Get(), true, nullptr);
     model.Init();
     model.Preset(u"4.5", nullptr, nullptr, EVENT_WEIGHED);
@@ -66,6 +66,6 @@ TEST_P(DateOrderTest, TheNewEventDialogsDate) {
     ExpectMeant(model.m_dtEvent, dialog.GetDatePicker());
 }
 
-INSTANTIATE_TEST_SUITE_P(Locales, DateOrderTest, kDateOrders, DateOrderName);
+INSTANTIATE_TEST_SUITE_P(Locales, DateOrderByHand, kDateOrders, DateOrderName);
 
 }  // namespace

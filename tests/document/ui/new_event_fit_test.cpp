@@ -16,7 +16,7 @@
 
 namespace {
 
-class NewEventFit : public ::testing::Test {
+class NewEventFitByHand : public ::testing::Test {
 protected:
     void SetUp() override {
         CRegistrySettings::SetString(HKEY_CURRENT_USER, u"Settings", u"Unit", u"lb");
@@ -60,7 +60,7 @@ protected:
     int browsed_ = 0;
 };
 
-TEST_F(NewEventFit, ThePurchaseRowsAndBrowseAreReachedAndOkTakesThem) {
+TEST_F(NewEventFitByHand, ThePurchaseRowsAndBrowseAreReachedAndOkTakesThem) {
     ChooseEvent("Purchased");
     for (int row : {0, 1}) {
         ExpectReachable(dialog_->GetParameterLabel(row));
@@ -77,7 +77,7 @@ TEST_F(NewEventFit, ThePurchaseRowsAndBrowseAreReachedAndOkTakesThem) {
     EXPECT_EQ(model_.m_strParameter[1], u"120");
 }
 
-TEST_F(NewEventFit, TheWeighingsUnitsAndThreeRowsFitAndCancelTakesItsClick) {
+TEST_F(NewEventFitByHand, TheWeighingsUnitsAndThreeRowsFitAndCancelTakesItsClick) {
     ChooseEvent("Weighed");
     ExpectReachable(dialog_->GetParameterEdit(0));
     ExpectReachable(dialog_->GetUnitButton(true));
