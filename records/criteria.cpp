@@ -108,12 +108,12 @@ BOOL CSheep::MatchesCriteria(const CCriteria& criteria) const {
         case CRITERIA_ON_FARM: {
             if (m_events.empty()) return FALSE;
             const bool dateValid = criteria.m_dtDate.GetStatus() == COleDateTime::valid;
-            // Whatever its time, an event on the day counts.
-            const COleDateTime day = MidnightOf(criteria.m_dtDate);
+            // Whatever its time, an event on the day counts: only one from the next day on is later.
+            const COleDateTime nextDay = MidnightOf(criteria.m_dtDate) + COleDateTimeSpan(1, 0, 0, 0);
             bool present = false;
             for (const auto& event : m_events) {
                 const COleDateTime& when = event->GetDate();
-                if (dateValid && when.GetStatus() == COleDateTime::valid && MidnightOf(when) > day) break;
+                if (dateValid && when.GetStatus() == COleDateTime::valid && when >= nextDay) break;
                 switch (event->GetCode()) {
                     case EVENT_PURCHASED:
                     case EVENT_ARRIVED:
