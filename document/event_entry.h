@@ -92,7 +92,8 @@ public:
     bool IsBrowseShown() const;
 
     // A unit button: the weight in parameter 1 re-expressed in the other unit (1 kg = 2.2046 lb,
-    // "%.2f"); an empty or unreadable weight stays as it is. Nothing happens when the unit does not change.
+    // "%.2f"); an empty or unreadable weight stays as it is. Nothing happens when the unit does not
+    // change.
     void SetWeightInPounds(bool pounds);
     bool IsWeightInPounds() const { return m_bWeightInPounds; }
 

@@ -40,7 +40,7 @@ WString FormatMeasurementShort(const int32_t* unitFlag, WStringView entered);
 // `Unit` (userPounds); a figure typed in the other unit is first re-expressed in the user's unit
 // (1 kg = 2.2046 lb), so that one weight typed in lb or in kg stores the same figure.
 WString StoredWeightFromEntry(int32_t userPounds, int32_t typedPounds, WStringView typed);
-// A stored figure shown in the unit typedPounds names (the inverse of the above).
+// A stored figure shown in the unit shownPounds names (the inverse of the above).
 WString ShownWeightInUnit(int32_t userPounds, int32_t shownPounds, WStringView stored);
 // A typed weight re-expressed in the other unit, "%.2f"; a text that is not a number stays as it is.
 WString ConvertTypedWeight(bool toPounds, WStringView typed);
