@@ -13,8 +13,9 @@ constexpr uint32_t kAddressEvent = kMovement | kReportDeletion;
 
 // The codes 0, 1, 2, 4, 5, 9, 19, 20 and 21 keep the meanings the program gives them; 3, 6, 7, 8
 // and 10 are the records the tupping and lambing wizards write (3 and 6 date a service for the
-// gestation check). Every movement names the other holding first and its movement document second,
-// which the address report shows.
+// gestation check). Every movement names the other holding first and, second, what the address
+// report shows beside it: the movement document, or for a purchase the price, which the Add dialog
+// puts there.
 const std::vector<EventType> kEvents = {
     {0,
      u"Sold",
@@ -23,9 +24,9 @@ const std::vector<EventType> kEvents = {
      {{u"Buyer", kAddressKey}, {u"Movement Document", kText}}},
     {1,
      u"Purchased",
-     u"Purchased from %1 (movement document %2)",
+     u"Purchased from %1 (price %2)",
      kSystem | kAddressEvent,
-     {{u"Seller", kAddressKey}, {u"Movement Document", kText}}},
+     {{u"Seller", kAddressKey}, {u"Price", kText}}},
     {2, u"Died", u"Died: %1", kSystem | kMovement | kReportDeletion, {{u"Cause", kText}}},
     {3, u"Served", u"Served by %1", kBreeding, {{u"Ram", kText}}},
     {4, u"Weighed", u"Weighed %1", kPerAnimal, {{u"Weight", kWeight}}},

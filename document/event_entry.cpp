@@ -72,6 +72,7 @@ CNewEventModel::CNewEventModel(CSheepDoc* doc, bool isNew, const CEvent* event)
 
 void CNewEventModel::Init() {
     m_bWeightInPounds = IsUnitPounds();
+    m_bUserPounds = m_bWeightInPounds;
     CEventCatalogue catalogue(m_pDoc->GetBreedPlugIn());
     if (m_bNew || !m_pEvent) {
         m_bNew = true;
@@ -130,9 +131,7 @@ void CNewEventModel::SetWeightInPounds(bool pounds) {
     m_bWeightInPounds = pounds;
     double value = 0;
     if (m_strParameter[0].empty() || !ReadWeight(m_strParameter[0], value)) return;
-    const float weight = float(value);
-    const float converted = pounds ? weight * float(1 / kPoundsFactor) : weight * float(kPoundsFactor);
-    m_strParameter[0] = DoubleToW(double(converted), "%4.2f");
+    m_strParameter[0] = ConvertTypedWeight(pounds, m_strParameter[0]);
 }
 
 WString CNewEventModel::GetAddressTip() const {
@@ -158,8 +157,7 @@ bool CNewEventModel::OnOK() {
                               MB_OK | MB_ICONEXCLAMATION);
             return false;
         }
-        const int32_t pounds = m_bWeightInPounds ? 1 : 0;
-        m_strParameter[0] = FormatMeasurementShort(&pounds, m_strParameter[0]);
+        m_strParameter[0] = StoredWeightFromEntry(m_bUserPounds, m_bWeightInPounds, m_strParameter[0]);
     }
     return true;
 }

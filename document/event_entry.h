@@ -91,8 +91,9 @@ public:
     bool IsUnitsShown() const { return HasCode() && m_nCode == EVENT_CODE_WEIGHED; }
     bool IsBrowseShown() const;
 
-    // A unit button: the weight in parameter 1 converted to the other unit ("%4.2f"); an empty or
-    // unreadable weight stays as it is. Nothing happens when the unit does not change.
+    // A unit button: the weight in parameter 1 re-expressed in the other unit (1 kg = 2.2046 lb,
+    // "%.2f"); an empty or unreadable weight stays as it is. Nothing happens when the unit does not
+    // change.
     void SetWeightInPounds(bool pounds);
     bool IsWeightInPounds() const { return m_bWeightInPounds; }
 
@@ -119,6 +120,8 @@ private:
     uint32_t m_nCode = 0;
     int m_nChosen = -1;
     bool m_bWeightInPounds = true;
+    // The user's `Unit`, which the stored figure follows whichever button the weight was typed under.
+    bool m_bUserPounds = true;
     std::vector<std::pair<WString, uint32_t>> m_events;
     WString m_labels[kShownParameters];
 };

@@ -40,17 +40,6 @@ bool IsDead(const WString& text) {
     return EqualsNoCase(text, kDeadLamb);
 }
 
-// A weight as "%f" scans it: false when the text does not start with a number.
-bool ScansAsNumber(const WString& text) {
-    std::string s = WToUtf8(text);
-    for (char& c : s)
-        if (c == ',') c = '.';
-    const char* begin = s.c_str();
-    char* end = nullptr;
-    std::strtof(begin, &end);
-    return end != begin;
-}
-
 bool SameEdited(const COleDateTime& a, const COleDateTime& b) {
     if (a.GetStatus() == COleDateTime::null && b.GetStatus() == COleDateTime::null) return true;
     return a.GetStatus() == COleDateTime::valid && b.GetStatus() == COleDateTime::valid && a.m_dt == b.m_dt;
@@ -199,6 +188,8 @@ void CLambingWizard0Model::EditChanged() {
 }
 
 int CLambingWizard0Model::OnWizardNext() {
+    // A colour still being typed: GTK may not move the focus before Next acts.
+    if (m_bColourEnabled && !m_strColour.empty()) ColourLeft();
     const auto it = m_colours.find(m_strCurrentYear);
     m_pWizard->m_strColour = it == m_colours.end() ? WString() : it->second;
     m_pWizard->m_yearColours = m_colours;
@@ -531,6 +522,7 @@ CLambingWizard5Model::CLambingWizard5Model(CLambingWizard* wizard)
 void CLambingWizard5Model::Initialise() {
     const WString unit = CRegistrySettings::GetString(HKEY_CURRENT_USER, u"Settings", u"Unit", u"lb");
     m_nUnitFlag = EqualsNoCase(unit, u"lb") ? 1 : 0;
+    m_nUserUnitFlag = m_nUnitFlag;
 }
 
 void CLambingWizard5Model::LoadLamb() {
@@ -544,8 +536,7 @@ void CLambingWizard5Model::LoadLamb() {
     m_strLamb = lamb ? lamb->GetTattoo() : WString();
     m_strComment = lamb ? lamb->GetComments() : WString();
     m_nSex = lamb && (lamb->GetSex() == 0 || lamb->GetSex() == 1) ? lamb->GetSex() : -1;
-    m_strWeight =
-        lamb ? CSheepAppServices::Get().FormatMeasurement(&m_nUnitFlag, lamb->GetBirthWeight()) : WString();
+    m_strWeight = lamb ? ShownWeightInUnit(m_nUserUnitFlag, m_nUnitFlag, lamb->GetBirthWeight()) : WString();
     const auto name = wiz.m_mapLambNames.find(m_strLamb);
     m_strName = name == wiz.m_mapLambNames.end() ? WString() : name->second;
     m_bDeleteShown = wiz.m_nCurrentLamb < wiz.m_nLambsExisting;
@@ -557,7 +548,8 @@ void CLambingWizard5Model::SaveLamb() {
     CEweLambingData* copy = wiz.GetCopy();
     if (!copy || wiz.m_nCurrentLamb < 0 || wiz.m_nCurrentLamb >= copy->GetLambCount()) return;
     copy->GetLambAt(wiz.m_nCurrentLamb)
-        ->SetAll(m_strLamb, m_nSex, m_strComment, FormatMeasurementShort(&m_nUnitFlag, m_strWeight));
+        ->SetAll(m_strLamb, m_nSex, m_strComment,
+                 StoredWeightFromEntry(m_nUserUnitFlag, m_nUnitFlag, m_strWeight));
     wiz.m_mapLambNames[m_strLamb] = m_strName;
 }
 
@@ -626,8 +618,7 @@ void CLambingWizard5Model::ClickUnit(bool pounds) {
     const int32_t flag = pounds ? 1 : 0;
     if (flag == m_nUnitFlag) return;
     m_nUnitFlag = flag;
-    const double shown = ScanMeasurement(m_strWeight);
-    m_strWeight = FormatW("%4.2f", pounds ? shown * 0.47169814 : shown * 2.12);
+    m_strWeight = ConvertTypedWeight(pounds, m_strWeight);
     OnModelChanged();
 }
 

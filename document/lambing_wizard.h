@@ -243,7 +243,7 @@ public:
     int OnWizardNext() override;
     int OnWizardBack() override;
 
-    // The unit radios: "lb" (true) or "kg".
+    // The unit radios: "lb" (true) or "kg"; a typed figure is re-expressed in the chosen unit.
     void ClickUnit(bool pounds);
     // The Delete button; asks first.
     void DeleteLamb();
@@ -256,6 +256,8 @@ public:
     WString m_strWeight;
     WString m_strComment;
     int32_t m_nUnitFlag = 1;
+    // The user's `Unit`, which the stored figure follows whichever radio the weight was typed under.
+    int32_t m_nUserUnitFlag = 1;
     bool m_bDeleteShown = false;
     bool m_bDeleted = false;
     int m_nFocus = 0;

@@ -322,8 +322,25 @@ void CTuppingWizard4Model::Initialise() {
 }
 
 void CTuppingWizard4Model::OnSetActive() {
-    // The page's window is made once, when it is first shown; so is its list.
-    if (!m_bInitialised) Initialise();
+    // The page's window is made once, when it is first shown; the list again whenever the date, the
+    // ram or the record it was built for has changed since (Back to another date, then Next).
+    if (!m_bInitialised) {
+        Initialise();
+        return;
+    }
+    const CTuppingWizard& wiz = *m_pWizard;
+    if (wiz.m_tupping.Get() == m_pFilledFor && wiz.m_tupping->GetDateIn() == m_dtFilled &&
+        wiz.m_strRam == m_strFilledRam && wiz.m_nLocked == m_nFilledLocked)
+        return;
+    std::vector<WString> ticked;
+    for (const auto& [tattoo, flags] : m_states)
+        if (flags == EWE_CHECKED) ticked.push_back(tattoo);
+    Fill(true);
+    // The boxes as the farmer left them, on the ewes that are still there to tick.
+    for (auto& [tattoo, flags] : m_states)
+        if ((flags & EWE_LOCKED) == 0)
+            flags = std::find(ticked.begin(), ticked.end(), tattoo) != ticked.end() ? EWE_CHECKED : 0;
+    Fill(false);
 }
 
 void CTuppingWizard4Model::Fill(bool rebuild) {
@@ -331,6 +348,10 @@ void CTuppingWizard4Model::Fill(bool rebuild) {
     CSheepDoc* doc = wiz.GetDocument();
     const int lockedFlag = wiz.m_nLocked ? EWE_LOCKED : 0;
     if (rebuild) {
+        m_pFilledFor = wiz.m_tupping.Get();
+        m_dtFilled = wiz.m_tupping->GetDateIn();
+        m_strFilledRam = wiz.m_strRam;
+        m_nFilledLocked = wiz.m_nLocked;
         m_states.clear();
         m_strRemembered.clear();
         CCriteria ewes;

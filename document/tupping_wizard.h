@@ -187,6 +187,11 @@ private:
     std::vector<std::pair<WString, int>> m_states;
     WString m_strRemembered;
     bool m_bInitialised = false;
+    // What the list was last built for.
+    const CRamLambingData* m_pFilledFor = nullptr;
+    COleDateTime m_dtFilled = COleDateTime::Null();
+    WString m_strFilledRam;
+    int m_nFilledLocked = 0;
 };
 
 class CTuppingWizard5Model : public CTuppingWizardPage {

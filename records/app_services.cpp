@@ -68,6 +68,16 @@ float ScanMeasurement(WStringView text) {
     return start == 1 ? -value : value;
 }
 
+bool ScansAsNumber(WStringView text) {
+    std::string s = WToUtf8(text);
+    for (char& c : s)
+        if (c == ',') c = '.';
+    const char* begin = s.c_str();
+    char* end = nullptr;
+    std::strtof(begin, &end);
+    return end != begin;
+}
+
 CSheepAppServices& CSheepAppServices::Get() {
     static CSheepAppServices app;
     return app;
@@ -101,6 +111,36 @@ WString FormatMeasurementShort(const int32_t* unitFlag, WStringView entered) {
     const float value = ScanMeasurement(entered);
     const float stored = (unitFlag && *unitFlag != 0) ? value * 2.12f : value * 1.0f;
     return DoubleToW(static_cast<double>(stored), "%.4g");
+}
+
+namespace {
+
+constexpr double kPoundsPerKilogram = 2.2046;
+
+double InUnit(bool toPounds, double figure) {
+    return toPounds ? figure * kPoundsPerKilogram : figure / kPoundsPerKilogram;
+}
+
+}  // namespace
+
+WString StoredWeightFromEntry(int32_t userPounds, int32_t typedPounds, WStringView typed) {
+    if ((userPounds != 0) == (typedPounds != 0) || !ScansAsNumber(typed))
+        return FormatMeasurementShort(&userPounds, typed);
+    const WString inUserUnit = DoubleToW(InUnit(userPounds != 0, ScanMeasurement(typed)), "%.4f");
+    return FormatMeasurementShort(&userPounds, inUserUnit);
+}
+
+WString ShownWeightInUnit(int32_t userPounds, int32_t shownPounds, WStringView stored) {
+    const WString shown = CSheepAppServices::Get().FormatMeasurement(&userPounds, stored);
+    if ((userPounds != 0) == (shownPounds != 0) || shown.empty()) return shown;
+    const std::string format =
+        "%." + std::to_string(ClampDecimals(CSheepAppServices::Get().GetDecimalPlaces())) + "f";
+    return DoubleToW(InUnit(shownPounds != 0, ScanMeasurement(shown)), format.c_str());
+}
+
+WString ConvertTypedWeight(bool toPounds, WStringView typed) {
+    if (!ScansAsNumber(typed)) return WString(typed);
+    return DoubleToW(InUnit(toPounds, ScanMeasurement(typed)), "%.2f");
 }
 
 const std::vector<WString>& CSheepAppServices::GetImageSearchPath() {

@@ -36,6 +36,17 @@ private:
 // Entered text -> stored figure: multiplied by 2.12 when *unitFlag is not 0, printed with "%.4g".
 WString FormatMeasurementShort(const int32_t* unitFlag, WStringView entered);
 
+// Weights typed in either unit. The stored figure keeps the rules above, which hold for the user's
+// `Unit` (userPounds); a figure typed in the other unit is first re-expressed in the user's unit
+// (1 kg = 2.2046 lb), so that one weight typed in lb or in kg stores the same figure.
+WString StoredWeightFromEntry(int32_t userPounds, int32_t typedPounds, WStringView typed);
+// A stored figure shown in the unit shownPounds names (the inverse of the above).
+WString ShownWeightInUnit(int32_t userPounds, int32_t shownPounds, WStringView stored);
+// A typed weight re-expressed in the other unit, "%.2f"; a text that is not a number stays as it is.
+WString ConvertTypedWeight(bool toPounds, WStringView typed);
+
 // The leading number of a text as the C library's "%f" scan reads it (',' also taken as the decimal
 // mark), 0 when the text does not begin with a number.
 float ScanMeasurement(WStringView text);
+// False when the text does not start with a number as "%f" scans it.
+bool ScansAsNumber(WStringView text);

@@ -90,7 +90,7 @@ bool CCriteria::MatchesAge(const COleDateTime& dateOfBirth) const {
     if (m_bAdults && m_bShearlings && m_bLambs) return true;
     long age = 0;
     if (dateOfBirth.GetStatus() == COleDateTime::valid && m_dtDate.GetStatus() == COleDateTime::valid)
-        age = (m_dtDate - dateOfBirth).GetDays();
+        age = (MidnightOf(m_dtDate) - MidnightOf(dateOfBirth)).GetDays();
     if (m_bAdults && age > kShearlingDays) return true;
     if (m_bShearlings && age > kLambDays && age <= kShearlingDays) return true;
     if (m_bLambs && age >= 1 && age <= kLambDays) return true;
@@ -108,10 +108,12 @@ BOOL CSheep::MatchesCriteria(const CCriteria& criteria) const {
         case CRITERIA_ON_FARM: {
             if (m_events.empty()) return FALSE;
             const bool dateValid = criteria.m_dtDate.GetStatus() == COleDateTime::valid;
+            // Whatever its time, an event on the day counts: only one from the next day on is later.
+            const COleDateTime nextDay = MidnightOf(criteria.m_dtDate) + COleDateTimeSpan(1, 0, 0, 0);
             bool present = false;
             for (const auto& event : m_events) {
                 const COleDateTime& when = event->GetDate();
-                if (dateValid && when.GetStatus() == COleDateTime::valid && when > criteria.m_dtDate) break;
+                if (dateValid && when.GetStatus() == COleDateTime::valid && when >= nextDay) break;
                 switch (event->GetCode()) {
                     case EVENT_PURCHASED:
                     case EVENT_ARRIVED:

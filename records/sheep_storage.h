@@ -23,6 +23,12 @@ inline bool SameDay(const COleDateTime& a, const COleDateTime& b) {
     const CCalendarDay x = DayOf(a), y = DayOf(b);
     return x.y == y.y && x.m == y.m && x.d == y.d;
 }
+// The start of a valid date's day; any other date unchanged. Dialogs stamp events with the time of
+// entry, so comparisons by the day go through this.
+inline COleDateTime MidnightOf(const COleDateTime& date) {
+    const CCalendarDay day = DayOf(date);
+    return day.y < 0 ? date : COleDateTime(day.y, day.m, day.d, 0, 0, 0);
+}
 
 // Event codes left out of the XML form: code -> 0 (a code whose value is not 1 is left out).
 using CExcludedCodes = std::map<uint32_t, int>;

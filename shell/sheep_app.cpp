@@ -7,7 +7,6 @@
 #include <wx/stdpaths.h>
 #include <wx/utils.h>
 
-#include <clocale>
 #include <cstdio>
 
 #include "document/command_ids.h"
@@ -15,6 +14,7 @@
 #include "document/ui/new_database_pages.h"
 #include "document/ui/options_pages.h"
 #include "document/ui/reader_options_page.h"
+#include "document/ui/user_locale.h"
 #include "document/ui/wx_strings.h"
 #include "platform/install.h"
 #include "platform/settings.h"
@@ -200,6 +200,7 @@ CMainFrame* CSheepApp::GetMainFrame() const {
 }
 
 bool CSheepApp::InitInstance(const wxArrayString& args) {
+    CvlUseUserLocale();
     m_previousHost = CvlSetHost(&m_host);
     m_addressDialogs = std::make_unique<CWxAddressDialogs>();
     // The system offers no address book here: the binding runs without a provider.
@@ -242,7 +243,6 @@ bool CSheepApp::InitInstance(const wxArrayString& args) {
         return false;
     }
 
-    std::setlocale(LC_ALL, "");
     m_helpBook = std::make_unique<CHelpBook>(CHelpBook::FindInstalledBook());
     m_helpBook->InstallProvider();
     m_host.SetHelpBook(m_helpBook.get());

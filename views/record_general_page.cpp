@@ -218,9 +218,10 @@ bool CSheepViewGeneralTab::WriteOneOf() {
 
 bool CSheepViewGeneralTab::WriteSex() {
     const int selection = GetSexCombo()->GetSelection();
-    if (selection == wxNOT_FOUND) return true;
+    if (selection != SEX_EWE && selection != SEX_RAM) return true;
     const int32_t sex = selection;
     if (m_shown->SetFieldValue(SF_SEX, &sex)) AnimalChanged(m_shown.Get());
+    ShowSex(m_shown.Get());
     return true;
 }
 

@@ -34,6 +34,7 @@ void CSheepViewPage::CreateHeader(wxSizer* sizer, bool editable) {
     m_pTattoo = new wxTextCtrl(this, IDC_HEADER_TATTOO, wxEmptyString, wxDefaultPosition, wxSize(110, -1),
                                editable ? 0 : wxTE_READONLY);
     row->Add(m_pTattoo, 0, wxALIGN_CENTER_VERTICAL);
+    label("Sex:");
     const wxString sexes[] = {"Ewe", "Ram"};
     m_pSex = new wxChoice(this, IDC_HEADER_SEX, wxDefaultPosition, wxDefaultSize, 2, sexes);
     m_pSex->Enable(editable);
@@ -54,10 +55,23 @@ void CSheepViewPage::ShowSheep(CSheep* sheep) {
     for (Watched& watched : m_watched) watched.pending = false;
     if (!m_pTattoo) return;
     m_pTattoo->ChangeValue(sheep ? ToWx(sheep->GetTattoo()) : wxString());
-    m_pSex->SetSelection(sheep && (sheep->GetSex() == SEX_EWE || sheep->GetSex() == SEX_RAM) ? sheep->GetSex()
-                                                                                           : wxNOT_FOUND);
+    ShowSex(sheep);
     m_pName->ChangeValue(sheep ? ToWx(sheep->GetName()) : wxString());
     m_pOneOf->ChangeValue(sheep ? wxString::Format("%d", sheep->GetOneOf()) : wxString("0"));
+}
+
+void CSheepViewPage::ShowSex(const CSheep* sheep) {
+    const bool known = sheep && (sheep->GetSex() == SEX_EWE || sheep->GetSex() == SEX_RAM);
+    // An animal added without a sex says so where it is set, rather than showing an empty box.
+    const bool unset = sheep && !known;
+    const bool listed = m_pSex->GetCount() > kSexNotSet;
+    if (unset && !listed) m_pSex->Append(kSexNotSetText);
+    if (!unset && listed) m_pSex->Delete(kSexNotSet);
+    m_pSex->SetSelection(known ? sheep->GetSex() : unset ? kSexNotSet : wxNOT_FOUND);
+    if (unset)
+        m_pSex->SetToolTip("Choose Ewe or Ram");
+    else
+        m_pSex->UnsetToolTip();
 }
 
 void CSheepViewPage::WatchEdit(wxWindow* control, std::function<bool()> write) {

@@ -23,6 +23,9 @@ constexpr int IDC_HEADER_TATTOO = 1074;
 constexpr int IDC_HEADER_SEX = 1018;
 constexpr int IDC_HEADER_NAME = 1075;
 constexpr int IDC_HEADER_ONE_OF = 1020;
+// The sex box's entry for an animal that has none yet, after "Ewe" and "Ram" (the sex codes).
+constexpr int kSexNotSet = 2;
+inline constexpr const char* kSexNotSetText = "(not set)";
 
 class CSheepViewPage : public wxPanel {
 public:
@@ -62,6 +65,8 @@ protected:
 
     // Builds the header block into sizer; on every page but General it only shows.
     void CreateHeader(wxSizer* sizer, bool editable);
+    // The sex box for the animal: its sex, or "(not set)" when it has none.
+    void ShowSex(const CSheep* sheep);
     // An editing control: a change marks it pending and the document modified; leaving the
     // control, or a commit, runs write, which answers false to keep the edit pending.
     void WatchEdit(wxWindow* control, std::function<bool()> write);

@@ -216,6 +216,7 @@ public:
     wxChoice* GetSexCombo() const { return m_pSex; }
     wxTextCtrl* GetNameEdit() const { return m_pName; }
     wxTextCtrl* GetWeightEdit() const { return m_pWeight; }
+    wxRadioButton* GetUnitButton(bool pounds) const { return pounds ? m_pLb : m_pKg; }
     wxButton* GetDeleteButton() const { return m_pDelete; }
 
 protected:

@@ -128,6 +128,8 @@ void CNewEventDlg::UpdateControls() {
     m_pKilos->Show(units);
     m_pOk->Enable(m_model.IsOkEnabled());
     UpdateTip();
+    // The dialog takes the size of the rows it now shows, so none of them falls under OK and Cancel.
+    GetSizer()->SetSizeHints(this);
     Layout();
 }
 

@@ -41,6 +41,8 @@ public:
 
     wxTextCtrl* GetTattooEdit() const { return m_pTattoo; }
     wxCheckBox* GetPurchaseCheck() const { return m_pPurchase; }
+    wxDatePickerCtrl* GetDatePicker() const { return m_pDate; }
+    wxTextCtrl* GetPriceEdit() const { return m_pPrice; }
     wxButton* GetOkButton() const { return m_pOk; }
     bool ArePurchaseControlsEnabled() const;
     // OK, as its click does.

@@ -17,6 +17,7 @@
 #include <type_traits>
 
 #include "document/ui/sheet.h"
+#include "document/ui/user_locale.h"
 #include "quillmere/ui/merge_dialogs.h"
 
 namespace {
@@ -261,6 +262,8 @@ class CHostApp : public wxApp {
 public:
     explicit CHostApp(std::string folder) : m_folder(std::move(folder)) {}
     bool OnInit() override {
+        // The merge dialogs' dates in the user's order, as the program shows them.
+        CvlUseUserLocale();
         auto* frame = new CHostFrame(m_folder);
         frame->Show();
         return true;

@@ -76,7 +76,7 @@ TEST_F(BreedThroughTheDocument, EventsReadAsTheRecordsShowThem) {
         const char16_t* text;
     };
     const Case cases[] = {
-        {1, {u"K1", u"AML 1"}, u"Purchased from K1 (movement document AML 1)"},
+        {1, {u"K1", u"120"}, u"Purchased from K1 (price 120)"},
         {11,
          {u"Lameness", u"Oxytetracycline", u"5 ml"},
          u"Treated for Lameness with Oxytetracycline, dose 5 ml"},

@@ -99,7 +99,8 @@ TEST(BreedEvents, CodesWithAFixedMeaningKeepIt) {
         EXPECT_NE(x.type(code) & 0x2u, 0u);
         // The address report shows the second parameter of these events.
         EXPECT_EQ(x.count(code), 2u);
-        EXPECT_EQ(x.Tag(code, 1), u"Movement Document");
+        // The Add dialog puts a purchase's price there.
+        EXPECT_EQ(x.Tag(code, 1), code == 1 ? u"Price" : u"Movement Document");
     }
     EXPECT_EQ(x.count(4), 1u);
     EXPECT_EQ(x.parameterType(4, 0), 1);

@@ -62,6 +62,41 @@ TEST(MeasurementShort, InvertsTheShownFigure) {
     }
 }
 
+// One weight typed in lb or in kg stores the same figure under the user's unit, and shows again as
+// typed in either unit; the stored figure under the user's own unit keeps the rule above.
+TEST(WeightInEitherUnit, StoresTheSameFigure) {
+    const struct {
+        int32_t user;
+        int32_t typedPounds;
+        const char16_t* typed;
+        const char16_t* stored;
+    } cases[] = {
+        {1, 1, u"9.92", u"21.03"},  // lb as the user: the rule of the user's unit alone
+        {1, 0, u"4.5", u"21.03"},   // 4.5 kg = 9.92 lb
+        {0, 0, u"4.5", u"4.5"},
+        {0, 1, u"9.92", u"4.5"},
+        {1, 0, u"", u""},  // nothing typed, nothing stored
+        {0, 1, u"", u""},
+        {1, 0, u"x", u"0"},  // not a number: as the rule reads it
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(WToUtf8(c.typed) + (c.typedPounds ? " lb" : " kg") + (c.user ? " user lb" : " user kg"));
+        EXPECT_EQ(StoredWeightFromEntry(c.user, c.typedPounds, c.typed), c.stored);
+        if (ScansAsNumber(c.typed)) {
+            EXPECT_EQ(ScanMeasurement(ShownWeightInUnit(c.user, c.typedPounds, c.stored)),
+                      ScanMeasurement(c.typed));
+        }
+    }
+    EXPECT_EQ(ShownWeightInUnit(1, 0, u""), u"");
+}
+
+TEST(WeightInEitherUnit, TheTypedFigureIsReExpressed) {
+    EXPECT_EQ(ConvertTypedWeight(false, u"9.92"), u"4.50");
+    EXPECT_EQ(ConvertTypedWeight(true, u"4.5"), u"9.92");
+    EXPECT_EQ(ConvertTypedWeight(false, u""), u"");           // no "0.00" in an empty edit
+    EXPECT_EQ(ConvertTypedWeight(true, u"heavy"), u"heavy");  // left for the check to name
+}
+
 TEST(ImageSearchPath, ReplacedListIsKept) {
     CSheepAppServices& app = CSheepAppServices::Get();
     app.SetImageSearchPath({u"/a", u"/b"});

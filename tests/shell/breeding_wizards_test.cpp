@@ -6,6 +6,7 @@
 #include <wx/dateevt.h>
 #include <wx/htmllbox.h>
 #include <wx/notebook.h>
+#include <wx/radiobut.h>
 #include <wx/textctrl.h>
 
 #include "document/command_ids.h"
@@ -17,6 +18,8 @@
 #include "records/lambing.h"
 #include "records/sheep.h"
 #include "records/tupping.h"
+#include "support/date_orders.h"
+#include "support/keystrokes.h"
 #include "support/modal_script.h"
 #include "support/shell_fixture.h"
 #include "views/flock_view.h"
@@ -120,6 +123,24 @@ protected:
         Command(ID_OPERATIONS_TUPPING);
     }
 
+    // On the ewe page: EWE1, who lambed normally on the day `lambed`; then on to the number of lambs.
+    bool EweOneLambedNormally(CCvlPropertySheet& sheet) {
+        auto* ewe = Active<CLambingWizard1>(sheet);
+        if (!ewe) return false;
+        for (size_t i = 0; i < ewe->m_items.size(); ++i)
+            if (ewe->m_items[i].tattoo == u"EWE1") {
+                ewe->GetEweList()->SetSelection(int(i));
+                Send(ewe->GetEweList(), wxEVT_LISTBOX, int(i));
+            }
+        sheet.PressNext();
+        auto* how = Active<CLambingWizard2>(sheet);
+        if (!how) return false;
+        Choose(how->GetHowBornCombo(), LAMBING_NORMAL);
+        Pick(how->GetDatePicker(), lambed);
+        sheet.PressNext();
+        return true;
+    }
+
     // EWE1 lambed normally today: a ewe lamb of 4 lb and a ram lamb of 5 lb named Bob.
     void RunLambing() {
         ModalScript script({[&](wxDialog& dialog) {
@@ -131,19 +152,7 @@ protected:
             Type(colour->GetColourEdit(), "Red");
             colour->ColourLeft();
             sheet.PressNext();
-            auto* ewe = Active<CLambingWizard1>(sheet);
-            if (!ewe) return int(wxID_CANCEL);
-            for (size_t i = 0; i < ewe->m_items.size(); ++i)
-                if (ewe->m_items[i].tattoo == u"EWE1") {
-                    ewe->GetEweList()->SetSelection(int(i));
-                    Send(ewe->GetEweList(), wxEVT_LISTBOX, int(i));
-                }
-            sheet.PressNext();
-            auto* how = Active<CLambingWizard2>(sheet);
-            if (!how) return int(wxID_CANCEL);
-            Choose(how->GetHowBornCombo(), LAMBING_NORMAL);
-            Pick(how->GetDatePicker(), lambed);
-            sheet.PressNext();
+            if (!EweOneLambedNormally(sheet)) return int(wxID_CANCEL);
             EXPECT_EQ(sheet.GetFlow().GetActivePage()->GetTemplateId(), IDD_LAMBING_WIZ3);
             sheet.PressNext();
             for (auto [sex, weight, name] : {std::tuple{0, "4", ""}, {1, "5", "Bob"}}) {
@@ -239,6 +248,27 @@ protected:
     }
     static wxString ToWxText(const WString& text) { return wxString::FromUTF8(WToUtf8(text)); }
 
+    // A button's mnemonic (Alt+N Next, Alt+B Back): the focus stays where the farmer was typing.
+    static unsigned KeyPage(CCvlPropertySheet& sheet, char mnemonic) {
+        const CSheetPage* was = sheet.GetFlow().GetActivePage();
+        wxUIActionSimulator sim;
+        sim.Char(mnemonic, wxMOD_ALT);
+        PumpUntil([&] { return sheet.GetFlow().GetActivePage() != was; });
+        return sheet.GetFlow().GetActivePage()->GetTemplateId();
+    }
+    static unsigned KeyNext(CCvlPropertySheet& sheet) { return KeyPage(sheet, 'n'); }
+    static unsigned KeyBack(CCvlPropertySheet& sheet) { return KeyPage(sheet, 'b'); }
+
+    // From the welcome page (Next clicked) through RAM1 to how and when (Alt+N).
+    static CTuppingWizard3* ToTheDateOfRamOne(CCvlPropertySheet& sheet) {
+        ClickOn(sheet.GetNextButton());
+        auto* ram = Active<CTuppingWizard1>(sheet);
+        if (!ram) return nullptr;
+        Choose(ram->GetRamCombo(), ram->GetRamCombo()->FindString("RAM1"));
+        EXPECT_EQ(KeyNext(sheet), IDD_TUPPING_WIZ3);
+        return Active<CTuppingWizard3>(sheet);
+    }
+
     std::filesystem::path fixture;
     // Lambed yesterday, when due: the flock list shows the animals on the farm as the file opened.
     const COleDateTime lambed = COleDateTime::GetCurrentTime() - COleDateTimeSpan(1, 0, 0, 0);
@@ -265,5 +295,149 @@ TEST_F(BreedingWizardsTest, TuppingThenLambingMakesLambsThatOutliveSavingAndReop
     CheckLambs(doc);
     doc->Modify(false);
 }
+
+// Typed and clicked through the display's input.
+class BreedingByHand : public BreedingWizardsTest {};
+
+// The colour typed on the colour page and taken by Next at once (Alt+N, no focus-out); a ewe lamb
+// weighed 9.92 lb and a ram lamb weighed 4.5 kg (the user works in lb) weigh the same in the file.
+TEST_F(BreedingByHand, TheColourTypedAndWeightsInEitherUnitReachTheLambs) {
+    CRegistrySettings::SetString(HKEY_CURRENT_USER, u"Settings", u"Unit", u"lb");
+    ASSERT_TRUE(Start(wxArrayString(1, fixture.string())));
+    CSheepDocument* doc = OpenDocument();
+    ASSERT_NE(doc, nullptr);
+    RunTupping();
+    wxString emptyAfterKg = "unset";
+    ModalScript script({[&](wxDialog& dialog) {
+        auto& sheet = dynamic_cast<CCvlPropertySheet&>(dialog);
+        ClickOn(sheet.GetNextButton());
+        EXPECT_EQ(sheet.GetFlow().GetActivePage()->GetTemplateId(), IDD_LAMBING_WIZ0);
+        auto* colour = Active<CLambingWizard0>(sheet);
+        if (!colour) return int(wxID_CANCEL);
+        TypeInto(colour->GetColourEdit(), "Red", false);
+        EXPECT_EQ(KeyNext(sheet), IDD_LAMBING_WIZ1);
+        if (!EweOneLambedNormally(sheet)) return int(wxID_CANCEL);
+        sheet.PressNext();
+        for (int sex : {0, 1}) {
+            EXPECT_EQ(sheet.GetFlow().GetActivePage()->GetTemplateId(), IDD_LAMBING_WIZ4);
+            sheet.PressNext();
+            auto* lamb = Active<CLambingWizard5>(sheet);
+            if (!lamb) return int(wxID_CANCEL);
+            Choose(lamb->GetSexCombo(), sex);
+            if (sex == 0) {
+                TypeInto(lamb->GetWeightEdit(), "9.92");
+            } else {
+                ClickOn(lamb->GetUnitButton(false));
+                emptyAfterKg = lamb->GetWeightEdit()->GetValue();
+                TypeInto(lamb->GetWeightEdit(), "4.5");
+                TypeInto(lamb->GetNameEdit(), "Bob");
+            }
+            sheet.PressNext();
+        }
+        EXPECT_EQ(sheet.GetFlow().GetActivePage()->GetTemplateId(), IDD_LAMBING_WIZ6);
+        sheet.PressFinish();
+        return sheet.GetFlow().GetResult();
+    }});
+    Command(ID_OPERATIONS_LAMBING);
+    EXPECT_EQ(emptyAfterKg, "");
+    ASSERT_TRUE(doc->GetCore().OnSaveDocument(fixture.string()));
+    doc->Modify(false);
+    Stop();
+
+    CRefPtr<CSheepDoc> saved = CRefPtr<CSheepDoc>::Adopt(new CSheepDoc);
+    ASSERT_TRUE(saved->OnOpenDocument(fixture.string()));
+    EXPECT_EQ(saved->GetStores().YearColours()[CurrentLambingYear()], u"Red");
+    const CEweLambingData& record = *saved->FindSheep(u"EWE1")->GetLambingAt(0);
+    ASSERT_EQ(record.GetLambCount(), 2);
+    for (int n : {0, 1}) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(record.GetLambAt(n)->GetBirthWeight(), u"21.03");
+        const CSheep* lamb = saved->FindSheep(Lamb(n + 1));
+        ASSERT_NE(lamb, nullptr);
+        EXPECT_EQ(lamb->GetEartagColour(), u"Red");
+    }
+}
+
+// Back from the ewes to another date, then Next: the ewes on the farm at the new date are listed.
+TEST_F(BreedingByHand, TheEweListFollowsTheDateChosenAgain) {
+    ASSERT_TRUE(Start(wxArrayString(1, fixture.string())));
+    CSheepDocument* doc = OpenDocument();
+    ASSERT_NE(doc, nullptr);
+    std::vector<WString> before, after;
+    ModalScript script({[&](wxDialog& dialog) {
+        auto& sheet = dynamic_cast<CCvlPropertySheet&>(dialog);
+        auto* when = ToTheDateOfRamOne(sheet);
+        if (!when) return int(wxID_CANCEL);
+        // Two years ago, before the ewes were bought.
+        Pick(when->GetDatePicker(), tupped - COleDateTimeSpan(600, 0, 0, 0));
+        EXPECT_EQ(KeyNext(sheet), IDD_TUPPING_WIZ4);
+        auto* ewes = Active<CTuppingWizard4>(sheet);
+        if (!ewes) return int(wxID_CANCEL);
+        for (const auto& item : ewes->m_items) before.push_back(item.tattoo);
+        EXPECT_EQ(KeyBack(sheet), IDD_TUPPING_WIZ3);
+        Pick(when->GetDatePicker(), tupped);
+        EXPECT_EQ(KeyNext(sheet), IDD_TUPPING_WIZ4);
+        wxCheckListBox* list = ewes->GetEweList();
+        EXPECT_EQ(list->GetCount(), ewes->m_items.size());
+        for (size_t i = 0; i < ewes->m_items.size(); ++i) {
+            after.push_back(ewes->m_items[i].tattoo);
+            if (ewes->m_items[i].tattoo == u"EWE2") {
+                list->Check(unsigned(i), true);
+                Send(list, wxEVT_CHECKLISTBOX, int(i));
+            }
+        }
+        EXPECT_EQ(KeyNext(sheet), IDD_TUPPING_WIZ5);
+        sheet.PressFinish();
+        return sheet.GetFlow().GetResult();
+    }});
+    Command(ID_OPERATIONS_TUPPING);
+    EXPECT_TRUE(before.empty());
+    EXPECT_EQ(after, (std::vector<WString>{u"EWE1", u"EWE2"}));
+    ASSERT_EQ(doc->GetCore().FindSheep(u"RAM1")->GetTuppingCount(), 1);
+    EXPECT_EQ(doc->GetCore().FindSheep(u"RAM1")->GetTuppingAt(0)->GetEwes(), std::vector<WString>{u"EWE2"});
+    doc->Modify(false);
+}
+
+// The tupping wizard's date typed in the user's order: the record keeps the day meant, and the
+// ram's history shows it as typed.
+class TuppingDateOrderByHand : public BreedingWizardsTest, public ::testing::WithParamInterface<DateOrder> {
+protected:
+    CScopedDateOrder order{GetParam()};
+};
+
+TEST_P(TuppingDateOrderByHand, TheDateTypedIsTheDayMeant) {
+    ASSERT_TRUE(Start(wxArrayString(1, fixture.string())));
+    CSheepDocument* doc = OpenDocument();
+    ASSERT_NE(doc, nullptr);
+    ModalScript script({[&](wxDialog& dialog) {
+        auto& sheet = dynamic_cast<CCvlPropertySheet&>(dialog);
+        auto* when = ToTheDateOfRamOne(sheet);
+        if (!when) return int(wxID_CANCEL);
+        TypeInto(when->GetDatePicker(), GetParam().typed);
+        EXPECT_EQ(KeyNext(sheet), IDD_TUPPING_WIZ4);
+        auto* ewes = Active<CTuppingWizard4>(sheet);
+        if (!ewes) return int(wxID_CANCEL);
+        for (size_t i = 0; i < ewes->m_items.size(); ++i)
+            if (ewes->m_items[i].tattoo == u"EWE1") {
+                ewes->GetEweList()->Check(unsigned(i), true);
+                Send(ewes->GetEweList(), wxEVT_CHECKLISTBOX, int(i));
+            }
+        EXPECT_EQ(KeyNext(sheet), IDD_TUPPING_WIZ5);
+        sheet.PressFinish();
+        return sheet.GetFlow().GetResult();
+    }});
+    Command(ID_OPERATIONS_TUPPING);
+    const CSheep* ram = doc->GetCore().FindSheep(u"RAM1");
+    ASSERT_EQ(ram->GetTuppingCount(), 1);
+    ExpectDayAsTyped(GetParam(), ram->GetTuppingAt(0)->GetDateIn());
+    bool shown = false;
+    for (int i = 0; i < ram->GetEventCount(); ++i)
+        shown |=
+            WToUtf8(ram->GetEventAt(i)->FormatText(true)).rfind(std::string(GetParam().typed) + "\t", 0) == 0;
+    EXPECT_TRUE(shown) << "no history line starts with " << GetParam().typed;
+    doc->Modify(false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, TuppingDateOrderByHand, kDateOrders, DateOrderName);
 
 }  // namespace

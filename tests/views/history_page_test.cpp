@@ -173,9 +173,9 @@ TEST_F(HistoryPageTest, TheDialogRefusesAWeightThatIsNotANumberAndStaysOpen) {
         events.GetParameterEdit(0)->SetValue("ten");
         events.PressOk();
         EXPECT_NE(events.GetReturnCode(), wxID_OK);
-        events.GetParameterEdit(0)->SetValue("10");
+        events.GetParameterEdit(0)->SetValue("9.92");
         events.ClickUnit(false);
-        EXPECT_EQ(events.GetParameterEdit(0)->GetValue(), "21.20");
+        EXPECT_EQ(events.GetParameterEdit(0)->GetValue(), "4.50");
         return int(wxID_CANCEL);
     }});
     list()->OnAdd();

@@ -91,6 +91,62 @@ TEST_F(CriteriaTest, OnTheFarmFollowsMovementsUpToAndIncludingTheDate) {
     EXPECT_FALSE(dated->MatchesCriteria(criteria_));
 }
 
+TEST_F(CriteriaTest, OnTheFarmGoesByTheDayWhateverTheTimes) {
+    // The list is asked for at 10:00; the dialogs stamp events with the time they were entered.
+    criteria_.m_nType = CRITERIA_ON_FARM;
+    criteria_.m_dtDate = DaysFrom(kDay, 10.0 / 24);
+    const double early = 8.0 / 24, late = (13 * 60 + 32) / 1440.0;
+    const double lateYesterday = -1.0 / 24, earlyTomorrow = 1 + 0.5 / 24;
+    for (const char16_t* bred : {u"BORNEARLY", u"BORNLATE", u"BORNYESTERDAY", u"BORNTOMORROW"})
+        BornOnFarmAnswers()[bred] = 1;
+    const struct {
+        const char16_t* tattoo;
+        std::initializer_list<std::pair<double, uint32_t>> events;
+        bool in;
+    } cases[] = {
+        {u"BORNEARLY", {{early, EVENT_BORN}}, true},
+        {u"BORNLATE", {{late, EVENT_BORN}}, true},
+        {u"BORNYESTERDAY", {{lateYesterday, EVENT_BORN}}, true},
+        {u"BORNTOMORROW", {{earlyTomorrow, EVENT_BORN}}, false},
+        {u"BOUGHTEARLY", {{early, EVENT_PURCHASED}}, true},
+        {u"BOUGHTLATE", {{late, EVENT_PURCHASED}}, true},
+        {u"BOUGHTYESTERDAY", {{lateYesterday, EVENT_PURCHASED}}, true},
+        {u"BOUGHTTOMORROW", {{earlyTomorrow, EVENT_PURCHASED}}, false},
+        {u"SOLDEARLY", {{-9, EVENT_PURCHASED}, {early, EVENT_SOLD}}, false},
+        {u"SOLDLATE", {{-9, EVENT_PURCHASED}, {late, EVENT_SOLD}}, false},
+        {u"DIEDLATE", {{-9, EVENT_PURCHASED}, {late, EVENT_DIED}}, false},
+        {u"SOLDYESTERDAY", {{-9, EVENT_PURCHASED}, {lateYesterday, EVENT_SOLD}}, false},
+        {u"SOLDTOMORROW", {{-9, EVENT_PURCHASED}, {earlyTomorrow, EVENT_SOLD}}, true},
+    };
+    for (const auto& c : cases) {
+        CSheep* s = Animal(c.tattoo, c.events);
+        EXPECT_EQ(s->MatchesCriteria(criteria_), c.in) << WToUtf8(c.tattoo);
+    }
+}
+
+TEST_F(CriteriaTest, AgesCountWholeDays) {
+    // Born late yesterday, asked at 10:00 today: one day old, a lamb; 365 days before, still one.
+    criteria_.m_nType = CRITERIA_ALL;
+    criteria_.m_dtDate = DaysFrom(kDay, 10.0 / 24);
+    criteria_.m_bAdults = criteria_.m_bShearlings = FALSE;
+    const struct {
+        const char16_t* tattoo;
+        double born;  // days from kDay's midnight
+        bool lamb;
+    } cases[] = {
+        {u"YESTERDAYLATE", -1.0 / 24, true},
+        {u"TODAYLATE", 0.5, false},
+        {u"YEARAGOLATE", -365 + 20.0 / 24, true},
+        {u"YEARANDADAYAGO", -366 + 1.0 / 24, false},
+    };
+    for (const auto& c : cases) {
+        CSheep* s = doc_.Add(c.tattoo, SEX_EWE);
+        COleDateTime dob = DaysFrom(kDay, c.born);
+        s->SetFieldValue(SF_DATE_OF_BIRTH, &dob);
+        EXPECT_EQ(s->MatchesCriteria(criteria_), c.lamb) << WToUtf8(c.tattoo);
+    }
+}
+
 TEST_F(CriteriaTest, ABirthWithoutThePlugInsAnswerIsNotOnTheFarm) {
     criteria_.m_dtDate = kDay;
     BornOnFarmAnswers()[u"BRED"] = 1;

@@ -124,6 +124,23 @@ TEST_F(NewEvent, StoresAWeightInTheProgramsUnitAndRefusesOneThatIsNotANumber) {
     }
 }
 
+// One weight typed in either unit stores one figure, by the rule of the user's unit.
+TEST_F(NewEvent, AWeightTypedInTheOtherUnitStoresTheSameFigure) {
+    for (const char16_t* unit : {u"lb", u"kg"}) {
+        SetUnit(unit);
+        std::vector<WString> stored;
+        for (const auto& [pounds, typed] : {std::pair{true, u"9.92"}, {false, u"4.5"}}) {
+            CNewEventModel model = NewModel();
+            ASSERT_TRUE(model.ChooseEvent(IndexOf(model, 4)));
+            model.SetWeightInPounds(pounds);
+            model.m_strParameter[0] = typed;
+            ASSERT_TRUE(model.OnOK());
+            stored.push_back(model.m_strParameter[0]);
+        }
+        EXPECT_EQ(stored, (std::vector<WString>(2, unit[0] == u'l' ? u"21.03" : u"4.5"))) << WToUtf8(unit);
+    }
+}
+
 TEST_F(NewEvent, RefusesADateThatDoesNotExist) {
     CNewEventModel model = NewModel();
     ASSERT_TRUE(model.ChooseEvent(IndexOf(model, 9)));
@@ -133,17 +150,17 @@ TEST_F(NewEvent, RefusesADateThatDoesNotExist) {
     EXPECT_NE(host.Messages()[0].text.find(u"Date"), WString::npos);
 }
 
-TEST_F(NewEvent, UnitButtonsConvertTheWeightByTheFactorOfTheDataEntryPages) {
+TEST_F(NewEvent, UnitButtonsReExpressTheWeightTyped) {
     CNewEventModel model = NewModel();
     ASSERT_TRUE(model.ChooseEvent(IndexOf(model, 4)));
     ASSERT_TRUE(model.IsWeightInPounds());
-    model.m_strParameter[0] = u"10";
+    model.m_strParameter[0] = u"9.92";
     model.SetWeightInPounds(false);
-    EXPECT_EQ(model.m_strParameter[0], u"21.20");
+    EXPECT_EQ(model.m_strParameter[0], u"4.50");
     model.SetWeightInPounds(false);  // already kg: nothing more
-    EXPECT_EQ(model.m_strParameter[0], u"21.20");
+    EXPECT_EQ(model.m_strParameter[0], u"4.50");
     model.SetWeightInPounds(true);
-    EXPECT_EQ(model.m_strParameter[0], u"10.00");
+    EXPECT_EQ(model.m_strParameter[0], u"9.92");
     for (const char16_t* kept : {u"", u"heavy"}) {
         model.m_strParameter[0] = kept;
         model.SetWeightInPounds(!model.IsWeightInPounds());

@@ -41,6 +41,14 @@ struct LambingRun {
         p2.SetHowBorn(how);
         p2.m_date = date;
     }
+    // Welcome to the first lamb's page: the ewe lambed normally when due, with `lambs` lambs.
+    void ToLambs(const WString& ewe, int lambs, const COleDateTime& due) {
+        Lambed(ewe, LAMBING_NORMAL, due);
+        ASSERT_TRUE(flow.Next());
+        p3.m_nLambs = lambs;
+        ASSERT_TRUE(flow.Next());
+        ASSERT_TRUE(flow.Next());
+    }
     // The lamb page's fields, then Next.
     void Describe(int sex, const WString& weight, const WString& name = u"") {
         ASSERT_EQ(Page(), IDD_LAMBING_WIZ5);
@@ -275,11 +283,7 @@ TEST_F(LambingWizard, ASecondRunMovesTheEventsAndDeletesALamb) {
 // A ram lamb needs a name, every lamb a sex and a weight; the unit radios re-express the weight.
 TEST_F(LambingWizard, TheLambPageChecksItsFieldsInOrder) {
     LambingRun run(doc);
-    run.Lambed(u"E2", LAMBING_NORMAL, Due());
-    ASSERT_TRUE(run.flow.Next());
-    run.p3.m_nLambs = 1;
-    ASSERT_TRUE(run.flow.Next());
-    ASSERT_TRUE(run.flow.Next());
+    run.ToLambs(u"E2", 1, Due());
     struct Case {
         int sex;
         const char16_t* weight;
@@ -298,12 +302,36 @@ TEST_F(LambingWizard, TheLambPageChecksItsFieldsInOrder) {
         EXPECT_EQ(host.MessageIds(), std::vector<unsigned>{c.message});
         EXPECT_EQ(run.p5.m_nFocus, c.focus);
     }
-    run.p5.m_strWeight = u"2.12";
+    run.p5.m_strWeight = u"";
     run.p5.ClickUnit(false);
-    EXPECT_EQ(run.p5.m_strWeight, u"4.49");
+    EXPECT_EQ(run.p5.m_strWeight, u"");
     run.p5.ClickUnit(true);
-    EXPECT_EQ(run.p5.m_strWeight, u"2.12");
+    run.p5.m_strWeight = u"9.92";
+    run.p5.ClickUnit(false);
+    EXPECT_EQ(run.p5.m_strWeight, u"4.50");
+    run.p5.ClickUnit(true);
+    EXPECT_EQ(run.p5.m_strWeight, u"9.92");
     ASSERT_TRUE(run.flow.Cancel());
+}
+
+// The user works in lb; twins weighed one in lb and one in kg at the same weight store one figure,
+// and Back shows the second again in kg.
+TEST_F(LambingWizard, ALambWeighedInTheOtherUnitStoresTheSameFigure) {
+    LambingRun run(doc);
+    run.ToLambs(u"E1", 2, Due());
+    run.Describe(0, u"9.92");
+    ASSERT_TRUE(run.flow.Next());
+    run.p5.ClickUnit(false);
+    run.Describe(0, u"4.5");
+    ASSERT_TRUE(run.flow.Back());
+    ASSERT_EQ(run.Page(), IDD_LAMBING_WIZ5);
+    EXPECT_EQ(run.p5.m_strWeight, u"4.50");
+    ASSERT_TRUE(run.flow.Next());
+    run.Finish(doc);
+    const CEweLambingData& record = *Animal(u"E1").GetLambingAt(0);
+    ASSERT_EQ(record.GetLambCount(), 2);
+    EXPECT_EQ(record.GetLambAt(0)->GetBirthWeight(), u"21.03");
+    EXPECT_EQ(record.GetLambAt(1)->GetBirthWeight(), u"21.03");
 }
 
 // With Show All off a ewe that has lambed is not listed; with it on she is, marked as lambed.
@@ -339,6 +367,24 @@ TEST_F(LambingWizard, TheColourPageShowsForAYearWithoutAColourAndCancelKeepsNone
     }
     EXPECT_TRUE(doc.GetStores().YearColours().empty());
     EXPECT_FALSE(doc.IsModified());
+}
+
+// Next takes a colour still being typed (no focus-out first): the year keeps it and the lambs get it.
+TEST_F(LambingWizard, NextTakesTheColourBeingTyped) {
+    doc.GetStores().YearColours().clear();
+    LambingRun run(doc);
+    ASSERT_TRUE(run.flow.Next());
+    ASSERT_EQ(run.Page(), IDD_LAMBING_WIZ0);
+    run.p0.m_strColour = u"Green";
+    run.p0.EditChanged();
+    run.ToLambs(u"E1", 1, Due());
+    EXPECT_EQ(run.wiz.m_strColour, u"Green");
+    run.Describe(0, u"4");
+    run.Finish(doc);
+    EXPECT_EQ(doc.GetStores().YearColours()[CurrentLambingYear()], u"Green");
+    const CSheep* lamb = doc.FindSheep(LambTattoo(1));
+    ASSERT_NE(lamb, nullptr);
+    EXPECT_EQ(lamb->GetEartagColour(), u"Green");
 }
 
 }  // namespace

@@ -75,6 +75,36 @@ TEST_F(TuppingWizard, NoEweChosenAsksBeforeGoingOn) {
     EXPECT_TRUE(run.flow.Next());
 }
 
+// Back to another date, then Next: the ewe list is built again for it, and the boxes the farmer
+// ticked stay ticked on the ewes still listed.
+TEST_F(TuppingWizard, TheEweListFollowsTheDateChosenAgain) {
+    // E5 came in on 15 September 2025, after the first date chosen.
+    auto* e5 = new CSheep(u"E5", SEX_EWE, &doc);
+    ASSERT_GE(doc.AddSheep(e5, false), 0);
+    e5->AddEvent(new CEvent(Day(2025, 9, 15), EVENT_PURCHASED, u""), false);
+    Tup(u"R2", {u"E2"}, Day(2025, 8, 1));
+    TuppingRun run(doc);
+    run.To4(u"R1", -1, TUPPING_NATURAL, Day(2025, 9, 1));
+    EXPECT_EQ(run.Ewe(u"E5"), -1);
+    EXPECT_EQ(run.Ewe(u"E2"), -1);  // with R2
+    run.Check(u"E1", true);
+    ASSERT_TRUE(run.flow.Back());
+    ASSERT_EQ(run.Page(), IDD_TUPPING_WIZ3);
+    run.p3.m_date = Day(2025, 10, 1);
+    ASSERT_TRUE(run.flow.Next());
+    ASSERT_EQ(run.Page(), IDD_TUPPING_WIZ4);
+    ASSERT_GE(run.Ewe(u"E5"), 0);
+    EXPECT_FALSE(run.p4.m_items[size_t(run.Ewe(u"E5"))].checked);
+    const int e1 = run.Ewe(u"E1");
+    ASSERT_GE(e1, 0);
+    EXPECT_TRUE(run.p4.m_items[size_t(e1)].checked);
+    EXPECT_EQ(run.p4.GetCountText(), u"1 ewe(s) selected");
+    run.Check(u"E5", true);
+    run.Finish(doc);
+    ASSERT_EQ(Animal(u"R1").GetTuppingCount(), 1);
+    EXPECT_EQ(Animal(u"R1").GetTuppingAt(0)->GetEwes(), (std::vector<WString>{u"E1", u"E5"}));
+}
+
 // A ewe put to another ram that has not lambed yet cannot be put to this one: she is shown, disabled,
 // only with Show All.
 TEST_F(TuppingWizard, AEweWithAnotherRamIsLockedAndShownOnlyWithShowAll) {
