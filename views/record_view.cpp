@@ -126,7 +126,11 @@ void CSheepView::OnChangeFilename() {
 }
 
 void CSheepView::OnActivateView(bool activate, wxView*, wxView*) {
-    if (!activate) return;
+    if (!activate) {
+        // The focus-out of the control may come only after the other view has read the animal.
+        CommitPendingEdit();
+        return;
+    }
     if (IViewFrameSite* site = GetViewFrameSite()) {
         CSheepDoc* core = GetCore();
         site->SetRecordTotal(core ? core->GetSheepCount() : 0);

@@ -113,6 +113,8 @@ void CSheepDocument::OnChangeFilename(bool notifyViews) {
 }
 
 bool CSheepDocument::OnSaveModified() {
+    // An edit still in a control is a change the question must know of.
+    CommitPendingEdit();
     if (!IsModified()) return true;
     const int answer = CvlMessageBoxText(FormatPlaceholders(kSaveChanges, {FromWx(GetUserReadableName())}),
                                          MB_YESNOCANCEL | MB_ICONEXCLAMATION);
@@ -125,6 +127,8 @@ bool CSheepDocument::OnSaveModified() {
 }
 
 bool CSheepDocument::Save() {
+    // Before the framework decides that an unmodified document needs no save.
+    CommitPendingEdit();
     if (m_core->IsReadOnly()) return SaveAs();
     return wxDocument::Save();
 }
@@ -134,6 +138,11 @@ void CSheepDocument::RefreshViews() {
 }
 
 // ---- the core's shell ---------------------------------------------------------------------------
+
+void CSheepDocument::CommitPendingEdit() {
+    for (wxView* view : GetViewsVector())
+        if (auto* record = dynamic_cast<CSheepView*>(view)) record->CommitPendingEdit();
+}
 
 int CSheepDocument::GetOpenDocumentCount() const {
     const wxDocManager* manager = GetDocumentManager();
@@ -195,6 +204,8 @@ bool CSheepDocument::SaveAs() {
 }
 
 void CSheepDocument::CloseDocument() {
+    // Discarded with the rest: the close question must not find it afterwards.
+    CommitPendingEdit();
     Modify(false);
     if (wxDocManager* manager = GetDocumentManager()) {
         manager->CloseDocument(this, true);
