@@ -1,6 +1,8 @@
 #include "views/record_paste.h"
 
+#include <wx/app.h>
 #include <wx/clipbrd.h>
+#include <wx/module.h>
 
 #include "document/doc_commands.h"
 #include "document/sheep_doc.h"
@@ -34,7 +36,9 @@ bool ReadBlock(const wxDataObject* data, const wxDataFormat& format, std::vector
 
 class CClipboardLock {
 public:
-    explicit CClipboardLock(bool needed) : m_open(needed && wxTheClipboard->Open()) {}
+    // Held already (an event inside GTK's wait for the clipboard's owner): refused, not opened twice.
+    explicit CClipboardLock(bool needed)
+        : m_open(needed && !wxTheClipboard->IsOpened() && wxTheClipboard->Open()) {}
     ~CClipboardLock() {
         if (m_open) wxTheClipboard->Close();
     }
@@ -44,6 +48,65 @@ private:
     bool m_open;
 };
 
+// Whether the clipboard offers animals, as its owner last answered. Enabling Paste reads only this:
+// asking the clipboard there would wait for its owner in a nested loop, where the next update-UI
+// event asks again. The answer is asked for again, without waiting, when the program is activated
+// (another program may have copied meanwhile) and after each copy of the program's own.
+class CPasteWatch : public wxEvtHandler {
+public:
+    CPasteWatch() {
+        Bind(wxEVT_CLIPBOARD_CHANGED, &CPasteWatch::OnAnswer, this);
+        wxTheApp->Bind(wxEVT_ACTIVATE_APP, &CPasteWatch::OnActivateApp, this);
+    }
+    ~CPasteWatch() override {
+        if (wxTheApp) wxTheApp->Unbind(wxEVT_ACTIVATE_APP, &CPasteWatch::OnActivateApp, this);
+    }
+
+    bool Offers() {
+        // One question at a time; none while the clipboard is held.
+        if (m_stale && !wxTheClipboard->IsOpened() && wxTheClipboard->IsSupportedAsync(this)) m_stale = false;
+        return m_offers;
+    }
+    void Copied(bool animals) {
+        m_offers = animals;
+        m_stale = true;
+    }
+
+private:
+    void OnAnswer(wxClipboardEvent& event) {
+        m_offers = event.SupportsFormat(GetClipboardDataFormat(GetSheepClipboardFormat()));
+    }
+    void OnActivateApp(wxActivateEvent& event) {
+        event.Skip();
+        if (event.GetActive()) m_stale = true;
+    }
+
+    bool m_offers = false;
+    bool m_stale = true;
+};
+
+CPasteWatch* g_pasteWatch = nullptr;
+
+CPasteWatch* PasteWatch() {
+    if (!g_pasteWatch && wxTheApp) g_pasteWatch = new CPasteWatch;
+    return g_pasteWatch;
+}
+
+// Gone with the application object it listens to.
+class CPasteWatchModule : public wxModule {
+public:
+    bool OnInit() override { return true; }
+    void OnExit() override {
+        delete g_pasteWatch;
+        g_pasteWatch = nullptr;
+    }
+
+private:
+    wxDECLARE_DYNAMIC_CLASS(CPasteWatchModule);
+};
+
+wxIMPLEMENT_DYNAMIC_CLASS(CPasteWatchModule, wxModule);
+
 }  // namespace
 
 wxDataFormat GetClipboardDataFormat(const WString& name) {
@@ -51,9 +114,9 @@ wxDataFormat GetClipboardDataFormat(const WString& name) {
 }
 
 bool CanPasteRecords(const wxDataObject* data) {
-    CClipboardLock lock(data == nullptr);
-    if (!data && !lock.IsOpen()) return false;
-    return Offers(data, GetClipboardDataFormat(GetSheepClipboardFormat()));
+    if (data) return Offers(data, GetClipboardDataFormat(GetSheepClipboardFormat()));
+    CPasteWatch* watch = PasteWatch();
+    return watch && watch->Offers();
 }
 
 void PasteRecords(CSheepDoc& doc, const wxDataObject* data) {
@@ -89,5 +152,7 @@ bool CopyBlockToClipboard(const WString& format, const std::vector<uint8_t>& blo
     custom->SetData(block.size(), block.data());
     composite->Add(custom, true);
     if (!text.empty()) composite->Add(new wxTextDataObject(ToWx(text)));
-    return wxTheClipboard->SetData(composite);
+    if (!wxTheClipboard->SetData(composite)) return false;
+    if (CPasteWatch* watch = PasteWatch()) watch->Copied(format == GetSheepClipboardFormat());
+    return true;
 }

@@ -1,5 +1,6 @@
 #include "views/flock_view.h"
 
+#include <wx/clipbrd.h>
 #include <wx/dcmemory.h>
 #include <wx/dcsvg.h>
 #include <wx/msgdlg.h>
@@ -275,6 +276,38 @@ TEST_F(FlockViewTest, PasteAsksItsQuestionWithTheClipboardClosed) {
     for (const wxString& text : asserts) ADD_FAILURE() << text;
     EXPECT_TRUE(canPasteDuringQuestion);
     EXPECT_EQ(core().FindSheep(u"B200")->GetName(), u"Ivy");
+}
+
+// Paste's enabling while the clipboard is held (an open in progress waits for its owner): no second
+// open, no assertion, the answer of the clipboard's last change; a change by another owner is asked
+// for again, without waiting, when the program is activated.
+TEST_F(FlockViewTest, EnablingPasteNeverOpensTheClipboardAgain) {
+    std::vector<wxString> asserts;
+    g_asserts = &asserts;
+    const wxAssertHandler_t previous =
+        wxSetAssertHandler([](const wxString&, int, const wxString&, const wxString& cond,
+                              const wxString& msg) { g_asserts->push_back(cond + ": " + msg); });
+    ASSERT_TRUE(CopyBlockToClipboard(GetSheepClipboardFormat(), view->BuildClipboardBlock({0})));
+    ASSERT_TRUE(wxTheClipboard->Open());
+    Frame()->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    const bool whileHeld = CanPasteRecords();
+    const bool heldAfter = wxTheClipboard->IsOpened();
+    // Text copied by another owner replaces the animals.
+    wxTheClipboard->SetData(new wxTextDataObject("plain text"));
+    wxTheClipboard->Close();
+    wxActivateEvent activate(wxEVT_ACTIVATE_APP, true);
+    wxTheApp->ProcessEvent(activate);
+    bool afterActivation = CanPasteRecords();
+    for (int i = 0; i < 200 && afterActivation; ++i) {
+        Pump();
+        afterActivation = CanPasteRecords();
+    }
+    wxSetAssertHandler(previous);
+
+    for (const wxString& text : asserts) ADD_FAILURE() << text;
+    EXPECT_TRUE(whileHeld);
+    EXPECT_TRUE(heldAfter);
+    EXPECT_FALSE(afterActivation);
 }
 
 TEST_F(FlockViewTest, ClosingAModifiedDocumentAsksToSave) {
