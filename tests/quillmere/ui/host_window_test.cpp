@@ -6,6 +6,7 @@
 #include <wx/gauge.h>
 #include <wx/html/helpctrl.h>
 #include <wx/listctrl.h>
+#include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/textctrl.h>
 #include <wx/weakref.h>
@@ -87,6 +88,10 @@ wxString StateOf(CHostFrame& frame, long row) {
 // The window over a folder whose pair both changed the same two animals: the merge dialogs come up,
 // the farmer takes this copy's name for one and the file's for the other (after cancelling a first
 // try in the animal's own dialog), and both files end up with the chosen names.
+namespace {
+std::vector<wxString>* g_menuAsserts = nullptr;
+}  // namespace
+
 TEST(HostWindow, ConflictsAreDecidedInTheMergeDialogs) {
     CConflictingEdits b;
     auto* frame = new CHostFrame(b.stick, CVL_QUILLMERE_LIBRARY);
@@ -122,6 +127,27 @@ TEST(HostWindow, ConflictsAreDecidedInTheMergeDialogs) {
                 EXPECT_EQ(labels, (std::vector<wxString>{"Overwrite the file from the briefcase",
                                                          "Overwrite the briefcase from the file", "Skip",
                                                          "Show Me...", "What's This?"}));
+            }
+            // The menu as it pops up: ids wx takes (What's This? is numbered above them), no
+            // assertion, the same texts.
+            {
+                std::vector<wxString> asserts;
+                g_menuAsserts = &asserts;
+                const wxAssertHandler_t previous = wxSetAssertHandler(
+                    [](const wxString&, int, const wxString&, const wxString& cond, const wxString& msg) {
+                        g_menuAsserts->push_back(cond + ": " + msg);
+                    });
+                wxMenu menu;
+                list.FillContextMenu(a2, menu);
+                wxSetAssertHandler(previous);
+                for (const wxString& text : asserts) ADD_FAILURE() << text;
+                const auto items = list.MenuItems(a2);
+                EXPECT_EQ(menu.GetMenuItemCount(), items.size());
+                for (size_t i = 0; i < std::min(items.size(), menu.GetMenuItemCount()); ++i) {
+                    const wxMenuItem* item = menu.FindItemByPosition(i);
+                    EXPECT_LT(item->GetId(), 0x8000);
+                    EXPECT_EQ(item->GetItemLabelText(), items[i].second);
+                }
             }
             // The file's name for A2, from the context menu's command: nothing is left undecided.
             list.RunCommand(a2, CMergeCommands::cmdReplaceFromOther);
