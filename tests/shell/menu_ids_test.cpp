@@ -7,6 +7,7 @@
 #include "document/sheep_doc.h"
 #include "platform/settings.h"
 #include "records/sheep.h"
+#include "support/collect_asserts.h"
 #include "support/shell_fixture.h"
 #include "views/address_browser.h"
 #include "views/event_list_box.h"
@@ -51,18 +52,12 @@ int CheckBars(wxWindow* window) {
     return tools;
 }
 
-std::vector<wxString>* g_asserts = nullptr;
-
 class MenuIdsTest : public FlockListTest {};
 
 }  // namespace
 
 TEST_F(MenuIdsTest, EveryMenuBarAndContextMenuGivesWxIdsItTakes) {
-    std::vector<wxString> asserts;
-    g_asserts = &asserts;
-    const wxAssertHandler_t previous =
-        wxSetAssertHandler([](const wxString&, int, const wxString&, const wxString& cond,
-                              const wxString& msg) { g_asserts->push_back(cond + ": " + msg); });
+    CCollectAsserts asserts;
     CRegistrySettings::SetString(HKEY_LOCAL_MACHINE, u"Breeds", u"General Sheep", Utf8ToW(CVL_GENERAL_BREED));
     core().SetAttribute(FARM_BREED, u"General Sheep");
     ASSERT_EQ(core().LoadBreedPlugIn(u"General Sheep", true), BREED_LOADED);
@@ -100,8 +95,6 @@ TEST_F(MenuIdsTest, EveryMenuBarAndContextMenuGivesWxIdsItTakes) {
         addresses->BuildContextMenu(menu);
         CheckMenu(menu, "Address book");
     }
-    wxSetAssertHandler(previous);
-    for (const wxString& text : asserts) ADD_FAILURE() << text;
 }
 
 #endif

@@ -21,6 +21,7 @@
 #include "platform/settings.h"
 #include "records/criteria.h"
 #include "records/sheep.h"
+#include "support/collect_asserts.h"
 #include "support/shell_fixture.h"
 #include "views/file_commands.h"
 #include "views/list_print.h"
@@ -243,19 +244,11 @@ TEST_F(FlockViewTest, CopyOffersTextWithTheRowsCells) {
     EXPECT_EQ(ar.GetRemaining(), 0u);
 }
 
-namespace {
-std::vector<wxString>* g_asserts = nullptr;
-}  // namespace
-
 TEST_F(FlockViewTest, PasteAsksItsQuestionWithTheClipboardClosed) {
     ASSERT_TRUE(CopyBlockToClipboard(GetSheepClipboardFormat(), view->BuildClipboardBlock({2})));
     core().FindSheep(u"B200")->SetName(u"Changed");
 
-    std::vector<wxString> asserts;
-    g_asserts = &asserts;
-    const wxAssertHandler_t previous =
-        wxSetAssertHandler([](const wxString&, int, const wxString&, const wxString& cond,
-                              const wxString& msg) { g_asserts->push_back(cond + ": " + msg); });
+    CCollectAsserts asserts;
     // A real modal box: while it is up the frame updates its buttons, Paste among them.
     bool canPasteDuringQuestion = false;
     App().GetHost().SetAnswerer([&](const CvlMessage& msg) {
@@ -271,9 +264,6 @@ TEST_F(FlockViewTest, PasteAsksItsQuestionWithTheClipboardClosed) {
     });
     PasteRecords(core());
     App().GetHost().SetAnswerer([this](const CvlMessage& msg) { return host.DoMessageBox(msg); });
-    wxSetAssertHandler(previous);
-
-    for (const wxString& text : asserts) ADD_FAILURE() << text;
     EXPECT_TRUE(canPasteDuringQuestion);
     EXPECT_EQ(core().FindSheep(u"B200")->GetName(), u"Ivy");
 }
@@ -282,11 +272,7 @@ TEST_F(FlockViewTest, PasteAsksItsQuestionWithTheClipboardClosed) {
 // open, no assertion, the answer of the clipboard's last change; a change by another owner is asked
 // for again, without waiting, when the program is activated.
 TEST_F(FlockViewTest, EnablingPasteNeverOpensTheClipboardAgain) {
-    std::vector<wxString> asserts;
-    g_asserts = &asserts;
-    const wxAssertHandler_t previous =
-        wxSetAssertHandler([](const wxString&, int, const wxString&, const wxString& cond,
-                              const wxString& msg) { g_asserts->push_back(cond + ": " + msg); });
+    CCollectAsserts asserts;
     ASSERT_TRUE(CopyBlockToClipboard(GetSheepClipboardFormat(), view->BuildClipboardBlock({0})));
     ASSERT_TRUE(wxTheClipboard->Open());
     Frame()->UpdateWindowUI(wxUPDATE_UI_RECURSE);
@@ -302,9 +288,6 @@ TEST_F(FlockViewTest, EnablingPasteNeverOpensTheClipboardAgain) {
         Pump();
         afterActivation = CanPasteRecords();
     }
-    wxSetAssertHandler(previous);
-
-    for (const wxString& text : asserts) ADD_FAILURE() << text;
     EXPECT_TRUE(whileHeld);
     EXPECT_TRUE(heldAfter);
     EXPECT_FALSE(afterActivation);

@@ -17,6 +17,7 @@
 
 #include "briefcase_support.h"
 #include "quillmere/ui/merge_dialogs.h"
+#include "support/collect_asserts.h"
 #include "support/modal_script.h"
 
 namespace {
@@ -88,10 +89,6 @@ wxString StateOf(CHostFrame& frame, long row) {
 // The window over a folder whose pair both changed the same two animals: the merge dialogs come up,
 // the farmer takes this copy's name for one and the file's for the other (after cancelling a first
 // try in the animal's own dialog), and both files end up with the chosen names.
-namespace {
-std::vector<wxString>* g_menuAsserts = nullptr;
-}  // namespace
-
 TEST(HostWindow, ConflictsAreDecidedInTheMergeDialogs) {
     CConflictingEdits b;
     auto* frame = new CHostFrame(b.stick, CVL_QUILLMERE_LIBRARY);
@@ -131,16 +128,11 @@ TEST(HostWindow, ConflictsAreDecidedInTheMergeDialogs) {
             // The menu as it pops up: ids wx takes (What's This? is numbered above them), no
             // assertion, the same texts.
             {
-                std::vector<wxString> asserts;
-                g_menuAsserts = &asserts;
-                const wxAssertHandler_t previous = wxSetAssertHandler(
-                    [](const wxString&, int, const wxString&, const wxString& cond, const wxString& msg) {
-                        g_menuAsserts->push_back(cond + ": " + msg);
-                    });
                 wxMenu menu;
-                list.FillContextMenu(a2, menu);
-                wxSetAssertHandler(previous);
-                for (const wxString& text : asserts) ADD_FAILURE() << text;
+                {
+                    CCollectAsserts asserts;
+                    list.FillContextMenu(a2, menu);
+                }
                 const auto items = list.MenuItems(a2);
                 EXPECT_EQ(menu.GetMenuItemCount(), items.size());
                 for (size_t i = 0; i < std::min(items.size(), menu.GetMenuItemCount()); ++i) {
