@@ -8,6 +8,7 @@
 #include "document/data_file.h"
 #include "document/ui/multi_event_pages.h"
 #include "document/ui/new_event_dlg.h"
+#include "document/ui/sheet.h"
 #include "document/ui/address_dialogs.h"
 #include "document/ui/window_handles.h"
 #include "document/reader_manager.h"
@@ -191,12 +192,11 @@ bool CSheepDocument::SaveAs() {
     if (!docTemplate) return false;
     wxString folder = wxPathOnly(GetFilename());
     if (folder.empty() && GetDocumentManager()) folder = GetDocumentManager()->GetLastDirectory();
-    const wxString chosen = wxFileSelector(
-        "Save As", folder, wxFileNameFromPath(GetFilename()), docTemplate->GetDefaultExtension(),
-        docTemplate->GetDescription() + " (*.cvl)|" + docTemplate->GetFileFilter(),
-        wxFD_SAVE | wxFD_OVERWRITE_PROMPT, GetDocumentWindow());
-    if (chosen.empty()) return false;
-    const wxString path = wxString::FromUTF8(WithDataFileExtension(chosen.ToStdString(wxConvUTF8)));
+    wxFileDialog dialog(GetDocumentWindow(), "Save As", folder, wxFileNameFromPath(GetFilename()),
+                        docTemplate->GetDescription() + " (*.cvl)|" + docTemplate->GetFileFilter(),
+                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (CvlRunModal(dialog) != wxID_OK || dialog.GetPath().empty()) return false;
+    const wxString path = wxString::FromUTF8(WithDataFileExtension(dialog.GetPath().ToStdString(wxConvUTF8)));
     if (!SaveDocument(FromWx(path))) return false;
     SetTitle(wxFileNameFromPath(path));
     SetFilename(path, true);

@@ -16,6 +16,7 @@
 #include "records/event.h"
 #include "records/sheep.h"
 #include "support/modal_script.h"
+#include "input_test.h"
 #include "support/shell_fixture.h"
 #include "views/event_list_box.h"
 #include "views/flock_view.h"
@@ -40,19 +41,19 @@ struct OnDisk {
 
 OnDisk ReadBack(const std::filesystem::path& path, const char16_t* tattoo) {
     OnDisk disk;
-    CRefPtr<CSheepDoc> doc = CRefPtr<CSheepDoc>::Adopt(new CSheepDoc);
-    if (!doc->OnOpenDocument(path.string())) return disk;
-    if (CSheep* sheep = doc->FindSheep(tattoo)) {
+    CRefPtr<CSheepDoc> doc = InputTest::ReadFile(path);
+    CSheep* sheep = doc ? doc->FindSheep(tattoo) : nullptr;
+    if (sheep) {
         disk.read = true;
         disk.comments = sheep->GetComments();
         disk.sex = sheep->GetSex();
         for (int i = 0; i < sheep->GetEventCount(); ++i) disk.codes.push_back(sheep->GetEventAt(i)->GetCode());
     }
-    doc->OnCloseDocument();
+    if (doc) doc->OnCloseDocument();
     return disk;
 }
 
-class EditsInProgressTest : public ShellTest {
+class EditsInProgressTest : public InputTest {
 protected:
     void SetUp() override {
         ShellTest::SetUp();
@@ -95,36 +96,7 @@ protected:
         ASSERT_EQ(view->GetCurrentSheep()->GetTattoo(), u"AB001");
     }
 
-    void Command(int id) {
-        wxCommandEvent command(wxEVT_MENU, WxCommandId(id));
-        command.SetEventObject(Frame());
-        Frame()->ProcessWindowEvent(command);
-        Pump();
-    }
-
     CSheepViewPage* Page() { return view->GetActivePage(); }
-
-    // The display's answer to input comes some events later.
-    static void WaitFor(const std::function<bool()>& done) {
-        for (int i = 0; i < 400 && !done(); ++i) {
-            Pump();
-            wxMilliSleep(5);
-        }
-    }
-
-    // A click into the control, then the keystrokes through the display.
-    void TypeInto(wxTextCtrl* edit, const wxString& text) {
-        ASSERT_TRUE(edit->IsShownOnScreen());
-        wxUIActionSimulator sim;
-        sim.MouseMove(edit->GetScreenRect().GetLeftTop() + wxPoint(8, 8));
-        Pump();
-        sim.MouseClick();
-        WaitFor([edit] { return wxWindow::FindFocus() == edit; });
-        ASSERT_EQ(wxWindow::FindFocus(), edit);
-        sim.Text(text.utf8_str());
-        WaitFor([edit, text] { return edit->GetValue() == text; });
-        ASSERT_EQ(edit->GetValue(), text);
-    }
 
     void TypeComment(const wxString& text) {
         ASSERT_TRUE(view->ActivatePage(PAGE_GENERAL));
@@ -138,28 +110,9 @@ protected:
 
     // A weighing added with the History page's Add button and the New Event dialog.
     void AddWeighing() {
-        wxNotebook* sheet = view->GetSheet();
-        const auto tabs = view->GetTabs();
-        const auto at = std::find(tabs.begin(), tabs.end(), PAGE_HISTORY);
-        ASSERT_NE(at, tabs.end());
-        sheet->SetSelection(size_t(at - tabs.begin()));
-        Pump();
+        AddEvent(view, kWeighed, {"41"});
         auto* history = dynamic_cast<CSheepViewEventTab*>(Page());
         ASSERT_NE(history, nullptr);
-        ModalScript script({[](wxDialog& dialog) {
-            auto& events = dynamic_cast<CNewEventDlg&>(dialog);
-            const auto& items = events.GetModel().GetEvents();
-            for (size_t i = 0; i < items.size(); ++i)
-                if (items[i].second == kWeighed) events.ChooseEvent(int(i));
-            events.GetParameterEdit(0)->SetValue("41");
-            events.PressOk();
-            return events.GetReturnCode() == wxID_OK ? int(wxID_OK) : int(wxID_CANCEL);
-        }});
-        wxButton* add = history->GetButton(EVENT_BUTTON_ADD);
-        wxCommandEvent click(wxEVT_BUTTON, add->GetId());
-        click.SetEventObject(add);
-        add->GetEventHandler()->ProcessEvent(click);
-        Pump();
         ASSERT_EQ(history->GetEventList()->GetList().GetCount(), 2);
     }
 

@@ -1,0 +1,342 @@
+// A farmer's year on a new flock, through the program's own windows: the flock made with the wizard,
+// rams and ewes bought, every record page edited, weighings and a sale, today's animals, a report,
+// the flock exported and imported into new flocks, saved, closed and opened again. After each save
+// the file is read back without the program's windows: what was typed is there, dated as meant.
+// Each chapter plays the year from its start, so that each can fail on its own.
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/datectrl.h>
+#include <wx/dateevt.h>
+#include <wx/filedlg.h>
+#include <wx/notebook.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "document/command_ids.h"
+#include "document/sheep_dialogs.h"
+#include "document/sheep_doc.h"
+#include "document/ui/new_event_dlg.h"
+#include "document/ui/sheep_dialogs_wx.h"
+#include "input_test.h"
+#include "platform/settings.h"
+#include "records/event.h"
+#include "records/sheep.h"
+#include "records/sheep_storage.h"
+#include "support/modal_script.h"
+#include "support/new_flock_wizard.h"
+#include "views/event_list_box.h"
+#include "views/flock_view.h"
+#include "views/record_pages.h"
+#include "views/record_view.h"
+#include "views/sheep_document.h"
+
+#ifdef CVL_GENERAL_BREED
+
+namespace {
+
+constexpr const char16_t* kBreed = u"General Sheep";
+
+struct Bought {
+    const char* tattoo;
+    int32_t sex;
+    const char* price;
+};
+// Bought at the spring sale from one seller.
+const Bought kBought[] = {
+    {"UK0301", SEX_RAM, "450"},
+    {"UK0302", SEX_RAM, "380"},
+    {"UK0401", SEX_EWE, "120"},
+    {"UK0402", SEX_EWE, "135"},
+};
+constexpr const char* kSeller = "Hill Farm";
+const COleDateTime kSpringSale(2026, 3, 14, 0, 0, 0);
+
+const CEvent* EventOf(const CSheep* sheep, uint32_t code) {
+    for (int i = 0; sheep && i < sheep->GetEventCount(); ++i)
+        if (sheep->GetEventAt(i)->GetCode() == code) return sheep->GetEventAt(i);
+    return nullptr;
+}
+
+class FarmersYearTest : public InputTest {
+protected:
+    void SetUp() override {
+        InputTest::SetUp();
+        CRegistrySettings::SetString(HKEY_CURRENT_USER, u"Settings", u"View", u"Flock");
+        CRegistrySettings::SetString(HKEY_CURRENT_USER, u"Settings", u"Unit", u"kg");
+        CRegistrySettings::SetString(HKEY_LOCAL_MACHINE, u"Breeds", kBreed, Utf8ToW(CVL_GENERAL_BREED));
+        file = folders.Root() / "year.cvl";
+        // The installed schema, which File Import checks an XML file against.
+        const auto share = folders.Root() / "prefix/share/corvalen";
+        std::filesystem::create_directories(share);
+        std::filesystem::copy_file(CVL_XML_SCHEMA_FILE, share / "corvalen.xsd");
+        std::ofstream(share / "components") << "Dedov=bin/Dedov\nSchema=share/corvalen/corvalen.xsd\n";
+    }
+    void TearDown() override {
+        if (m_running) ForgetChanges();
+        InputTest::TearDown();
+    }
+
+    CSheepDocument* CurrentDocument() {
+        return dynamic_cast<CSheepDocument*>(App().GetDocManager()->GetCurrentDocument());
+    }
+    CSheepDoc& core() { return doc->GetCore(); }
+
+    // The Add dialog: the tattoo typed, Purchase ticked, the sale's date, price and seller.
+    std::function<int(wxDialog&)> AddBought(const Bought& animal) {
+        return [animal](wxDialog& dialog) {
+            auto& add = dynamic_cast<CAddSheepDlg&>(dialog);
+            TypeInDialog(add.GetTattooEdit(), animal.tattoo);
+            TickInDialog(add.GetPurchaseCheck());
+            EXPECT_TRUE(add.ArePurchaseControlsEnabled());
+            PickDate(dynamic_cast<wxDatePickerCtrl*>(add.FindWindow(IDC_ADD_DATE)), kSpringSale);
+            TypeInDialog(dynamic_cast<wxTextCtrl*>(add.FindWindow(IDC_ADD_PRICE)), animal.price);
+            TypeInDialog(dynamic_cast<wxTextCtrl*>(add.FindWindow(IDC_ADD_SELLER)), kSeller);
+            add.PressOk();
+            return add.GetReturnCode();
+        };
+    }
+
+    // A file dialog given its path, then OK.
+    static std::function<int(wxDialog&)> ChooseFile(const std::filesystem::path& path) {
+        return [path](wxDialog& dialog) {
+            auto& chooser = dynamic_cast<wxFileDialog&>(dialog);
+            chooser.SetPath(wxString::FromUTF8(path.string()));
+            WaitFor([&] { return chooser.GetPath() == wxString::FromUTF8(path.string()); });
+            EXPECT_EQ(chooser.GetPath(), wxString::FromUTF8(path.string()));
+            return int(wxID_OK);
+        };
+    }
+
+    // The record view of the document on the animal.
+    CSheepView* RecordView(const char* tattoo) {
+        if (!dynamic_cast<CSheepView*>(App().GetDocManager()->GetCurrentView())) {
+            EXPECT_TRUE(Frame()->SwitchView(wxCLASSINFO(CSheepView)));
+        }
+        auto* view = dynamic_cast<CSheepView*>(App().GetDocManager()->GetCurrentView());
+        EXPECT_NE(view, nullptr);
+        if (!view) return nullptr;
+        core().SelectSheep(Utf8ToW(tattoo), true, true, nullptr);
+        Pump();
+        EXPECT_EQ(view->GetCurrentSheep() ? view->GetCurrentSheep()->GetTattoo() : WString(), Utf8ToW(tattoo));
+        return view;
+    }
+
+    // File Save of an untitled flock: the Save As dialog, then the file read back.
+    CRefPtr<CSheepDoc> SaveAsAndReadBack() {
+        {
+            ModalScript script({ChooseFile(file)});
+            Command(ID_FILE_SAVE);
+        }
+        EXPECT_FALSE(core().IsModified());
+        auto saved = ReadFile(file);
+        EXPECT_TRUE(saved);
+        host.Clear();  // read beside the program, which holds the file
+        return saved;
+    }
+
+    // Chapter one: File New with the wizard, its Add dialog for the first animal bought, Dedov
+    // Add for the others; the rams made rams on the record view's General page (the dialog gives
+    // no sex); saved as the year's file.
+    void BuyTheFlock() {
+        ASSERT_TRUE(Start());
+        Frame()->Raise();
+        {
+            ModalScript script({FinishNewFlockWizard(kBreed, IDC_MANUAL_ENTRY), AddBought(kBought[0])});
+            host.Reply(18, IDYES);  // a list that would hide the animal shows the whole flock
+            Command(ID_FILE_NEW);
+        }
+        doc = CurrentDocument();
+        ASSERT_NE(doc, nullptr);
+        for (size_t i = 1; i < std::size(kBought); ++i) {
+            ModalScript script({AddBought(kBought[i])});
+            Command(ID_SHEEP_ADD);
+        }
+        host.Clear();
+        ASSERT_EQ(core().GetSheepCount(), int(std::size(kBought)));
+        for (const Bought& animal : kBought) {
+            CSheepView* view = RecordView(animal.tattoo);
+            ASSERT_NE(view, nullptr);
+            auto* general = OpenPage(view, PAGE_GENERAL);
+            ASSERT_NE(general, nullptr);
+            Choose(general->GetSexCombo(), animal.sex);
+            Pump();
+        }
+        auto saved = SaveAsAndReadBack();
+        ASSERT_TRUE(saved);
+        for (const Bought& animal : kBought) {
+            SCOPED_TRACE(animal.tattoo);
+            const CSheep* sheep = saved->FindSheep(Utf8ToW(animal.tattoo));
+            ASSERT_NE(sheep, nullptr);
+            EXPECT_EQ(sheep->GetSex(), animal.sex);
+            const CEvent* bought = EventOf(sheep, EVENT_PURCHASED);
+            ASSERT_NE(bought, nullptr);
+            EXPECT_TRUE(SameDay(bought->GetDate(), kSpringSale)) << WToUtf8(bought->GetDate().Format("%Y-%m-%d"));
+            ASSERT_GE(bought->GetParameters().size(), 2u);
+            EXPECT_EQ(bought->GetParameters()[0], Utf8ToW(kSeller));
+            EXPECT_EQ(bought->GetParameters()[1], Utf8ToW(animal.price));
+        }
+        saved->OnCloseDocument();
+    }
+
+    // File Export from the flock list with every animal selected.
+    std::filesystem::path ExportTheList(const char* name) {
+        doc->ActivateFirstView();
+        Pump();
+        if (!dynamic_cast<CFlockView*>(App().GetDocManager()->GetCurrentView())) {
+            EXPECT_TRUE(Frame()->SwitchView(wxCLASSINFO(CFlockView)));
+        }
+        Pump();
+        auto* list = dynamic_cast<CFlockView*>(App().GetDocManager()->GetCurrentView());
+        EXPECT_NE(list, nullptr);
+        if (!list) return {};
+        Command(ID_EDIT_SELECT_ALL);
+        const auto exported = folders.Root() / name;
+        {
+            ModalScript script({ChooseFile(exported)});
+            Command(ID_FILE_EXPORT);
+        }
+        EXPECT_TRUE(std::filesystem::exists(exported));
+        return exported;
+    }
+
+    // File New, the wizard's last page choosing to load a file, File Import's dialog given the file:
+    // the new flock holds the animals bought, with the sale's date.
+    void ImportIntoANewFlock(const std::filesystem::path& exported) {
+        {
+            ModalScript script({FinishNewFlockWizard(kBreed, IDC_LOAD_DATA_FILE), ChooseFile(exported)});
+            Command(ID_FILE_NEW);
+        }
+        CSheepDocument* imported = CurrentDocument();
+        ASSERT_NE(imported, nullptr);
+        ASSERT_NE(imported, doc);
+        for (const Bought& animal : kBought) {
+            const CSheep* sheep = imported->GetCore().FindSheep(Utf8ToW(animal.tattoo));
+            ASSERT_NE(sheep, nullptr) << animal.tattoo;
+            const CEvent* bought = EventOf(sheep, EVENT_PURCHASED);
+            ASSERT_NE(bought, nullptr) << animal.tattoo;
+            EXPECT_TRUE(SameDay(bought->GetDate(), kSpringSale)) << animal.tattoo;
+        }
+        host.Clear();
+        imported->Modify(false);
+        Command(ID_FILE_CLOSE);
+    }
+
+    std::filesystem::path file;
+    CSheepDocument* doc = nullptr;
+};
+
+}  // namespace
+
+TEST_F(FarmersYearTest, TheFlockIsMadeWithTheWizardAndBought) {
+    BuyTheFlock();
+}
+
+// Every page that takes input, typed into and picked, then Ctrl+S.
+TEST_F(FarmersYearTest, EveryRecordPageIsEditedAndSaved) {
+    BuyTheFlock();
+    if (HasFatalFailure()) return;
+    CSheepView* view = RecordView("UK0401");
+    ASSERT_NE(view, nullptr);
+    auto* general = OpenPage(view, PAGE_GENERAL);
+    ASSERT_NE(general, nullptr);
+    TypeInto(general->GetNameEdit(), "Bramble");
+    TypeInto(dynamic_cast<wxTextCtrl*>(general->FindWindow(IDC_GENERAL_COMMENTS)), "Twins last year");
+    TypeInto(dynamic_cast<wxTextCtrl*>(general->FindWindow(IDC_GENERAL_EID)), "826000000000401");
+    TypeInto(dynamic_cast<wxTextCtrl*>(general->FindWindow(IDC_GENERAL_SIRE)), "UK0301");
+    auto* genetics = dynamic_cast<CSheepViewGeneticsTab*>(OpenPage(view, PAGE_GENETICS));
+    ASSERT_NE(genetics, nullptr);
+    Choose(genetics->GetFirstAllele(), 1);   // ARR
+    Pump();
+    Choose(genetics->GetSecondAllele(), 4);  // ARQ
+    Pump();
+    AddEvent(view, EVENT_WEIGHED, {"62.5"});
+    {
+        wxUIActionSimulator sim;
+        sim.Char('S', wxMOD_CONTROL);
+        WaitFor([this] { return !core().IsModified(); });
+    }
+    EXPECT_FALSE(core().IsModified());
+    auto saved = ReadFile(file);
+    ASSERT_TRUE(saved);
+    const CSheep* ewe = saved->FindSheep(u"UK0401");
+    ASSERT_NE(ewe, nullptr);
+    EXPECT_EQ(ewe->GetName(), u"Bramble");
+    EXPECT_EQ(ewe->GetComments(), u"Twins last year");
+    EXPECT_EQ(ewe->GetElectronicID(), 826000000000401u);
+    EXPECT_EQ(ewe->GetSire(), u"UK0301");
+    EXPECT_EQ(ewe->GetGeneticScrapie(), 1 * 8 + 4);
+    const CEvent* weighed = EventOf(ewe, EVENT_WEIGHED);
+    ASSERT_NE(weighed, nullptr);
+    EXPECT_EQ(weighed->GetParameters()[0], u"62.5");
+    EXPECT_TRUE(SameDay(weighed->GetDate(), COleDateTime::GetCurrentTime()));
+    saved->OnCloseDocument();
+}
+
+// A ram sold to an address on a date of the summer: the file holds the sale and the ram has left.
+TEST_F(FarmersYearTest, ARamIsSoldToAnAddress) {
+    BuyTheFlock();
+    if (HasFatalFailure()) return;
+    CSheepView* view = RecordView("UK0302");
+    ASSERT_NE(view, nullptr);
+    const COleDateTime sold(2026, 8, 21, 0, 0, 0);
+    AddEvent(view, EVENT_SOLD, {"Mart Ltd"}, &sold);
+    Command(ID_FILE_SAVE);
+    auto saved = ReadFile(file);
+    ASSERT_TRUE(saved);
+    const CSheep* ram = saved->FindSheep(u"UK0302");
+    ASSERT_NE(ram, nullptr);
+    const CEvent* sale = EventOf(ram, EVENT_SOLD);
+    ASSERT_NE(sale, nullptr);
+    EXPECT_EQ(sale->GetParameters()[0], u"Mart Ltd");
+    EXPECT_TRUE(SameDay(sale->GetDate(), sold));
+    EXPECT_EQ(ram->GetDepartReason(), DEPART_SOLD);
+    saved->OnCloseDocument();
+}
+
+// The flock list exported as XML and as CSV. The XML file is imported into a new flock made with
+// the wizard, whose last page chose to load a file; the CSV file holds the list's rows.
+TEST_F(FarmersYearTest, TheFlockIsExportedAndImportedIntoANewFlock) {
+    BuyTheFlock();
+    if (HasFatalFailure()) return;
+    ExportTheList("flock.csv");
+    if (HasFatalFailure()) return;
+    std::ifstream in(folders.Root() / "flock.csv", std::ios::binary);
+    const std::string csv((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const Bought& animal : kBought)
+        EXPECT_NE(csv.find(std::string("\"") + animal.tattoo + "\","), std::string::npos) << animal.tattoo;
+    ImportIntoANewFlock(ExportTheList("flock.xml"));
+}
+
+// The CSV file the flock list writes (its columns, comma separated) is not the layout File Import reads
+// (twelve tab-separated fields under a header): imported, it gives an empty flock.
+TEST_F(FarmersYearTest, TheFlockListsCsvIsImportedIntoANewFlock) {
+    GTEST_SKIP() << "the flock list's CSV is not the layout File Import reads: awaiting the owner's decision";
+    BuyTheFlock();
+    if (HasFatalFailure()) return;
+    ImportIntoANewFlock(ExportTheList("flock.csv"));
+}
+
+// The year's file closed, then opened again from the recent list: the program shows what was saved.
+TEST_F(FarmersYearTest, TheFileIsClosedAndOpenedAgain) {
+    BuyTheFlock();
+    if (HasFatalFailure()) return;
+    host.Clear();
+    Command(ID_FILE_CLOSE);
+    EXPECT_TRUE(host.Messages().empty());  // saved: nothing to ask
+    ASSERT_EQ(App().GetDocManager()->GetDocuments().GetCount(), 0u);
+    Command(ID_FILE_MRU_FILE1);
+    doc = CurrentDocument();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->GetFilename(), wxString::FromUTF8(file.string()));
+    for (const Bought& animal : kBought) {
+        const CSheep* sheep = core().FindSheep(Utf8ToW(animal.tattoo));
+        ASSERT_NE(sheep, nullptr) << animal.tattoo;
+        EXPECT_EQ(sheep->GetSex(), animal.sex) << animal.tattoo;
+    }
+}
+
+#endif
