@@ -13,15 +13,18 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
 #include "document/command_ids.h"
+#include "document/report_rows.h"
 #include "document/sheep_dialogs.h"
 #include "document/sheep_doc.h"
 #include "document/ui/new_event_dlg.h"
 #include "document/ui/sheep_dialogs_wx.h"
 #include "input_test.h"
+#include "shell/frame_bars.h"
 #include "platform/settings.h"
 #include "records/event.h"
 #include "records/sheep.h"
@@ -32,6 +35,7 @@
 #include "views/flock_view.h"
 #include "views/record_pages.h"
 #include "views/record_view.h"
+#include "views/report_view.h"
 #include "views/sheep_document.h"
 
 #ifdef CVL_GENERAL_BREED
@@ -39,6 +43,10 @@
 namespace {
 
 constexpr const char16_t* kBreed = u"General Sheep";
+// The breed's reports are commands from 40103 on, one per report type.
+constexpr int kReportCommand = 40103;
+// The movement book's tattoo column.
+constexpr unsigned kTattooColumn = 104;
 
 struct Bought {
     const char* tattoo;
@@ -157,6 +165,9 @@ protected:
         }
         host.Clear();
         ASSERT_EQ(core().GetSheepCount(), int(std::size(kBought)));
+        // The status bar counts what was added, in the list and in the record view.
+        EXPECT_NE(Frame()->GetRecordPaneText().find(u"Total: 4"), WString::npos)
+            << WToUtf8(Frame()->GetRecordPaneText());
         for (const Bought& animal : kBought) {
             CSheepView* view = RecordView(animal.tattoo);
             ASSERT_NE(view, nullptr);
@@ -165,6 +176,8 @@ protected:
             Choose(general->GetSexCombo(), animal.sex);
             Pump();
         }
+        EXPECT_NE(Frame()->GetRecordPaneText().find(u"Total: 4"), WString::npos)
+            << WToUtf8(Frame()->GetRecordPaneText());
         auto saved = SaveAsAndReadBack();
         ASSERT_TRUE(saved);
         for (const Bought& animal : kBought) {
@@ -318,6 +331,115 @@ TEST_F(FarmersYearTest, TheFlockListsCsvIsImportedIntoANewFlock) {
     BuyTheFlock();
     if (HasFatalFailure()) return;
     ImportIntoANewFlock(ExportTheList("flock.csv"));
+}
+
+// File Export from the record view: the animal shown as XML; a text kind is refused with its reason
+// and no file is made.
+TEST_F(FarmersYearTest, TheRecordViewExportsItsAnimal) {
+    BuyTheFlock();
+    if (HasFatalFailure()) return;
+    ASSERT_NE(RecordView("UK0401"), nullptr);
+    const auto xml = folders.Root() / "ewe.xml";
+    {
+        ModalScript script({ChooseFile(xml)});
+        Command(ID_FILE_EXPORT);
+    }
+    std::ifstream in(xml, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("UK0401"), std::string::npos);
+    EXPECT_EQ(text.find("UK0301"), std::string::npos);
+    const auto csv = folders.Root() / "ewe.csv";
+    host.Clear();
+    {
+        ModalScript script({ChooseFile(csv)});
+        Command(ID_FILE_EXPORT);
+    }
+    ASSERT_EQ(host.Messages().size(), 1u);
+    EXPECT_NE(host.Messages()[0].text.find(u"XML"), WString::npos);
+    EXPECT_FALSE(std::filesystem::exists(csv));
+}
+
+// The movement book of the year from the Reports menu, the year chosen on the Reporting bar: the
+// spring sale's animals are in it.
+TEST_F(FarmersYearTest, TheMovementBookListsTheSpringSale) {
+    BuyTheFlock();
+    if (HasFatalFailure()) return;
+    Command(kReportCommand + REPORT_MOVEMENTS);
+    wxChoice* years = Frame()->GetBars()->GetReportYearList();
+    const int at = years->FindString("2026");
+    ASSERT_NE(at, wxNOT_FOUND);
+    Choose(years, at);
+    Pump();
+    auto* report = dynamic_cast<CReportView*>(App().GetDocManager()->GetCurrentView());
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(report->GetYear(), 2026);
+    std::vector<WString> tattoos;
+    for (long row = 0; row < report->GetRowCount(); ++row) tattoos.push_back(report->GetCellText(row, kTattooColumn));
+    for (const Bought& animal : kBought)
+        EXPECT_NE(std::find(tattoos.begin(), tattoos.end(), Utf8ToW(animal.tattoo)), tattoos.end()) << animal.tattoo;
+}
+
+// An animal bought today, at the time it is entered, is on farm today: in the list of "On Farm On"
+// today and in its total.
+TEST_F(FarmersYearTest, AnAnimalBoughtTodayIsOnFarmToday) {
+    BuyTheFlock();
+    if (HasFatalFailure()) return;
+    const Bought lamb{"UK0501", SEX_EWE, "60"};
+    {
+        ModalScript script({[this, lamb](wxDialog& dialog) {
+            auto& add = dynamic_cast<CAddSheepDlg&>(dialog);
+            TypeInDialog(add.GetTattooEdit(), lamb.tattoo);
+            TickInDialog(add.GetPurchaseCheck());
+            TypeInDialog(dynamic_cast<wxTextCtrl*>(add.FindWindow(IDC_ADD_PRICE)), lamb.price);
+            TypeInDialog(dynamic_cast<wxTextCtrl*>(add.FindWindow(IDC_ADD_SELLER)), kSeller);
+            add.PressOk();
+            return add.GetReturnCode();
+        }});
+        Command(ID_SHEEP_ADD);
+    }
+    host.Clear();
+    doc->ActivateFirstView();
+    Pump();
+    CFrameBars& bars = *Frame()->GetBars();
+    Choose(bars.GetTypeList(), 0);  // On Farm On
+    PickDate(bars.GetDatePicker(), COleDateTime::GetCurrentTime());
+    Pump();
+    auto* list = dynamic_cast<CFlockView*>(App().GetDocManager()->GetCurrentView());
+    ASSERT_NE(list, nullptr);
+    EXPECT_GE(list->FindRow(core().FindSheep(u"UK0501")), 0);
+    EXPECT_NE(Frame()->GetRecordPaneText().find(u"Total: 5"), WString::npos) << WToUtf8(Frame()->GetRecordPaneText());
+}
+
+// A date typed into the New Event dialog's picker in the farmer's order (day first here) is stored
+// as meant and read back so.
+TEST_F(FarmersYearTest, ADateTypedInTheFarmersOrderIsStoredAsMeant) {
+    GTEST_SKIP() << "finding 3: the pickers read dates month first whatever the locale";
+    struct ScopedLocale {
+        ScopedLocale() : had(std::getenv("LC_ALL") != nullptr), old(had ? std::getenv("LC_ALL") : "") {
+            setenv("LC_ALL", "en_GB.UTF-8", 1);
+        }
+        ~ScopedLocale() {
+            if (had)
+                setenv("LC_ALL", old.c_str(), 1);
+            else
+                unsetenv("LC_ALL");
+        }
+        bool had;
+        std::string old;
+    } british;
+    BuyTheFlock();
+    if (HasFatalFailure()) return;
+    CSheepView* view = RecordView("UK0402");
+    ASSERT_NE(view, nullptr);
+    AddEvent(view, EVENT_WEIGHED, {"58"}, nullptr, "01/02/2026");  // 1 February
+    Command(ID_FILE_SAVE);
+    auto saved = ReadFile(file);
+    ASSERT_TRUE(saved);
+    const CEvent* weighed = EventOf(saved->FindSheep(u"UK0402"), EVENT_WEIGHED);
+    ASSERT_NE(weighed, nullptr);
+    EXPECT_TRUE(SameDay(weighed->GetDate(), COleDateTime(2026, 2, 1, 0, 0, 0)))
+        << WToUtf8(weighed->GetDate().Format("%Y-%m-%d"));
+    saved->OnCloseDocument();
 }
 
 // The year's file closed, then opened again from the recent list: the program shows what was saved.

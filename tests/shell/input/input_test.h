@@ -119,13 +119,14 @@ protected:
         return view->GetActivePage();
     }
 
-    // The New Event dialog from the History page's Add button: the event chosen, its parameters
-    // typed, OK clicked.
+    // The New Event dialog from the History page's Add button: the event chosen, the date when one
+    // is given, the parameters typed, OK clicked. The date's text, when one is given, is typed into
+    // the picker instead.
     void AddEvent(CSheepView* view, uint32_t code, std::vector<wxString> parameters,
-                  const COleDateTime* date = nullptr) {
+                  const COleDateTime* date = nullptr, const wxString& typedDate = {}) {
         auto* history = dynamic_cast<CSheepViewEventTab*>(OpenPage(view, PAGE_HISTORY));
         ASSERT_NE(history, nullptr);
-        ModalScript script({[code, parameters, date](wxDialog& dialog) {
+        ModalScript script({[code, parameters, date, typedDate](wxDialog& dialog) {
             auto& events = dynamic_cast<CNewEventDlg&>(dialog);
             const auto& items = events.GetModel().GetEvents();
             int index = -1;
@@ -135,6 +136,11 @@ protected:
             Choose(events.GetEventCombo(), index);
             Pump();
             if (date) PickDate(events.GetDatePicker(), *date);
+            if (!typedDate.empty()) {
+                wxTextCtrl* text = FindEdit(events.GetDatePicker());
+                EXPECT_NE(text, nullptr);
+                if (text) TypeInDialog(text, typedDate);
+            }
             for (size_t row = 0; row < parameters.size(); ++row)
                 TypeInDialog(events.GetParameterEdit(int(row)), parameters[row]);
             events.PressOk();
@@ -147,5 +153,13 @@ protected:
         click.SetEventObject(add);
         add->GetEventHandler()->ProcessEvent(click);
         Pump();
+    }
+
+    // The text field of a composite control (a date picker's).
+    static wxTextCtrl* FindEdit(wxWindow* window) {
+        if (auto* edit = dynamic_cast<wxTextCtrl*>(window)) return edit;
+        for (wxWindow* child : window->GetChildren())
+            if (wxTextCtrl* edit = FindEdit(child)) return edit;
+        return nullptr;
     }
 };
