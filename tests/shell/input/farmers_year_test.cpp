@@ -5,30 +5,37 @@
 // Each chapter plays the year from its start, so that each can fail on its own.
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/checklst.h>
 #include <wx/choice.h>
 #include <wx/datectrl.h>
 #include <wx/dateevt.h>
 #include <wx/filedlg.h>
+#include <wx/htmllbox.h>
 #include <wx/notebook.h>
+#include <wx/radiobut.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <tuple>
 
 #include "document/command_ids.h"
 #include "document/report_rows.h"
 #include "document/sheep_dialogs.h"
 #include "document/sheep_doc.h"
+#include "document/ui/breeding_pages.h"
 #include "document/ui/new_event_dlg.h"
 #include "document/ui/sheep_dialogs_wx.h"
 #include "input_test.h"
 #include "shell/frame_bars.h"
 #include "platform/settings.h"
 #include "records/event.h"
+#include "records/lambing.h"
 #include "records/sheep.h"
 #include "records/sheep_storage.h"
+#include "records/tupping.h"
 #include "support/modal_script.h"
 #include "support/new_flock_wizard.h"
 #include "views/event_list_box.h"
@@ -146,6 +153,15 @@ protected:
         return saved;
     }
 
+    // File Save of the year's file, then the file read back.
+    CRefPtr<CSheepDoc> SaveAndReadBack() {
+        Command(ID_FILE_SAVE);
+        EXPECT_FALSE(core().IsModified());
+        auto saved = ReadFile(file);
+        host.Clear();  // read beside the program, which holds the file
+        return saved;
+    }
+
     // Chapter one: File New with the wizard, its Add dialog for the first animal bought, Dedov
     // Add for the others; the rams made rams on the record view's General page (the dialog gives
     // no sex); saved as the year's file.
@@ -193,6 +209,49 @@ protected:
             EXPECT_EQ(bought->GetParameters()[1], Utf8ToW(animal.price));
         }
         saved->OnCloseDocument();
+    }
+
+    // Operations Tupping: UK0301 put to UK0401 147 days ago. With backToDate, a date before the spring
+    // sale is picked first and the ewes' page reached, then Back to the date and the right one picked.
+    void Tup(bool backToDate) {
+        const COleDateTime tupped = COleDateTime::GetCurrentTime() - COleDateTimeSpan(147, 0, 0, 0);
+        ModalScript script({[tupped, backToDate](wxDialog& dialog) {
+            auto& sheet = dynamic_cast<CCvlPropertySheet&>(dialog);
+            sheet.PressNext();
+            auto* ram = dynamic_cast<CTuppingWizard1*>(sheet.GetFlow().GetActivePage());
+            EXPECT_NE(ram, nullptr);
+            if (!ram) return int(wxID_CANCEL);
+            Choose(ram->GetRamCombo(), ram->GetRamCombo()->FindString("UK0301"));
+            sheet.PressNext();
+            auto* when = dynamic_cast<CTuppingWizard3*>(sheet.GetFlow().GetActivePage());
+            EXPECT_NE(when, nullptr);
+            if (!when) return int(wxID_CANCEL);
+            if (backToDate) {
+                // First a date before the ewes were bought: none to list.
+                PickDate(when->GetDatePicker(), kSpringSale - COleDateTimeSpan(30, 0, 0, 0));
+                sheet.PressNext();
+                sheet.PressBack();
+            }
+            PickDate(when->GetDatePicker(), tupped);
+            sheet.PressNext();
+            auto* ewes = dynamic_cast<CTuppingWizard4*>(sheet.GetFlow().GetActivePage());
+            EXPECT_NE(ewes, nullptr);
+            if (!ewes) return int(wxID_CANCEL);
+            wxCheckListBox* list = ewes->GetEweList();
+            EXPECT_FALSE(ewes->m_items.empty());
+            for (size_t i = 0; i < ewes->m_items.size(); ++i)
+                if (ewes->m_items[i].tattoo == u"UK0401") {
+                    list->Check(unsigned(i), true);
+                    wxCommandEvent tick(wxEVT_CHECKLISTBOX, list->GetId());
+                    tick.SetEventObject(list);
+                    tick.SetInt(int(i));
+                    list->GetEventHandler()->ProcessEvent(tick);
+                }
+            sheet.PressNext();
+            sheet.PressFinish();
+            return sheet.GetFlow().GetResult();
+        }});
+        Command(ID_OPERATIONS_TUPPING);
     }
 
     // File Export from the flock list with every animal selected.
@@ -297,8 +356,7 @@ TEST_F(FarmersYearTest, ARamIsSoldToAnAddress) {
     ASSERT_NE(view, nullptr);
     const COleDateTime sold(2026, 8, 21, 0, 0, 0);
     AddEvent(view, EVENT_SOLD, {"Mart Ltd"}, &sold);
-    Command(ID_FILE_SAVE);
-    auto saved = ReadFile(file);
+    auto saved = SaveAndReadBack();
     ASSERT_TRUE(saved);
     const CSheep* ram = saved->FindSheep(u"UK0302");
     ASSERT_NE(ram, nullptr);
@@ -432,13 +490,115 @@ TEST_F(FarmersYearTest, ADateTypedInTheFarmersOrderIsStoredAsMeant) {
     CSheepView* view = RecordView("UK0402");
     ASSERT_NE(view, nullptr);
     AddEvent(view, EVENT_WEIGHED, {"58"}, nullptr, "01/02/2026");  // 1 February
-    Command(ID_FILE_SAVE);
-    auto saved = ReadFile(file);
+    auto saved = SaveAndReadBack();
     ASSERT_TRUE(saved);
     const CEvent* weighed = EventOf(saved->FindSheep(u"UK0402"), EVENT_WEIGHED);
     ASSERT_NE(weighed, nullptr);
     EXPECT_TRUE(SameDay(weighed->GetDate(), COleDateTime(2026, 2, 1, 0, 0, 0)))
         << WToUtf8(weighed->GetDate().Format("%Y-%m-%d"));
+    saved->OnCloseDocument();
+}
+
+// Tupping: the ram put to a ewe on a summer date through Operations Tupping; the file holds it.
+TEST_F(FarmersYearTest, TheRamIsPutToAEwe) {
+    BuyTheFlock();
+    if (HasFatalFailure()) return;
+    Tup(false);
+    if (HasFatalFailure()) return;
+    auto saved = SaveAndReadBack();
+    ASSERT_TRUE(saved);
+    const CSheep* ram = saved->FindSheep(u"UK0301");
+    ASSERT_NE(ram, nullptr);
+    ASSERT_EQ(ram->GetTuppingCount(), 1);
+    EXPECT_EQ(ram->GetTuppingAt(0)->GetEwes(), std::vector<WString>{u"UK0401"});
+    saved->OnCloseDocument();
+}
+
+// Back from the ewes to change the date, then Next: the ewes are listed again for the new date.
+TEST_F(FarmersYearTest, TuppingBackToTheDateListsTheEwesAgain) {
+    GTEST_SKIP() << "finding 6: the ewe list is filled only at its first showing";
+    BuyTheFlock();
+    if (HasFatalFailure()) return;
+    Tup(true);
+    if (HasFatalFailure()) return;
+    const CSheep* ram = core().FindSheep(u"UK0301");
+    ASSERT_EQ(ram->GetTuppingCount(), 1);
+    EXPECT_EQ(ram->GetTuppingAt(0)->GetEwes(), std::vector<WString>{u"UK0401"});
+}
+
+// Lambing: the year's ear-tag colour typed and Next pressed; twins, one weighed in kg and one in lb
+// with the program in lb, so that both store one figure. The file holds the colour and the weights.
+TEST_F(FarmersYearTest, TheEweLambsTwinsWeighedInBothUnits) {
+    GTEST_SKIP() << "finding 5: the colour is taken only when its edit loses the focus, and a weight in "
+                    "the other unit is stored as typed";
+    CRegistrySettings::SetString(HKEY_CURRENT_USER, u"Settings", u"Unit", u"lb");
+    BuyTheFlock();
+    if (HasFatalFailure()) return;
+    Tup(false);
+    if (HasFatalFailure()) return;
+    const COleDateTime today = COleDateTime::GetCurrentTime();
+    {
+        ModalScript script({[today](wxDialog& dialog) {
+            auto& sheet = dynamic_cast<CCvlPropertySheet&>(dialog);
+            sheet.PressNext();
+            auto* colour = dynamic_cast<CLambingWizard0*>(sheet.GetFlow().GetActivePage());
+            EXPECT_NE(colour, nullptr);
+            if (!colour) return int(wxID_CANCEL);
+            TypeInDialog(colour->GetColourEdit(), "Red");
+            sheet.PressNext();
+            auto* ewe = dynamic_cast<CLambingWizard1*>(sheet.GetFlow().GetActivePage());
+            EXPECT_NE(ewe, nullptr);
+            if (!ewe) return int(wxID_CANCEL);
+            for (size_t i = 0; i < ewe->m_items.size(); ++i)
+                if (ewe->m_items[i].tattoo == u"UK0401") {
+                    ewe->GetEweList()->SetSelection(int(i));
+                    wxCommandEvent pick(wxEVT_LISTBOX, ewe->GetEweList()->GetId());
+                    pick.SetEventObject(ewe->GetEweList());
+                    pick.SetInt(int(i));
+                    ewe->GetEweList()->GetEventHandler()->ProcessEvent(pick);
+                }
+            sheet.PressNext();
+            auto* how = dynamic_cast<CLambingWizard2*>(sheet.GetFlow().GetActivePage());
+            EXPECT_NE(how, nullptr);
+            if (!how) return int(wxID_CANCEL);
+            Choose(how->GetHowBornCombo(), LAMBING_NORMAL);
+            PickDate(how->GetDatePicker(), today);
+            sheet.PressNext();
+            sheet.PressNext();
+            // 4.5 kg, then 9.92 lb: the same lamb's weight twice.
+            for (auto [sex, weight, kilos, name] :
+                 {std::tuple{0, "4.5", true, "Ann"}, {1, "9.92", false, "Bob"}}) {
+                sheet.PressNext();
+                auto* lamb = dynamic_cast<CLambingWizard5*>(sheet.GetFlow().GetActivePage());
+                EXPECT_NE(lamb, nullptr);
+                if (!lamb) return int(wxID_CANCEL);
+                Choose(lamb->GetSexCombo(), sex);
+                for (wxWindow* child : lamb->GetWeightEdit()->GetParent()->GetChildren())
+                    if (auto* unit = dynamic_cast<wxRadioButton*>(child);
+                        unit && unit->GetLabel().Lower().Contains(kilos ? "kg" : "lb"))
+                        Click(unit);
+                TypeInDialog(lamb->GetWeightEdit(), weight);
+                TypeInDialog(lamb->GetNameEdit(), name);
+                sheet.PressNext();
+            }
+            sheet.PressFinish();
+            return sheet.GetFlow().GetResult();
+        }});
+        Command(ID_OPERATIONS_LAMBING);
+    }
+    auto saved = SaveAndReadBack();
+    ASSERT_TRUE(saved);
+    const CSheep* ewe = saved->FindSheep(u"UK0401");
+    ASSERT_NE(ewe, nullptr);
+    ASSERT_EQ(ewe->GetLambingCount(), 1);
+    const CEweLambingData* lambing = ewe->GetLambingAt(0);
+    ASSERT_EQ(lambing->GetLambCount(), 2);
+    EXPECT_EQ(lambing->GetLambAt(0)->GetBirthWeight(), lambing->GetLambAt(1)->GetBirthWeight());
+    for (int n = 0; n < 2; ++n) {
+        const CSheep* lamb = saved->FindSheep(lambing->GetLambAt(n)->GetTattoo());
+        ASSERT_NE(lamb, nullptr);
+        EXPECT_EQ(lamb->GetEartagColour(), u"Red");
+    }
     saved->OnCloseDocument();
 }
 
