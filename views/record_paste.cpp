@@ -4,6 +4,9 @@
 #include <wx/clipbrd.h>
 #include <wx/module.h>
 
+#include <memory>
+#include <vector>
+
 #include "document/doc_commands.h"
 #include "document/sheep_doc.h"
 #include "document/ui/wx_strings.h"
@@ -48,10 +51,10 @@ private:
     bool m_open;
 };
 
-// Whether the clipboard offers animals, as its owner last answered. Enabling Paste reads only this:
+// The formats the clipboard offers, as its owner last answered. Enabling a command reads only these:
 // asking the clipboard there would wait for its owner in a nested loop, where the next update-UI
 // event asks again. The answer is asked for again, without waiting, when the program is activated
-// (another program may have copied meanwhile) and after each copy of the program's own.
+// (another program may have copied meanwhile); a copy of the program's own is its own answer.
 class CPasteWatch : public wxEvtHandler {
 public:
     CPasteWatch() {
@@ -62,27 +65,42 @@ public:
         if (wxTheApp) wxTheApp->Unbind(wxEVT_ACTIVATE_APP, &CPasteWatch::OnActivateApp, this);
     }
 
-    bool Offers() {
+    bool Offers(const wxDataFormat& format) {
         // One question at a time; none while the clipboard is held.
-        if (m_stale && !wxTheClipboard->IsOpened() && wxTheClipboard->IsSupportedAsync(this)) m_stale = false;
-        return m_offers;
+        if (m_stale && !m_asking && !wxTheClipboard->IsOpened() && wxTheClipboard->IsSupportedAsync(this)) {
+            m_stale = false;
+            m_asking = true;
+        }
+        return m_answer && m_answer->SupportsFormat(format);
     }
-    void Copied(bool animals) {
-        m_offers = animals;
-        m_stale = true;
+    void Copied(const wxDataObject& data) {
+        m_answer = std::make_unique<wxClipboardEvent>(wxEVT_CLIPBOARD_CHANGED);
+        std::vector<wxDataFormat> formats(data.GetFormatCount(wxDataObject::Get));
+        data.GetAllFormats(formats.data(), wxDataObject::Get);
+        for (const wxDataFormat& format : formats) m_answer->AddFormat(format);
+        m_stale = false;
+        // An answer already asked for tells of the clipboard before this copy.
+        m_ignoreAnswer = m_asking;
     }
 
 private:
     void OnAnswer(wxClipboardEvent& event) {
-        m_offers = event.SupportsFormat(GetClipboardDataFormat(GetSheepClipboardFormat()));
+        m_asking = false;
+        if (m_ignoreAnswer) {
+            m_ignoreAnswer = false;
+            return;
+        }
+        m_answer.reset(static_cast<wxClipboardEvent*>(event.Clone()));
     }
     void OnActivateApp(wxActivateEvent& event) {
         event.Skip();
         if (event.GetActive()) m_stale = true;
     }
 
-    bool m_offers = false;
+    std::unique_ptr<wxClipboardEvent> m_answer;
     bool m_stale = true;
+    bool m_asking = false;
+    bool m_ignoreAnswer = false;
 };
 
 CPasteWatch* g_pasteWatch = nullptr;
@@ -113,10 +131,24 @@ wxDataFormat GetClipboardDataFormat(const WString& name) {
     return wxDataFormat(ToWx(name));
 }
 
-bool CanPasteRecords(const wxDataObject* data) {
-    if (data) return Offers(data, GetClipboardDataFormat(GetSheepClipboardFormat()));
+bool ClipboardOffers(const wxDataFormat& format) {
     CPasteWatch* watch = PasteWatch();
-    return watch && watch->Offers();
+    return watch && watch->Offers(format);
+}
+
+bool SetClipboardData(wxDataObject* data) {
+    CClipboardLock lock(true);
+    if (!lock.IsOpen()) {
+        delete data;
+        return false;
+    }
+    if (CPasteWatch* watch = PasteWatch()) watch->Copied(*data);
+    return wxTheClipboard->SetData(data);
+}
+
+bool CanPasteRecords(const wxDataObject* data) {
+    const wxDataFormat format = GetClipboardDataFormat(GetSheepClipboardFormat());
+    return data ? Offers(data, format) : ClipboardOffers(format);
 }
 
 void PasteRecords(CSheepDoc& doc, const wxDataObject* data) {
@@ -145,14 +177,10 @@ void PasteRecords(CSheepDoc& doc, const wxDataObject* data) {
 }
 
 bool CopyBlockToClipboard(const WString& format, const std::vector<uint8_t>& block, const WString& text) {
-    CClipboardLock lock(true);
-    if (!lock.IsOpen()) return false;
     auto* composite = new wxDataObjectComposite;
     auto* custom = new wxCustomDataObject(GetClipboardDataFormat(format));
     custom->SetData(block.size(), block.data());
     composite->Add(custom, true);
     if (!text.empty()) composite->Add(new wxTextDataObject(ToWx(text)));
-    if (!wxTheClipboard->SetData(composite)) return false;
-    if (CPasteWatch* watch = PasteWatch()) watch->Copied(format == GetSheepClipboardFormat());
-    return true;
+    return SetClipboardData(composite);
 }

@@ -274,6 +274,14 @@ TEST_F(FlockViewTest, PasteAsksItsQuestionWithTheClipboardClosed) {
 TEST_F(FlockViewTest, EnablingPasteNeverOpensTheClipboardAgain) {
     CCollectAsserts asserts;
     ASSERT_TRUE(CopyBlockToClipboard(GetSheepClipboardFormat(), view->BuildClipboardBlock({0})));
+    // Asked again, the clipboard's owner (this program) names the animals' format.
+    wxActivateEvent activate(wxEVT_ACTIVATE_APP, true);
+    wxTheApp->ProcessEvent(activate);
+    for (int i = 0; i < 50; ++i) {
+        CanPasteRecords();
+        Pump();
+    }
+    EXPECT_TRUE(CanPasteRecords());
     ASSERT_TRUE(wxTheClipboard->Open());
     Frame()->UpdateWindowUI(wxUPDATE_UI_RECURSE);
     const bool whileHeld = CanPasteRecords();
@@ -281,7 +289,6 @@ TEST_F(FlockViewTest, EnablingPasteNeverOpensTheClipboardAgain) {
     // Text copied by another owner replaces the animals.
     wxTheClipboard->SetData(new wxTextDataObject("plain text"));
     wxTheClipboard->Close();
-    wxActivateEvent activate(wxEVT_ACTIVATE_APP, true);
     wxTheApp->ProcessEvent(activate);
     bool afterActivation = CanPasteRecords();
     for (int i = 0; i < 200 && afterActivation; ++i) {
