@@ -254,7 +254,8 @@ protected:
         Command(ID_OPERATIONS_TUPPING);
     }
 
-    // File Export from the flock list with every animal selected.
+    // File Export from the flock list with every animal selected; with no name, the year's flock
+    // list made the active window only.
     std::filesystem::path ExportTheList(const char* name) {
         doc->ActivateFirstView();
         Pump();
@@ -265,6 +266,7 @@ protected:
         auto* list = dynamic_cast<CFlockView*>(App().GetDocManager()->GetCurrentView());
         EXPECT_NE(list, nullptr);
         if (!list) return {};
+        if (!name) return {};
         Command(ID_EDIT_SELECT_ALL);
         const auto exported = folders.Root() / name;
         {
@@ -497,6 +499,37 @@ TEST_F(FarmersYearTest, ADateTypedInTheFarmersOrderIsStoredAsMeant) {
     EXPECT_TRUE(SameDay(weighed->GetDate(), COleDateTime(2026, 2, 1, 0, 0, 0)))
         << WToUtf8(weighed->GetDate().Format("%Y-%m-%d"));
     saved->OnCloseDocument();
+}
+
+// With the year's flock open in the list and the record view, a ewe copied with Edit Copy is pasted
+// with Edit Paste into a new flock: Paste is offered, and the ewe arrives with her purchase.
+TEST_F(FarmersYearTest, AEweCopiedIsPastedIntoANewFlock) {
+    BuyTheFlock();
+    if (HasFatalFailure()) return;
+    ASSERT_NE(RecordView("UK0401"), nullptr);
+    ExportTheList(nullptr);  // back to the list
+    auto* list = dynamic_cast<CFlockView*>(App().GetDocManager()->GetCurrentView());
+    ASSERT_NE(list, nullptr);
+    list->SelectOnly(list->FindRow(core().FindSheep(u"UK0401")));
+    Command(ID_EDIT_COPY);
+    {
+        // The wizard's last page chose manual entry; its Add dialog is cancelled.
+        ModalScript script({FinishNewFlockWizard(kBreed, IDC_MANUAL_ENTRY), [](wxDialog&) { return int(wxID_CANCEL); }});
+        Command(ID_FILE_NEW);
+    }
+    CSheepDocument* second = CurrentDocument();
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(second, doc);
+    Pump();
+    Frame()->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    EXPECT_TRUE(Frame()->GetMenuBar()->IsEnabled(WxCommandId(ID_EDIT_PASTE)));
+    Command(ID_EDIT_PASTE);
+    const CSheep* ewe = second->GetCore().FindSheep(u"UK0401");
+    ASSERT_NE(ewe, nullptr);
+    const CEvent* bought = EventOf(ewe, EVENT_PURCHASED);
+    ASSERT_NE(bought, nullptr);
+    EXPECT_TRUE(SameDay(bought->GetDate(), kSpringSale));
+    second->Modify(false);
 }
 
 // Tupping: the ram put to a ewe on a summer date through Operations Tupping; the file holds it.
