@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <tuple>
 
 #include "document/command_ids.h"
@@ -26,6 +27,7 @@
 #include "document/sheep_dialogs.h"
 #include "document/sheep_doc.h"
 #include "document/ui/breeding_pages.h"
+#include "document/ui/multi_event_pages.h"
 #include "document/ui/new_event_dlg.h"
 #include "document/ui/sheep_dialogs_wx.h"
 #include "input_test.h"
@@ -530,6 +532,57 @@ TEST_F(FarmersYearTest, AEweCopiedIsPastedIntoANewFlock) {
     ASSERT_NE(bought, nullptr);
     EXPECT_TRUE(SameDay(bought->GetDate(), kSpringSale));
     second->Modify(false);
+}
+
+// The autumn weighing of the whole flock with Dedov Multiple Data Entry from the list: one weight typed
+// into each animal's row of the grid, each stored with its animal.
+TEST_F(FarmersYearTest, TheFlockIsWeighedWithMultipleDataEntry) {
+    BuyTheFlock();
+    if (HasFatalFailure()) return;
+    ExportTheList(nullptr);
+    Command(ID_EDIT_SELECT_ALL);
+    std::map<WString, wxString> typed;
+    {
+        ModalScript script({[&typed](wxDialog& dialog) {
+            auto& sheet = dynamic_cast<CCvlPropertySheet&>(dialog);
+            CSheetFlow& flow = sheet.GetFlow();
+            sheet.PressNext();
+            sheet.PressNext();
+            auto* choose = dynamic_cast<CMultiEventWizard2Wnd*>(flow.GetActivePage());
+            EXPECT_TRUE(choose && choose->ChooseCode(EVENT_WEIGHED));
+            sheet.PressNext();
+            auto* grid = dynamic_cast<CMultiEventWizard4Wnd*>(flow.GetActivePage());
+            EXPECT_NE(grid, nullptr);
+            if (!grid) return int(wxID_CANCEL);
+            CEditListCtrl* list = grid->GetGrid();
+            EXPECT_EQ(list->GetItemCount(), int(std::size(kBought)));
+            const int weightColumn = list->GetColumnCount() - 1;
+            for (int row = 0; row < list->GetItemCount(); ++row) {
+                const wxString weight = wxString::Format("%d", 60 + 3 * row);
+                CInPlaceEdit* edit = list->BeginCellEdit(row, weightColumn);
+                EXPECT_NE(edit, nullptr);
+                if (!edit) return int(wxID_CANCEL);
+                edit->SetValue(weight);
+                edit->HandleKey(CellKey::Enter);
+                typed[FromWx(list->GetItemText(row, 0))] = weight;
+            }
+            if (CInPlaceEdit* open = list->GetActiveEdit()) open->Cancel();
+            Pump();
+            sheet.PressNext();
+            sheet.PressFinish();
+            return int(wxID_OK);
+        }});
+        Command(ID_MULTIPLE_DATA_ENTRY);
+    }
+    auto saved = SaveAndReadBack();
+    ASSERT_TRUE(saved);
+    ASSERT_EQ(typed.size(), std::size(kBought));
+    for (const auto& [tattoo, weight] : typed) {
+        const CEvent* weighed = EventOf(saved->FindSheep(tattoo), EVENT_WEIGHED);
+        ASSERT_NE(weighed, nullptr) << WToUtf8(tattoo);
+        EXPECT_EQ(weighed->GetParameters(), std::vector<WString>{FromWx(weight)}) << WToUtf8(tattoo);
+    }
+    saved->OnCloseDocument();
 }
 
 // Tupping: the ram put to a ewe on a summer date through Operations Tupping; the file holds it.
