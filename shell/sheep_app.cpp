@@ -411,7 +411,11 @@ void CSheepApp::CloseForAutomation() {
     if (!frame || frame->IsBeingDeleted()) return;
     const bool seen = frame->IsShown() || (m_site && (m_site->WasShown() || m_site->GetUserControl()));
     if (!seen)
-        for (wxDocument* doc : m_docManager->GetDocumentsVector()) doc->Modify(false);
+        for (wxDocument* doc : m_docManager->GetDocumentsVector()) {
+            // Written before it is discarded, or the close question would find it.
+            if (auto* sheep = dynamic_cast<CSheepDocument*>(doc)) sheep->CommitPendingEdit();
+            doc->Modify(false);
+        }
     frame->Close();
 }
 

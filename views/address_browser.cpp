@@ -34,11 +34,7 @@ constexpr unsigned IDS_DELETE_ADDRESSES = 1036;
 constexpr unsigned IDS_DELETE_ADDRESS = 1045;
 
 bool ClipboardOffersAddresses() {
-    const wxDataFormat format = GetClipboardDataFormat(GetAddressClipboardFormat());
-    if (!wxTheClipboard->Open()) return false;
-    const bool offered = wxTheClipboard->IsSupported(format);
-    wxTheClipboard->Close();
-    return offered;
+    return ClipboardOffers(GetClipboardDataFormat(GetAddressClipboardFormat()));
 }
 
 struct SortParameter {

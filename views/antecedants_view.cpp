@@ -22,6 +22,7 @@
 #include "views/frame_site.h"
 #include "views/page_print.h"
 #include "views/sheep_document.h"
+#include "views/record_paste.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CAntecedantsView, wxView);
 
@@ -320,9 +321,7 @@ wxBitmap CAntecedantsView::RenderPicture() const {
 
 void CAntecedantsView::OnCopy() {
     const wxBitmap picture = RenderPicture();
-    if (!picture.IsOk() || !wxTheClipboard->Open()) return;
-    wxTheClipboard->SetData(new wxBitmapDataObject(picture));
-    wxTheClipboard->Close();
+    if (picture.IsOk()) SetClipboardData(new wxBitmapDataObject(picture));
 }
 
 WString CAntecedantsView::GetPrintTitle() const {

@@ -20,6 +20,7 @@
 #include "views/list_print.h"
 #include "views/report_fonts.h"
 #include "views/sheep_document.h"
+#include "views/record_paste.h"
 
 namespace {
 constexpr unsigned IDS_DELETING_RECORDS = 1026;
@@ -467,12 +468,7 @@ void CBaseListView::OnEditCopy() {
     if (GetSelectedRows().empty()) return;
     auto* source = new wxDataObjectComposite;
     CopyToDataSource(*source);
-    if (wxTheClipboard->Open()) {
-        wxTheClipboard->SetData(source);
-        wxTheClipboard->Close();
-    } else {
-        delete source;
-    }
+    SetClipboardData(source);
 }
 
 void CBaseListView::OnBeginDrag() {

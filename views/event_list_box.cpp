@@ -194,18 +194,14 @@ void CEventListBox::OnCut() {
 }
 
 bool CEventListBox::ClipboardOffersEvents() const {
-    if (!wxTheClipboard->Open()) return false;
-    const bool offers = wxTheClipboard->IsSupported(GetEventClipboardFormat()) ||
-                        wxTheClipboard->IsSupported(wxDF_UNICODETEXT) ||
-                        wxTheClipboard->IsSupported(wxDF_TEXT);
-    wxTheClipboard->Close();
-    return offers;
+    return ClipboardOffers(GetEventClipboardFormat()) || ClipboardOffers(wxDF_UNICODETEXT) ||
+           ClipboardOffers(wxDF_TEXT);
 }
 
 void CEventListBox::OnPaste() {
     CSheep* sheep = m_list.GetSheep();
     if (!sheep) return;
-    if (!wxTheClipboard->Open()) {
+    if (wxTheClipboard->IsOpened() || !wxTheClipboard->Open()) {
         CvlMessageBox(IDS_CLIPBOARD_UNAVAILABLE, MB_OK | MB_ICONERROR | MB_HELP);
         return;
     }

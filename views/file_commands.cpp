@@ -22,6 +22,10 @@ constexpr unsigned IDS_UNKNOWN_TYPE = 125;
 constexpr unsigned IDS_FILE_FILTER = 166;
 constexpr unsigned IDS_RECORDS_EXPORTED = 1015;
 
+const char16_t kRecordViewExportsXml[] =
+    u"The record view exports its animal as an XML file only. To export text, use the flock list.";
+const char16_t kNothingToExport[] = u"This window has nothing to export as a file of that type.";
+
 // The table's filter ends with "||"; wx wants the pairs only.
 wxString FileFilter() {
     WString filter = LoadCvlString(IDS_FILE_FILTER);
@@ -98,8 +102,9 @@ int ExportToPath(CSheepDoc& doc, wxView* activeView, const std::string& path) {
         list->Export(mode, out);
         written = mode == EXPORT_XML ? 0 : int(list->GetRowCount());
     } else {
-        // The record view's text modes and any other view write nothing: the file is made empty.
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        // Nothing to write in this kind: said, and a file already there is left as it was.
+        CvlMessageBoxText(recordView ? kRecordViewExportsXml : kNothingToExport, MB_OK | MB_ICONEXCLAMATION);
+        return -1;
     }
     CvlGetHost().SetMessageText(FormatW(WToUtf8(LoadCvlString(IDS_RECORDS_EXPORTED)).c_str(), written));
     return written;

@@ -70,7 +70,8 @@ bool CSheepViewGeneticsTab::WriteGenotype() {
     // Both lists write together: the decision is the one for the list being left.
     if (!IsPending(m_pFirst) && !IsPending(m_pSecond) && !m_pLastChanged) return true;
     wxWindow* focus = FindFocus();
-    const bool leavingFirst = focus == m_pFirst || (focus != m_pSecond && m_pLastChanged == m_pFirst);
+    // A pick leaves the focus where it was: the list picked last is the one the decision is for.
+    const bool leavingFirst = m_pLastChanged ? m_pLastChanged == m_pFirst : focus == m_pFirst;
     SetPending(m_pFirst, false);
     SetPending(m_pSecond, false);
     m_pLastChanged = nullptr;

@@ -81,10 +81,18 @@ void CSheepViewPage::WatchEdit(wxWindow* control, std::function<bool()> write) {
         SetPending(control, true);
         if (CSheepDoc* core = GetCore()) core->SetModifiedFlag();
     };
-    if (dynamic_cast<wxTextCtrl*>(control))
+    if (dynamic_cast<wxTextCtrl*>(control)) {
         control->Bind(wxEVT_TEXT, changed);
-    else if (dynamic_cast<wxChoice*>(control))
-        control->Bind(wxEVT_CHOICE, changed);
+    } else if (dynamic_cast<wxChoice*>(control)) {
+        // GTK leaves the focus where it was on a pick: no focus-out would ever write it.
+        // Written once the page's own handlers of the pick have run.
+        control->Bind(wxEVT_CHOICE, [this, control, changed](wxCommandEvent& event) {
+            changed(event);
+            CallAfter([this, control] {
+                if (Watched* watched = Find(control); watched && watched->pending) Write(*watched);
+            });
+        });
+    }
     // The focus-out arrives late on GTK, after the view may have moved on: a move commits first,
     // so by then the control holds nothing pending and the late call does nothing.
     control->Bind(wxEVT_KILL_FOCUS, [this, control](wxFocusEvent& event) {

@@ -1,6 +1,11 @@
 #include "views/record_paste.h"
 
+#include <wx/app.h>
 #include <wx/clipbrd.h>
+#include <wx/module.h>
+
+#include <memory>
+#include <vector>
 
 #include "document/doc_commands.h"
 #include "document/sheep_doc.h"
@@ -34,7 +39,9 @@ bool ReadBlock(const wxDataObject* data, const wxDataFormat& format, std::vector
 
 class CClipboardLock {
 public:
-    explicit CClipboardLock(bool needed) : m_open(needed && wxTheClipboard->Open()) {}
+    // Held already (an event inside GTK's wait for the clipboard's owner): refused, not opened twice.
+    explicit CClipboardLock(bool needed)
+        : m_open(needed && !wxTheClipboard->IsOpened() && wxTheClipboard->Open()) {}
     ~CClipboardLock() {
         if (m_open) wxTheClipboard->Close();
     }
@@ -44,16 +51,104 @@ private:
     bool m_open;
 };
 
+// The formats the clipboard offers, as its owner last answered. Enabling a command reads only these:
+// asking the clipboard there would wait for its owner in a nested loop, where the next update-UI
+// event asks again. The answer is asked for again, without waiting, when the program is activated
+// (another program may have copied meanwhile); a copy of the program's own is its own answer.
+class CPasteWatch : public wxEvtHandler {
+public:
+    CPasteWatch() {
+        Bind(wxEVT_CLIPBOARD_CHANGED, &CPasteWatch::OnAnswer, this);
+        wxTheApp->Bind(wxEVT_ACTIVATE_APP, &CPasteWatch::OnActivateApp, this);
+    }
+    ~CPasteWatch() override {
+        if (wxTheApp) wxTheApp->Unbind(wxEVT_ACTIVATE_APP, &CPasteWatch::OnActivateApp, this);
+    }
+
+    bool Offers(const wxDataFormat& format) {
+        // One question at a time; none while the clipboard is held.
+        if (m_stale && !m_asking && !wxTheClipboard->IsOpened() && wxTheClipboard->IsSupportedAsync(this)) {
+            m_stale = false;
+            m_asking = true;
+        }
+        return m_answer && m_answer->SupportsFormat(format);
+    }
+    void Copied(const wxDataObject& data) {
+        m_answer = std::make_unique<wxClipboardEvent>(wxEVT_CLIPBOARD_CHANGED);
+        std::vector<wxDataFormat> formats(data.GetFormatCount(wxDataObject::Get));
+        data.GetAllFormats(formats.data(), wxDataObject::Get);
+        for (const wxDataFormat& format : formats) m_answer->AddFormat(format);
+        m_stale = false;
+        // An answer already asked for tells of the clipboard before this copy.
+        m_ignoreAnswer = m_asking;
+    }
+
+private:
+    void OnAnswer(wxClipboardEvent& event) {
+        m_asking = false;
+        if (m_ignoreAnswer) {
+            m_ignoreAnswer = false;
+            return;
+        }
+        m_answer.reset(static_cast<wxClipboardEvent*>(event.Clone()));
+    }
+    void OnActivateApp(wxActivateEvent& event) {
+        event.Skip();
+        if (event.GetActive()) m_stale = true;
+    }
+
+    std::unique_ptr<wxClipboardEvent> m_answer;
+    bool m_stale = true;
+    bool m_asking = false;
+    bool m_ignoreAnswer = false;
+};
+
+CPasteWatch* g_pasteWatch = nullptr;
+
+CPasteWatch* PasteWatch() {
+    if (!g_pasteWatch && wxTheApp) g_pasteWatch = new CPasteWatch;
+    return g_pasteWatch;
+}
+
+// Gone with the application object it listens to.
+class CPasteWatchModule : public wxModule {
+public:
+    bool OnInit() override { return true; }
+    void OnExit() override {
+        delete g_pasteWatch;
+        g_pasteWatch = nullptr;
+    }
+
+private:
+    wxDECLARE_DYNAMIC_CLASS(CPasteWatchModule);
+};
+
+wxIMPLEMENT_DYNAMIC_CLASS(CPasteWatchModule, wxModule);
+
 }  // namespace
 
 wxDataFormat GetClipboardDataFormat(const WString& name) {
     return wxDataFormat(ToWx(name));
 }
 
+bool ClipboardOffers(const wxDataFormat& format) {
+    CPasteWatch* watch = PasteWatch();
+    return watch && watch->Offers(format);
+}
+
+bool SetClipboardData(wxDataObject* data) {
+    CClipboardLock lock(true);
+    if (!lock.IsOpen()) {
+        delete data;
+        return false;
+    }
+    if (CPasteWatch* watch = PasteWatch()) watch->Copied(*data);
+    return wxTheClipboard->SetData(data);
+}
+
 bool CanPasteRecords(const wxDataObject* data) {
-    CClipboardLock lock(data == nullptr);
-    if (!data && !lock.IsOpen()) return false;
-    return Offers(data, GetClipboardDataFormat(GetSheepClipboardFormat()));
+    const wxDataFormat format = GetClipboardDataFormat(GetSheepClipboardFormat());
+    return data ? Offers(data, format) : ClipboardOffers(format);
 }
 
 void PasteRecords(CSheepDoc& doc, const wxDataObject* data) {
@@ -82,12 +177,10 @@ void PasteRecords(CSheepDoc& doc, const wxDataObject* data) {
 }
 
 bool CopyBlockToClipboard(const WString& format, const std::vector<uint8_t>& block, const WString& text) {
-    CClipboardLock lock(true);
-    if (!lock.IsOpen()) return false;
     auto* composite = new wxDataObjectComposite;
     auto* custom = new wxCustomDataObject(GetClipboardDataFormat(format));
     custom->SetData(block.size(), block.data());
     composite->Add(custom, true);
     if (!text.empty()) composite->Add(new wxTextDataObject(ToWx(text)));
-    return wxTheClipboard->SetData(composite);
+    return SetClipboardData(composite);
 }

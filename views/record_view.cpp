@@ -126,7 +126,11 @@ void CSheepView::OnChangeFilename() {
 }
 
 void CSheepView::OnActivateView(bool activate, wxView*, wxView*) {
-    if (!activate) return;
+    if (!activate) {
+        // The focus-out of the control may come only after the other view has read the animal.
+        CommitPendingEdit();
+        return;
+    }
     if (IViewFrameSite* site = GetViewFrameSite()) {
         CSheepDoc* core = GetCore();
         site->SetRecordTotal(core ? core->GetSheepCount() : 0);
@@ -180,9 +184,12 @@ void CSheepView::RefreshPages() {
     if (!core || !m_pSheet) return;
     m_nCurrent = core->GetCurrentIndex();
     CSheep* sheep = GetCurrentSheep();
+    // Animals added or deleted change the total as much as a move changes the current record.
     if (IViewFrameSite* site = GetViewFrameSite(); site && GetDocumentManager() &&
-                                                   GetDocumentManager()->GetCurrentView() == this)
+                                                   GetDocumentManager()->GetCurrentView() == this) {
+        site->SetRecordTotal(core->GetSheepCount());
         site->SetCurrentRecord(m_nCurrent);
+    }
 
     m_bRefreshing = true;
     std::vector<RecordPageId> tabs = GetTabs();

@@ -8,6 +8,7 @@
 #include "document/data_file.h"
 #include "document/ui/multi_event_pages.h"
 #include "document/ui/new_event_dlg.h"
+#include "document/ui/sheet.h"
 #include "document/ui/address_dialogs.h"
 #include "document/ui/window_handles.h"
 #include "document/reader_manager.h"
@@ -113,6 +114,8 @@ void CSheepDocument::OnChangeFilename(bool notifyViews) {
 }
 
 bool CSheepDocument::OnSaveModified() {
+    // An edit still in a control is a change the question must know of.
+    CommitPendingEdit();
     if (!IsModified()) return true;
     const int answer = CvlMessageBoxText(FormatPlaceholders(kSaveChanges, {FromWx(GetUserReadableName())}),
                                          MB_YESNOCANCEL | MB_ICONEXCLAMATION);
@@ -125,6 +128,8 @@ bool CSheepDocument::OnSaveModified() {
 }
 
 bool CSheepDocument::Save() {
+    // Before the framework decides that an unmodified document needs no save.
+    CommitPendingEdit();
     if (m_core->IsReadOnly()) return SaveAs();
     return wxDocument::Save();
 }
@@ -134,6 +139,11 @@ void CSheepDocument::RefreshViews() {
 }
 
 // ---- the core's shell ---------------------------------------------------------------------------
+
+void CSheepDocument::CommitPendingEdit() {
+    for (wxView* view : GetViewsVector())
+        if (auto* record = dynamic_cast<CSheepView*>(view)) record->CommitPendingEdit();
+}
 
 int CSheepDocument::GetOpenDocumentCount() const {
     const wxDocManager* manager = GetDocumentManager();
@@ -182,12 +192,11 @@ bool CSheepDocument::SaveAs() {
     if (!docTemplate) return false;
     wxString folder = wxPathOnly(GetFilename());
     if (folder.empty() && GetDocumentManager()) folder = GetDocumentManager()->GetLastDirectory();
-    const wxString chosen = wxFileSelector(
-        "Save As", folder, wxFileNameFromPath(GetFilename()), docTemplate->GetDefaultExtension(),
-        docTemplate->GetDescription() + " (*.cvl)|" + docTemplate->GetFileFilter(),
-        wxFD_SAVE | wxFD_OVERWRITE_PROMPT, GetDocumentWindow());
-    if (chosen.empty()) return false;
-    const wxString path = wxString::FromUTF8(WithDataFileExtension(chosen.ToStdString(wxConvUTF8)));
+    wxFileDialog dialog(GetDocumentWindow(), "Save As", folder, wxFileNameFromPath(GetFilename()),
+                        docTemplate->GetDescription() + " (*.cvl)|" + docTemplate->GetFileFilter(),
+                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (CvlRunModal(dialog) != wxID_OK || dialog.GetPath().empty()) return false;
+    const wxString path = wxString::FromUTF8(WithDataFileExtension(dialog.GetPath().ToStdString(wxConvUTF8)));
     if (!SaveDocument(FromWx(path))) return false;
     SetTitle(wxFileNameFromPath(path));
     SetFilename(path, true);
@@ -195,6 +204,8 @@ bool CSheepDocument::SaveAs() {
 }
 
 void CSheepDocument::CloseDocument() {
+    // Discarded with the rest: the close question must not find it afterwards.
+    CommitPendingEdit();
     Modify(false);
     if (wxDocManager* manager = GetDocumentManager()) {
         manager->CloseDocument(this, true);

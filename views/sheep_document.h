@@ -40,6 +40,8 @@ public:
     void OnChangeFilename(bool notifyViews) override;
 
     // ---- IDocumentShell ------------------------------------------------------------------------
+    // Every record view of the document writes what is typed but not yet written.
+    void CommitPendingEdit() override;
     int GetOpenDocumentCount() const override;
     void ClearRecordPane() override;
     void EnableExtractionMenu(bool grey) override;

@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+#include "document/command_ids.h"
 #include "document/ui/sheet.h"
 #include "document/ui/wx_strings.h"
 #include "platform/host.h"
@@ -349,26 +350,28 @@ void CReconcilerListBox::OnContextMenu(wxContextMenuEvent& event) {
     const int row = keyboard ? GetSelection() : VirtualHitTest(point.y);
     if (row == wxNOT_FOUND) return;
     SetSelection(row);
+    wxMenu menu;
+    FillContextMenu(row, menu);
+    if (menu.GetMenuItemCount() == 0) return;
+    const int chosen =
+        GetPopupMenuSelectionFromUser(menu, keyboard ? GetItemRect(size_t(row)).GetLeftTop() : point);
+    if (chosen == wxID_NONE) return;
+    for (const auto& [command, label] : MenuItems(row))
+        if (WxCommandId(command) == chosen) return RunCommand(row, command);
+}
+
+void CReconcilerListBox::FillContextMenu(int row, wxMenu& menu) {
     IMergeList::MenuEntry entries[kMenuEntries];
     const int count = std::min(m_list.GetMenu(row, entries, kMenuEntries), kMenuEntries);
     const auto labels = MenuItems(row);
-    // The reconciler's command ids (What's This? is 57669) lie beyond the ids wx takes for menu
-    // items, so the menu carries ids of its own, one per entry.
-    constexpr int kFirstItem = wxID_HIGHEST + 1;
-    wxMenu menu;
     for (int i = 0; i < count && i < int(labels.size()); ++i) {
         const int id = int(entries[i].id);
         const wxString& label = labels[size_t(i)].second;
-        auto* item = new wxMenuItem(&menu, kFirstItem + i, label, PromptOf(id));
+        auto* item = new wxMenuItem(&menu, WxCommandId(id), label, PromptOf(id));
         if (id < IMergeList::cmdShowMe) item->SetBitmap(ActionImage(int(entries[i].state & 7)));
         menu.Append(item);
         item->Enable(entries[i].enabled != 0);
     }
-    if (menu.GetMenuItemCount() == 0) return;
-    const int chosen =
-        GetPopupMenuSelectionFromUser(menu, keyboard ? GetItemRect(size_t(row)).GetLeftTop() : point);
-    if (chosen >= kFirstItem && chosen < kFirstItem + count)
-        RunCommand(row, int(entries[chosen - kFirstItem].id));
 }
 
 wxString CReconcilerListBox::TooltipAt(const wxPoint& point) const {

@@ -13,6 +13,7 @@
 #include "quillmere/reconciler_abi.h"
 
 class wxButton;
+class wxMenu;
 class wxHtmlHelpController;
 
 class CReconcilerListBox : public wxVListBox {
@@ -23,6 +24,9 @@ public:
     void RunCommand(int row, int command);
     // The row's context menu as it is shown: each command with its text.
     std::vector<std::pair<int, wxString>> MenuItems(int row);
+    // The same menu as it pops up. wx takes ids only below 0x8000: a command numbered above (What's
+    // This?) is given wx the shifted id.
+    void FillContextMenu(int row, wxMenu& menu);
     // The tip of the row half under a point of the client area; empty when none.
     wxString TooltipAt(const wxPoint& point) const;
     // The image of an action (the state's low three bits), 20 by 16, magenta transparent.

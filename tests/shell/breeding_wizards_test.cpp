@@ -39,11 +39,6 @@ void Send(Control* control, wxEventType type, int value) {
     control->GetEventHandler()->ProcessEvent(event);
 }
 
-void Choose(wxChoice* choice, int index) {
-    choice->SetSelection(index);
-    Send(choice, wxEVT_CHOICE, index);
-}
-
 void Type(wxTextCtrl* edit, const wxString& text) {
     edit->SetValue(text);
 }

@@ -21,6 +21,7 @@
 #include "records/event.h"
 #include "records/sheep.h"
 #include "support/modal_script.h"
+#include "support/new_flock_wizard.h"
 #include "support/shell_fixture.h"
 #include "views/flock_view.h"
 #include "views/sheep_document.h"
@@ -248,27 +249,7 @@ std::function<int(wxDialog&)> AddAnimal(const Animal& animal) {
 }
 
 std::function<int(wxDialog&)> FinishWizard(int choice) {
-    return [choice](wxDialog& dialog) {
-        auto& sheet = dynamic_cast<CCvlPropertySheet&>(dialog);
-        CSheetFlow& flow = sheet.GetFlow();
-        sheet.PressNext();
-        auto* breed = dynamic_cast<CFileNewWiz1*>(flow.GetActivePage());
-        EXPECT_NE(breed, nullptr);
-        if (!breed) return int(wxID_CANCEL);
-        wxComboBox* combo = breed->GetBreedCombo();
-        combo->SetStringSelection(ToWx(kBreed));
-        wxCommandEvent pick(wxEVT_COMBOBOX, combo->GetId());
-        pick.SetEventObject(combo);
-        combo->GetEventHandler()->ProcessEvent(pick);
-        // Through the breed's own pages, if any, and the personal page to the last one.
-        for (int i = 0; i < 10 && flow.GetActivePage()->GetTemplateId() != IDD_FILENEW_WIZ4; ++i)
-            sheet.PressNext();
-        EXPECT_EQ(flow.GetActivePage()->GetTemplateId(), IDD_FILENEW_WIZ4);
-        auto* window = dynamic_cast<CCvlPageWindow*>(flow.GetActivePage())->GetWindow();
-        Click(window->FindWindow(choice));
-        sheet.PressFinish();
-        return flow.GetResult();
-    };
+    return FinishNewFlockWizard(kBreed, choice);
 }
 
 TEST_F(DocumentFileTest, FileNewUsesTheFirstTemplateAndOffersTheImportWhenALoadIsChosen) {

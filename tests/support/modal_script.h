@@ -2,6 +2,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <wx/choice.h>
 #include <wx/dialog.h>
 #include <wx/radiobut.h>
 
@@ -36,4 +37,13 @@ inline void Click(wxWindow* radio) {
     event.SetEventObject(radio);
     event.SetInt(1);
     radio->GetEventHandler()->ProcessEvent(event);
+}
+
+// A pick in a list, as the list reports it: the focus stays where it was, as with GTK's popup.
+inline void Choose(wxChoice* choice, int index) {
+    choice->SetSelection(index);
+    wxCommandEvent event(wxEVT_CHOICE, choice->GetId());
+    event.SetEventObject(choice);
+    event.SetInt(index);
+    choice->GetEventHandler()->ProcessEvent(event);
 }

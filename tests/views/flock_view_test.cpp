@@ -1,5 +1,6 @@
 #include "views/flock_view.h"
 
+#include <wx/clipbrd.h>
 #include <wx/dcmemory.h>
 #include <wx/dcsvg.h>
 #include <wx/msgdlg.h>
@@ -20,6 +21,7 @@
 #include "platform/settings.h"
 #include "records/criteria.h"
 #include "records/sheep.h"
+#include "support/collect_asserts.h"
 #include "support/shell_fixture.h"
 #include "views/file_commands.h"
 #include "views/list_print.h"
@@ -242,19 +244,11 @@ TEST_F(FlockViewTest, CopyOffersTextWithTheRowsCells) {
     EXPECT_EQ(ar.GetRemaining(), 0u);
 }
 
-namespace {
-std::vector<wxString>* g_asserts = nullptr;
-}  // namespace
-
 TEST_F(FlockViewTest, PasteAsksItsQuestionWithTheClipboardClosed) {
     ASSERT_TRUE(CopyBlockToClipboard(GetSheepClipboardFormat(), view->BuildClipboardBlock({2})));
     core().FindSheep(u"B200")->SetName(u"Changed");
 
-    std::vector<wxString> asserts;
-    g_asserts = &asserts;
-    const wxAssertHandler_t previous =
-        wxSetAssertHandler([](const wxString&, int, const wxString&, const wxString& cond,
-                              const wxString& msg) { g_asserts->push_back(cond + ": " + msg); });
+    CCollectAsserts asserts;
     // A real modal box: while it is up the frame updates its buttons, Paste among them.
     bool canPasteDuringQuestion = false;
     App().GetHost().SetAnswerer([&](const CvlMessage& msg) {
@@ -270,11 +264,40 @@ TEST_F(FlockViewTest, PasteAsksItsQuestionWithTheClipboardClosed) {
     });
     PasteRecords(core());
     App().GetHost().SetAnswerer([this](const CvlMessage& msg) { return host.DoMessageBox(msg); });
-    wxSetAssertHandler(previous);
-
-    for (const wxString& text : asserts) ADD_FAILURE() << text;
     EXPECT_TRUE(canPasteDuringQuestion);
     EXPECT_EQ(core().FindSheep(u"B200")->GetName(), u"Ivy");
+}
+
+// Paste's enabling while the clipboard is held (an open in progress waits for its owner): no second
+// open, no assertion, the answer of the clipboard's last change; a change by another owner is asked
+// for again, without waiting, when the program is activated.
+TEST_F(FlockViewTest, EnablingPasteNeverOpensTheClipboardAgain) {
+    CCollectAsserts asserts;
+    ASSERT_TRUE(CopyBlockToClipboard(GetSheepClipboardFormat(), view->BuildClipboardBlock({0})));
+    // Asked again, the clipboard's owner (this program) names the animals' format.
+    wxActivateEvent activate(wxEVT_ACTIVATE_APP, true);
+    wxTheApp->ProcessEvent(activate);
+    for (int i = 0; i < 50; ++i) {
+        CanPasteRecords();
+        Pump();
+    }
+    EXPECT_TRUE(CanPasteRecords());
+    ASSERT_TRUE(wxTheClipboard->Open());
+    Frame()->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    const bool whileHeld = CanPasteRecords();
+    const bool heldAfter = wxTheClipboard->IsOpened();
+    // Text copied by another owner replaces the animals.
+    wxTheClipboard->SetData(new wxTextDataObject("plain text"));
+    wxTheClipboard->Close();
+    wxTheApp->ProcessEvent(activate);
+    bool afterActivation = CanPasteRecords();
+    for (int i = 0; i < 200 && afterActivation; ++i) {
+        Pump();
+        afterActivation = CanPasteRecords();
+    }
+    EXPECT_TRUE(whileHeld);
+    EXPECT_TRUE(heldAfter);
+    EXPECT_FALSE(afterActivation);
 }
 
 TEST_F(FlockViewTest, ClosingAModifiedDocumentAsksToSave) {

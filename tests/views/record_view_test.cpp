@@ -7,9 +7,12 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <fstream>
+
 #include "document/command_ids.h"
 #include "document/doc_commands.h"
 #include "document/sheep_doc.h"
+#include "document/ui/sheep_dialogs_wx.h"
 #include "document/windows_collection.h"
 #include "platform/automation/slot_call.h"
 #include "platform/settings.h"
@@ -17,7 +20,9 @@
 #include "records/lambing.h"
 #include "records/sheep.h"
 #include "records/tupping.h"
+#include "support/modal_script.h"
 #include "support/shell_fixture.h"
+#include "views/file_commands.h"
 #include "views/flock_view.h"
 #include "views/record_pages.h"
 #include "views/sheep_document.h"
@@ -361,4 +366,45 @@ TEST_F(RecordViewTest, TheGeneralPageShowsOnlyTheDatesAndFlagsThereAre) {
     EXPECT_FALSE(general()->FindWindow(IDC_GENERAL_EID)->IsEnabled());
     EXPECT_FALSE(shown(IDC_GENERAL_DEPART));
     EXPECT_TRUE(general()->GetTattooEdit()->IsEditable());
+}
+
+// Animals added in the record view count in the status bar's total at once, not at the view's next
+// activation.
+TEST_F(RecordViewTest, TheTotalFollowsAnimalsAddedInTheView) {
+    EXPECT_NE(Frame()->GetRecordPaneText().find(u"Total: 4"), WString::npos) << WToUtf8(Frame()->GetRecordPaneText());
+    {
+        ModalScript script({[](wxDialog& dialog) {
+            auto& add = dynamic_cast<CAddSheepDlg&>(dialog);
+            add.GetTattooEdit()->SetValue("E500");
+            add.PressOk();
+            return add.GetReturnCode();
+        }});
+        host.Reply(114, IDYES);  // the tattoo's format is kept
+        Command(ID_SHEEP_ADD);
+    }
+    ASSERT_EQ(core().GetSheepCount(), 5);
+    EXPECT_NE(Frame()->GetRecordPaneText().find(u"Total: 5"), WString::npos) << WToUtf8(Frame()->GetRecordPaneText());
+}
+
+// File Export from the record view: XML holds the animal shown; a text kind is refused with its reason
+// and a file already there keeps its bytes.
+TEST_F(RecordViewTest, ExportWritesTheAnimalAsXmlAndRefusesTextWithItsReason) {
+    const std::filesystem::path folder = folders.Root() / "export";
+    std::filesystem::create_directories(folder);
+    const auto read = [](const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_EQ(ExportToPath(core(), view, (folder / "one.xml").string()), 1);
+    EXPECT_NE(read(folder / "one.xml").find("A100"), std::string::npos);
+    std::ofstream(folder / "kept.csv") << "\"X1\",\r\n";
+    for (const char* name : {"kept.csv", "new.txt"}) {
+        SCOPED_TRACE(name);
+        host.Clear();
+        EXPECT_EQ(ExportToPath(core(), view, (folder / name).string()), -1);
+        ASSERT_EQ(host.Messages().size(), 1u);
+        EXPECT_NE(host.Messages()[0].text.find(u"XML"), WString::npos);
+    }
+    EXPECT_EQ(read(folder / "kept.csv"), "\"X1\",\r\n");
+    EXPECT_FALSE(std::filesystem::exists(folder / "new.txt"));
 }

@@ -6,6 +6,7 @@
 #include <wx/gauge.h>
 #include <wx/html/helpctrl.h>
 #include <wx/listctrl.h>
+#include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
@@ -18,6 +19,7 @@
 
 #include "briefcase_support.h"
 #include "quillmere/ui/merge_dialogs.h"
+#include "support/collect_asserts.h"
 #include "support/modal_script.h"
 
 namespace {
@@ -124,6 +126,22 @@ TEST(HostWindow, ConflictsAreDecidedInTheMergeDialogs) {
                 EXPECT_EQ(labels, (std::vector<wxString>{"Overwrite the file from the briefcase",
                                                          "Overwrite the briefcase from the file", "Skip",
                                                          "Show Me...", "What's This?"}));
+            }
+            // The menu as it pops up: ids wx takes (What's This? is numbered above them), no
+            // assertion, the same texts.
+            {
+                wxMenu menu;
+                {
+                    CCollectAsserts asserts;
+                    list.FillContextMenu(a2, menu);
+                }
+                const auto items = list.MenuItems(a2);
+                EXPECT_EQ(menu.GetMenuItemCount(), items.size());
+                for (size_t i = 0; i < std::min(items.size(), menu.GetMenuItemCount()); ++i) {
+                    const wxMenuItem* item = menu.FindItemByPosition(i);
+                    EXPECT_LT(item->GetId(), 0x8000);
+                    EXPECT_EQ(item->GetItemLabelText(), items[i].second);
+                }
             }
             // The file's name for A2, from the context menu's command: nothing is left undecided.
             list.RunCommand(a2, CMergeCommands::cmdReplaceFromOther);

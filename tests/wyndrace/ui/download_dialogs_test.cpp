@@ -17,14 +17,6 @@ void Type(wxTextCtrl* edit, const char* text) {
     edit->SetValue(text);  // sends the text event as typing does
 }
 
-void Choose(wxChoice* choice, int item) {
-    choice->SetSelection(item);
-    wxCommandEvent event(wxEVT_CHOICE, choice->GetId());
-    event.SetEventObject(choice);
-    event.SetInt(item);
-    choice->GetEventHandler()->ProcessEvent(event);
-}
-
 void Choose(wxComboBox* combo, const char* text) {
     combo->SetStringSelection(text);
     wxCommandEvent event(wxEVT_COMBOBOX, combo->GetId());
