@@ -226,7 +226,7 @@ void PickFromRowMenu(CReconcilerListBox& list, int row, int item) {
 
 // The farmer settles both animals through each row's own right-click menu: the menu comes up without
 // a complaint from the toolkit, and the items chosen are the ones carried out.
-TEST(HostWindow, TheRowMenuOfARealRightClickDecides) {
+TEST(HostWindowByHand, TheRowMenuOfARealRightClickDecides) {
     const auto previous = wxSetAssertHandler(
         [](const wxString&, int, const wxString&, const wxString& cond, const wxString& msg) {
             ADD_FAILURE() << "wx assertion: " << cond << " " << msg;

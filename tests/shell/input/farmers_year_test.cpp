@@ -475,7 +475,6 @@ TEST_F(FarmersYearTest, AnAnimalBoughtTodayIsOnFarmToday) {
 // A date typed into the New Event dialog's picker in the farmer's order (day first here) is stored
 // as meant and read back so.
 TEST_F(FarmersYearTest, ADateTypedInTheFarmersOrderIsStoredAsMeant) {
-    GTEST_SKIP() << "finding 3: the pickers read dates month first whatever the locale";
     struct ScopedLocale {
         ScopedLocale() : had(std::getenv("LC_ALL") != nullptr), old(had ? std::getenv("LC_ALL") : "") {
             setenv("LC_ALL", "en_GB.UTF-8", 1);
@@ -602,7 +601,6 @@ TEST_F(FarmersYearTest, TheRamIsPutToAEwe) {
 
 // Back from the ewes to change the date, then Next: the ewes are listed again for the new date.
 TEST_F(FarmersYearTest, TuppingBackToTheDateListsTheEwesAgain) {
-    GTEST_SKIP() << "finding 6: the ewe list is filled only at its first showing";
     BuyTheFlock();
     if (HasFatalFailure()) return;
     Tup(true);
@@ -615,8 +613,6 @@ TEST_F(FarmersYearTest, TuppingBackToTheDateListsTheEwesAgain) {
 // Lambing: the year's ear-tag colour typed and Next pressed; twins, one weighed in kg and one in lb
 // with the program in lb, so that both store one figure. The file holds the colour and the weights.
 TEST_F(FarmersYearTest, TheEweLambsTwinsWeighedInBothUnits) {
-    GTEST_SKIP() << "finding 5: the colour is taken only when its edit loses the focus, and a weight in "
-                    "the other unit is stored as typed";
     CRegistrySettings::SetString(HKEY_CURRENT_USER, u"Settings", u"Unit", u"lb");
     BuyTheFlock();
     if (HasFatalFailure()) return;
