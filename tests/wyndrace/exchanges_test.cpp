@@ -290,11 +290,18 @@ TEST_F(Download, TheEraseFollowsOnlyASuccessfulDownload) {
 
 TEST_F(Download, AnUnconfirmedEraseKeepsTheRecordsAndSaysSo) {
     reader.SetControlRecords({"[A0|EA00000826000000000001|20240315|134502|UK1|12.5]"});
-    reader.SetReply("[CEW]", std::nullopt);
-    EraseResult erase = EraseResult::NotAsked;
-    EXPECT_EQ(DownloadControlTable(reader.Path(), config, true, Collect(), {}, &erase), EID_OK);
-    EXPECT_EQ(erase, EraseResult::Unconfirmed);
-    EXPECT_EQ(records.size(), 2u);
+    // No reply, a garbled one, one to another command.
+    for (const std::optional<std::string>& reply :
+         {std::optional<std::string>(), std::optional<std::string>("[CEW][CEWERR]\r\n\r\n"),
+          std::optional<std::string>("[CEE][CEWOK]\r\n\r\n")}) {
+        SCOPED_TRACE(reply.value_or("nothing"));
+        reader.SetReply("[CEW]", reply);
+        records.clear();
+        EraseResult erase = EraseResult::NotAsked;
+        EXPECT_EQ(DownloadControlTable(reader.Path(), config, true, Collect(), {}, &erase), EID_OK);
+        EXPECT_EQ(erase, EraseResult::Unconfirmed);
+        EXPECT_EQ(records.size(), 2u);
+    }
 }
 
 TEST_F(Download, AStopBetweenBlocksEndsQuietlyWithoutTheErase) {
