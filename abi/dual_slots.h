@@ -27,8 +27,17 @@ constexpr int kGetBreed = 31;      // (IDispatch**): the breed's dual interface;
 
 // IEvents
 namespace events {
+constexpr int kItem = 8;    // (VARIANT 0-based index, IEvent**)
+constexpr int kCount = 11;  // (LONG*)
 constexpr int kAdd = 12;  // (DATE, BSTR code name, VARIANT array of BSTR, IEvent**)
 }  // namespace events
+
+// IEvent
+namespace event {
+constexpr int kGetValue = 7;        // (BSTR*): the event code's name
+constexpr int kGetDate = 9;         // (DATE*)
+constexpr int kGetParameters = 13;  // (VARIANT*): an array of BSTR
+}  // namespace event
 
 // IBreed
 namespace breed {

@@ -30,14 +30,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint64_t eid = 0;
     for (size_t at = 0; at < bytes.size(); at += chunk) {
         received.append(bytes, at, chunk);
-        while (TakeTagMessage(received, false, message)) {
+        while (TakeTagMessage(received, message)) {
             if (message.size() > kTagMessageSize) std::abort();
             ParseTagMessage(message, eid);
         }
         if (received.size() >= kTagMessageSize) std::abort();
     }
-    while (TakeTagMessage(received, true, message)) ParseTagMessage(message, eid);
-    if (!received.empty()) std::abort();
+    // An unfinished message stays; it is never handed out.
+    if (TakeTagMessage(received, message)) std::abort();
 
     if (TestReplyIdentity(bytes).size() > bytes.size()) std::abort();
     return 0;

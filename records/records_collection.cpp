@@ -167,9 +167,9 @@ void CRecords::Delete(const VARIANT& index) {
 }
 
 IUnknown* CRecords::GetNewEnum() {
-    IUnknown* p = GetControllingUnknown();
-    p->AddRef();
-    return p;
+    // A collection of its own over the same animals, at the first: walks never move each other.
+    auto* walk = new CRecords(Document(), m_pCriteria);
+    return walk->GetControllingUnknown();  // its first reference goes to the caller
 }
 
 const CDispatchTable* CRecords::GetDispatchMap() const {

@@ -54,9 +54,10 @@ wxMenu* ViewMenu(wxMenu* reports) {
 wxMenu* OperationsMenu() {
     wxMenu* operations =
         NewMenu({{ID_OPERATIONS_TUPPING, "&Tupping..."}, {ID_OPERATIONS_LAMBING, "&Lambing..."}});
-    operations->AppendSubMenu(
-        NewMenu({{ID_EID_AUTOSCAN, "&Auto Scan IDs", true}, {ID_EID_DOWNLOAD, "&Download"}}),
-        "&Electronic ID Management");
+    operations->AppendSubMenu(NewMenu({{ID_EID_AUTOSCAN, "&Auto Scan IDs", true},
+                                       {ID_EID_DOWNLOAD, "&Download"},
+                                       {ID_EID_UPLOAD, "&Upload"}}),
+                              "&Electronic ID Management");
     AppendItems(operations, {{ID_GET_IMAGE, "&Get Image from Scanner or Camera"}});
     return operations;
 }

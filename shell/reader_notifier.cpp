@@ -42,6 +42,8 @@ public:
     explicit CGenericNotifier(wxWindow* parent) : m_parent(parent) {}
 
     void Show(const WString& title, const WString& text, std::function<void()> onClick) override {
+        // Only the newest is on the screen: an older one would stay there with its click gone.
+        if (m_current) m_current->Close();
         m_current = std::make_unique<wxGenericNotificationMessage>(ToWx(title), ToWx(text), m_parent);
         m_current->Bind(wxEVT_NOTIFICATION_MESSAGE_CLICK, [fn = std::move(onClick)](wxCommandEvent&) {
             if (fn) fn();
@@ -68,7 +70,11 @@ bool HasNotificationService() {
 
 }  // namespace
 
+std::unique_ptr<IReaderNotifier> CreateGenericNotifier(wxWindow* parent) {
+    return std::make_unique<CGenericNotifier>(parent);
+}
+
 std::unique_ptr<IReaderNotifier> CreateDesktopNotifier(wxWindow* parent) {
     if (HasNotificationService()) return std::make_unique<CLibNotifyNotifier>();
-    return std::make_unique<CGenericNotifier>(parent);
+    return CreateGenericNotifier(parent);
 }

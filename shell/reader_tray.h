@@ -23,6 +23,8 @@ public:
 
 // libnotify with a click action where a notification service runs, else wx's generic notification.
 std::unique_ptr<IReaderNotifier> CreateDesktopNotifier(wxWindow* parent);
+// wx's generic notification: a window of the program's own, only the newest on the screen.
+std::unique_ptr<IReaderNotifier> CreateGenericNotifier(wxWindow* parent);
 
 class CReaderTray : public IReaderFrame {
 public:

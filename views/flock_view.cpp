@@ -26,6 +26,7 @@ namespace {
 constexpr unsigned IDS_NOT_VISIBLE = 18;
 constexpr unsigned IDS_DELETE_ONE = 1020;
 constexpr unsigned IDS_DELETE_MANY = 143;
+constexpr unsigned IDS_UPLOAD_LEFT_OUT = 1076;
 CVL_MESSAGE_HELP(IDS_DELETE_ONE);
 constexpr int kFlockBar = 1;
 }  // namespace
@@ -284,6 +285,7 @@ intptr_t CFlockView::OnReaderMessage(uint32_t message, uintptr_t wParam, intptr_
     switch (wParam) {
         case EIDSOURCE_BEGIN:
             item->index = -1;
+            m_leftOutOfUpload.clear();
             return 0;
         case EIDSOURCE_NEXT: {
             long row = item->index;
@@ -299,8 +301,19 @@ intptr_t CFlockView::OnReaderMessage(uint32_t message, uintptr_t wParam, intptr_
             const size_t length = tattoo.size() < std::size(item->text) ? tattoo.size() : 0;
             std::copy_n(tattoo.data(), length, item->text);
             item->text[length] = 0;
+            if (length == 0 && !tattoo.empty()) m_leftOutOfUpload.push_back(tattoo);
             return 1;
         }
+        case EIDSOURCE_END:
+            // Said before anything is sent, so that no animal is missing from the reader unnoticed.
+            if (!m_leftOutOfUpload.empty()) {
+                WString names;
+                for (const WString& tattoo : m_leftOutOfUpload) names += u"\n" + tattoo;
+                m_leftOutOfUpload.clear();
+                CvlMessageBox(IDS_UPLOAD_LEFT_OUT, {IntToW(int(std::size(item->text)) - 1), names},
+                              MB_OK | MB_ICONINFORMATION, 0);
+            }
+            return 0;
         case EIDSOURCE_COUNT:
             return selectedOnly ? intptr_t(GetSelectedRows().size()) : intptr_t(GetRowCount());
         default:

@@ -74,4 +74,7 @@ protected:
 
 private:
     void OnDetails();
+
+    // Animals of the reader's walk whose tattoo did not fit its request, told at the walk's end.
+    std::vector<WString> m_leftOutOfUpload;
 };

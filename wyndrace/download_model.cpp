@@ -1,5 +1,6 @@
 #include "wyndrace/download_model.h"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -248,6 +249,13 @@ int FirstUndatedEvent(const std::vector<CControlEvent>& events) {
     return -1;
 }
 
+bool SameReading(const CHeldEvent& held, double date, const WString& code,
+                 const std::vector<WString>& parameters) {
+    const auto second = [](double when) { return std::llround(when * 86400.0); };
+    return second(held.date) == second(date) && EqualsNoCase(held.code, code) &&
+           held.parameters == parameters;
+}
+
 bool ApplyDownload(IDownloadFlock& flock, const CDownloadDecisions& decisions, const std::vector<CControlEvent>& events,
                    const CApplyControl& control, const std::function<void(const WString&)>& progress,
                    const std::function<bool()>& stop) {
@@ -263,12 +271,21 @@ bool ApplyDownload(IDownloadFlock& flock, const CDownloadDecisions& decisions, c
         if (!sheep.skip && flock.AddSheep(tattoo, sheep.sex)) flock.SetEid(tattoo, sheep.eid);
         if (!step(tattoo)) return false;
     }
+    // Each animal's events read once, and the readings added here joined to them.
+    std::map<WString, std::vector<CHeldEvent>> held;
     for (const CControlEvent& event : events) {
         if (event.tattoo.empty() || !event.whenValid || !flock.FindByTattoo(event.tattoo)) continue;
         std::vector<WString> parameters = event.mapped;
         if (control.weightParameter >= 0 && size_t(control.weightParameter) < parameters.size())
             parameters[control.weightParameter] = WeightForFlock(parameters[control.weightParameter], control.shownUnit);
-        flock.AddEvent(event.tattoo, event.when, control.eventCode, parameters);
+        auto [at, fresh] = held.try_emplace(event.tattoo);
+        if (fresh) at->second = flock.EventsOf(event.tattoo);
+        const bool known = std::any_of(at->second.begin(), at->second.end(), [&](const CHeldEvent& e) {
+            return SameReading(e, event.when, control.eventCode, parameters);
+        });
+        if (known) continue;
+        if (flock.AddEvent(event.tattoo, event.when, control.eventCode, parameters))
+            at->second.push_back(CHeldEvent{event.when, control.eventCode, std::move(parameters)});
     }
     return true;
 }

@@ -11,6 +11,13 @@
 
 #include "platform/text.h"
 
+// An event an animal holds, as the download compares readings with it.
+struct CHeldEvent {
+    double date = 0;  // automation DATE
+    WString code;     // the event code's name
+    std::vector<WString> parameters;
+};
+
 // What the download needs of the flock. The program's document answers through its automation
 // interfaces (wyndrace/dual_flock.h); tests use a small fake.
 class IDownloadFlock {
@@ -26,6 +33,8 @@ public:
     // One event of the code on the animal; date as the automation DATE.
     virtual bool AddEvent(const WString& tattoo, double date, const WString& code,
                           const std::vector<WString>& parameters) = 0;
+    // The events of the animal with exactly this tattoo; none when there is no such animal.
+    virtual std::vector<CHeldEvent> EventsOf(const WString& tattoo) = 0;
 };
 
 // One event code of the breed as the control-data pages offer it.
@@ -174,8 +183,14 @@ struct CApplyControl {
     WeightUnit shownUnit = WeightUnit::None;
 };
 
-// Writes the decisions and the readings to the flock. `progress` is told each tattoo of the two maps;
-// `stop` is asked after each one. False when stopped.
+// A reading is the event already held when the code is the same (in any case), the date and time
+// the same to the second, and the parameters the same texts in the same order.
+bool SameReading(const CHeldEvent& held, double date, const WString& code,
+                 const std::vector<WString>& parameters);
+
+// Writes the decisions and the readings to the flock; a reading the animal already holds is not
+// added again (a reader that was not erased hands its readings out once more). `progress` is told
+// each tattoo of the two maps; `stop` is asked after each one. False when stopped.
 bool ApplyDownload(IDownloadFlock& flock, const CDownloadDecisions& decisions,
                    const std::vector<CControlEvent>& events, const CApplyControl& control,
                    const std::function<void(const WString& tattoo)>& progress = {},

@@ -41,10 +41,10 @@ long Count(void* itf, int slot) {
 }
 
 // Item of a collection by a 0-based index.
-void* ItemAt(void* itf, long index) {
+void* ItemAt(void* itf, long index, int slot = event_codes::kItem) {
     COleVariant at(LONG(index), VT_I4);
     void* item = nullptr;
-    if (FAILED(CallSlot(itf, event_codes::kItem, static_cast<VARIANT>(at), &item))) return nullptr;
+    if (FAILED(CallSlot(itf, slot, static_cast<VARIANT>(at), &item))) return nullptr;
     return item;
 }
 
@@ -127,6 +127,29 @@ bool CDualDownloadDocument::AddEvent(const WString& tattoo, double date, const W
            event;
 }
 
+std::vector<CHeldEvent> CDualDownloadDocument::EventsOf(const WString& tattoo) {
+    std::vector<CHeldEvent> out;
+    CHeld sheep(Sheep(tattoo));
+    if (!sheep) return out;
+    CHeld events;
+    if (FAILED(CallSlot(sheep.Get(), sheep::kGetEvents, events.Out())) || !events) return out;
+    for (long i = 0, n = Count(events.Get(), events::kCount); i < n; ++i) {
+        CHeld event(ItemAt(events.Get(), i, events::kItem));
+        if (!event) continue;
+        CHeldEvent held;
+        DATE date = 0;
+        if (FAILED(CallSlot(event.Get(), event::kGetDate, &date))) continue;
+        held.date = date;
+        held.code = Text(event.Get(), event::kGetValue).value_or(WString());
+        COleVariant parameters;
+        if (SUCCEEDED(CallSlot(event.Get(), event::kGetParameters, static_cast<VARIANT*>(&parameters))) &&
+            parameters.vt != VT_EMPTY)
+            ReadStringArray(parameters, held.parameters);
+        out.push_back(std::move(held));
+    }
+    return out;
+}
+
 std::vector<CEventCodeInfo> CDualDownloadDocument::EventCodes() {
     std::vector<CEventCodeInfo> out;
     CHeld breed(Interface(document::kGetBreed));
@@ -139,6 +162,8 @@ std::vector<CEventCodeInfo> CDualDownloadDocument::EventCodes() {
     if (FAILED(CallSlot(codes.Get(), event_codes::kNewEnum, unknown.Out())) || !unknown) return out;
     std::vector<void*> found;
     if (auto* walk = QueryInterfaceAs<IEnumVARIANT>(static_cast<IUnknown*>(unknown.Get()), IID_IEnumVARIANT)) {
+        // From the first code, whoever walked the codes before.
+        walk->Reset();
         VARIANT item;
         ULONG got = 0;
         while (walk->Next(1, &item, &got) == S_OK && got == 1) {

@@ -19,6 +19,7 @@ public:
     bool AddSheep(const WString& tattoo, int sex) override;
     bool AddEvent(const WString& tattoo, double date, const WString& code,
                   const std::vector<WString>& parameters) override;
+    std::vector<CHeldEvent> EventsOf(const WString& tattoo) override;
 
     std::vector<CEventCodeInfo> EventCodes() override;
     WString BreedName() override;

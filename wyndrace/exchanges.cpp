@@ -44,6 +44,7 @@ struct DownloadOutcome {
     bool stopped = false;
     bool okSeen = false;
     bool lastIsOk = false;
+    bool wrongEcho = false;
 };
 
 DownloadOutcome RunDownload(CReaderPort& port, const std::string& command, const std::string& okRecord,
@@ -57,6 +58,7 @@ DownloadOutcome RunDownload(CReaderPort& port, const std::string& command, const
     // A late or foreign echo would otherwise be taken for the start of the records.
     if (echo != command) {
         outcome.code = EID_NO_REPLY;
+        outcome.wrongEcho = true;
         return outcome;
     }
     CRecordCutter cutter;
@@ -164,23 +166,27 @@ uint32_t UploadEquivalenceTable(const std::string& port, const COMMCONFIG& confi
 }
 
 uint32_t DownloadEquivalenceTable(const std::string& port, const COMMCONFIG& config, const RecordSink& sink,
-                                  const StopCheck& stop, bool* stopped) {
+                                  const StopCheck& stop, bool* stopped, bool* wrongEcho) {
     if (stopped) *stopped = false;
+    if (wrongEcho) *wrongEcho = false;
     if (RunTestExchange(port, config) != EID_OK) return EID_PORT_NOT_FOUND;
     CReaderPort serial;
     uint32_t code = serial.Open(port, config);
     if (code != EID_OK) return code;
     DownloadOutcome outcome = RunDownload(serial, "[CSE]", "[CSEOK]", sink, stop);
     if (stopped) *stopped = outcome.stopped;
+    if (wrongEcho) *wrongEcho = outcome.wrongEcho;
     if (outcome.stopped) return EID_OK;
     if (outcome.code != EID_OK) return outcome.code;
     return outcome.okSeen ? EID_OK : EID_NO_REPLY;
 }
 
-uint32_t DownloadControlTable(const std::string& port, const COMMCONFIG& config, bool erase, const RecordSink& sink,
-                              const StopCheck& stop, EraseResult* eraseResult, bool* stopped) {
+uint32_t DownloadControlTable(const std::string& port, const COMMCONFIG& config, bool erase,
+                              const RecordSink& sink, const StopCheck& stop, EraseResult* eraseResult,
+                              bool* stopped, bool* wrongEcho) {
     if (eraseResult) *eraseResult = EraseResult::NotAsked;
     if (stopped) *stopped = false;
+    if (wrongEcho) *wrongEcho = false;
     if (RunTestExchange(port, config) != EID_OK) return EID_PORT_NOT_FOUND;
     DownloadOutcome outcome;
     {
@@ -190,6 +196,7 @@ uint32_t DownloadControlTable(const std::string& port, const COMMCONFIG& config,
         outcome = RunDownload(serial, "[CSW]", "[CSWOK]", sink, stop);
     }
     if (stopped) *stopped = outcome.stopped;
+    if (wrongEcho) *wrongEcho = outcome.wrongEcho;
     if (outcome.stopped) return EID_OK;
     if (outcome.code != EID_OK) return outcome.code;
     if (!outcome.lastIsOk) return EID_NO_REPLY;

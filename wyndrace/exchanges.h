@@ -44,8 +44,11 @@ uint32_t UploadEquivalenceTable(const std::string& port, const COMMCONFIG& confi
                                 int* sent = nullptr, const UploadProgress& progress = {}, bool* stopped = nullptr);
 
 // Reads the reader's equivalence table. EID_OK when "[CSEOK]" arrived (or the user stopped it).
+// `wrongEcho` is set when the reader answered the command with other bytes than its echo: the
+// download is then refused with EID_NO_REPLY, whatever records followed.
 uint32_t DownloadEquivalenceTable(const std::string& port, const COMMCONFIG& config, const RecordSink& sink,
-                                  const StopCheck& stop = {}, bool* stopped = nullptr);
+                                  const StopCheck& stop = {}, bool* stopped = nullptr,
+                                  bool* wrongEcho = nullptr);
 
 enum class EraseResult {
     NotAsked,   // no erase was asked for, or the download did not succeed
@@ -55,8 +58,10 @@ enum class EraseResult {
 };
 // Reads the reader's control table; with `erase`, clears it on the reader once the download
 // succeeded. Records that arrived intact stay the caller's whatever the erase did.
-uint32_t DownloadControlTable(const std::string& port, const COMMCONFIG& config, bool erase, const RecordSink& sink,
-                              const StopCheck& stop = {}, EraseResult* eraseResult = nullptr, bool* stopped = nullptr);
+uint32_t DownloadControlTable(const std::string& port, const COMMCONFIG& config, bool erase,
+                              const RecordSink& sink, const StopCheck& stop = {},
+                              EraseResult* eraseResult = nullptr, bool* stopped = nullptr,
+                              bool* wrongEcho = nullptr);
 
 // Message boxes of the plug-in. The library shows them with wxWidgets; tests replace the function.
 // type: the message-box style (MB_ICONEXCLAMATION, MB_YESNO and the like); the result is the button

@@ -91,7 +91,7 @@ bool ReadEidField(std::string_view text, size_t offset, uint64_t& eid) {
     return true;
 }
 
-bool TakeTagMessage(std::string& received, bool final, std::string& message) {
+bool TakeTagMessage(std::string& received, std::string& message) {
     size_t end = received.find_first_of("\r\n");
     size_t consumed;
     if (end != std::string::npos && end <= kTagMessageSize) {
@@ -99,8 +99,6 @@ bool TakeTagMessage(std::string& received, bool final, std::string& message) {
         while (consumed < received.size() && IsLineEnd(received[consumed])) ++consumed;
     } else if (received.size() >= kTagMessageSize) {
         end = consumed = kTagMessageSize;
-    } else if (final && !received.empty()) {
-        end = consumed = received.size();
     } else {
         return false;
     }

@@ -30,10 +30,10 @@ bool ReadEidField(std::string_view text, size_t offset, uint64_t& eid);
 // its 8th character on.
 constexpr size_t kTagMessageSize = 25;
 constexpr size_t kTagEidOffset = 7;
-// The message at the front of the received bytes, or nothing while it may still grow: a complete
-// one ends at a line end, fills 25 bytes, or is all there is when `final` is set. The message and
+// The message at the front of the received bytes, or nothing while it is not complete: a complete
+// one ends at a line end or fills 25 bytes, however long its pieces took to come. The message and
 // the line ends behind it leave `received`.
-bool TakeTagMessage(std::string& received, bool final, std::string& message);
+bool TakeTagMessage(std::string& received, std::string& message);
 bool ParseTagMessage(std::string_view message, uint64_t& eid);
 
 // The reader's identity in its reply to the test command: what follows the 5-byte echo, up to

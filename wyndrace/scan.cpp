@@ -34,26 +34,34 @@ void Notify(const EIDNotifySink& sink, uint32_t code, uint64_t value) {
     if (sink.notify) sink.notify(sink.context, code, value);
 }
 
+// Reads that may pass in silence before an unfinished message is given up.
+constexpr int kSilentReadsBeforeDrop = 5;
+
 // Runs until stopped or the line fails; the result is EID_SCAN_STOPPED or the failure's code.
 uint32_t ScanPass(const EIDNotifySink& sink, const std::string& path, const COMMCONFIG& config, int stopFd) {
     CReaderPort port;
     uint32_t code = port.Open(path, config);
     if (code != EID_OK) return code;
     std::string received;
+    int silentReads = 0;
     for (;;) {
         if (received.empty()) {
             code = port.WaitReadable(stopFd);
             if (code != EID_OK) return code;
         }
-        const size_t wanted = kTagMessageSize - received.size();
         std::string more;
-        code = port.Read(more, wanted, stopFd);
+        code = port.Read(more, kTagMessageSize - received.size(), stopFd);
         if (code != EID_OK && code != EID_NO_REPLY) return code;
-        // A read that ran into the deadline ends whatever message was under way.
-        const bool final = more.size() < wanted;
+        // A message cut by a pause waits for its rest: taken alone, each piece would be a wrong
+        // tag. One that never ends is dropped unread.
+        silentReads = more.empty() ? silentReads + 1 : 0;
+        if (silentReads >= kSilentReadsBeforeDrop) {
+            received.clear();
+            silentReads = 0;
+        }
         received += more;
         std::string message;
-        while (TakeTagMessage(received, final, message)) {
+        while (TakeTagMessage(received, message)) {
             uint64_t eid = 0;
             if (ParseTagMessage(message, eid)) Notify(sink, EIDN_TAGREAD, eid);
         }

@@ -17,6 +17,7 @@ void CTransferWorker::Start(CTransferContext context, Report report) {
     m_count = 0;
     m_success = false;
     m_erase = EraseResult::NotAsked;
+    m_wrongEcho = false;
     m_running = true;
     m_thread = std::thread(&CTransferWorker::Run, this, std::move(context), std::move(report));
 }
@@ -60,13 +61,16 @@ void CTransferWorker::Run(CTransferContext context, Report report) {
             ++m_count;
             report({TRANSFER_RECEIVED, 0, record});
         };
+        bool wrongEcho = false;
         if (context.mode == EID_TRANSFER_EQUIVALENCE) {
-            code = DownloadEquivalenceTable(context.port, context.config, sink, stop, &stopped);
+            code = DownloadEquivalenceTable(context.port, context.config, sink, stop, &stopped, &wrongEcho);
         } else {
             EraseResult erase = EraseResult::NotAsked;
-            code = DownloadControlTable(context.port, context.config, context.erase, sink, stop, &erase, &stopped);
+            code = DownloadControlTable(context.port, context.config, context.erase, sink, stop, &erase,
+                                        &stopped, &wrongEcho);
             m_erase = erase;
         }
+        m_wrongEcho = wrongEcho;
     }
     m_success = code == EID_OK && !stopped;
     if (code == EID_OK)

@@ -66,7 +66,9 @@ public:
     // Animals sent or records received; read once the worker has reported.
     int Count() const { return m_count.load(); }
     bool Succeeded() const { return m_success.load(); }
-    EraseResult GetEraseResult() const { return m_erase; }
+    EraseResult GetEraseResult() const { return m_erase.load(); }
+    // The reader answered a download's command with other bytes than its echo.
+    bool WrongEcho() const { return m_wrongEcho.load(); }
 
 private:
     void Run(CTransferContext context, Report report);
@@ -76,7 +78,8 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_count{0};
     std::atomic<bool> m_success{false};
-    EraseResult m_erase = EraseResult::NotAsked;
+    std::atomic<EraseResult> m_erase{EraseResult::NotAsked};
+    std::atomic<bool> m_wrongEcho{false};
     std::mutex m_lock;
     std::condition_variable m_ended;
 };

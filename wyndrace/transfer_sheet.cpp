@@ -24,6 +24,9 @@ constexpr unsigned IDS_READER_ERROR = 26;
 constexpr unsigned IDS_PERCENT = 29;
 constexpr unsigned IDS_STOP_DOWNLOAD = 2001;
 constexpr unsigned IDS_TATTOO_UNSENDABLE = 2100;
+constexpr unsigned IDS_ERASE_UNCONFIRMED = 2101;
+constexpr unsigned IDS_ERASE_NOT_SENT = 2102;
+constexpr unsigned IDS_WRONG_ECHO = 2103;
 
 constexpr int IDC_PROGRESS = 2000;
 constexpr int IDC_STATUS = 2001;
@@ -198,11 +201,18 @@ void CUploadWizard10::StartTransfer() {
 
 void CUploadWizard10::OnReport(const CTransferReport& report) {
     switch (report.code) {
-        case TRANSFER_SUCCEEDED:
+        case TRANSFER_SUCCEEDED: {
             m_sheet.transferred = m_worker ? m_worker->Count() : 0;
+            const EraseResult erase = m_worker ? m_worker->GetEraseResult() : EraseResult::NotAsked;
             ForgetWorker();
+            // The readings are the farmer's either way; what the reader still holds is said.
+            if (erase == EraseResult::Unconfirmed)
+                ShowReaderMessage(WyndraceString(IDS_ERASE_UNCONFIRMED), MB_ICONEXCLAMATION);
+            else if (erase == EraseResult::NotSent)
+                ShowReaderMessage(WyndraceString(IDS_ERASE_NOT_SENT), MB_ICONEXCLAMATION);
             m_sheet.PressButtonForProgram(false);
             break;
+        }
         case TRANSFER_UNSUCCESSFUL:
             ForgetWorker();
             m_sheet.PressButtonForProgram(true);
@@ -215,9 +225,12 @@ void CUploadWizard10::OnReport(const CTransferReport& report) {
                     ToWx(PercentText(m_pProgress->GetValue() * 100.0 / m_pProgress->GetRange())));
             }
             break;
-        case TRANSFER_FAILED:
+        case TRANSFER_FAILED: {
+            const bool wrongEcho = m_worker && m_worker->WrongEcho();
             ForgetWorker();
-            if (report.result == EID_PORT_NOT_FOUND || report.result == EID_PATH_NOT_FOUND)
+            if (wrongEcho)
+                ShowReaderMessage(WyndraceString(IDS_WRONG_ECHO), MB_ICONEXCLAMATION);
+            else if (report.result == EID_PORT_NOT_FOUND || report.result == EID_PATH_NOT_FOUND)
                 ShowReaderMessage(WyndraceString(IDS_CONNECT_FAILED), MB_ICONEXCLAMATION);
             else if (report.result == EID_NO_REPLY)
                 ShowReaderMessage(WyndraceString(IDS_READER_ERROR), MB_ICONEXCLAMATION);
@@ -226,6 +239,7 @@ void CUploadWizard10::OnReport(const CTransferReport& report) {
             // Staying would leave the worker gone and Back and Next off, with only Cancel to press.
             m_sheet.PressButtonForProgram(true);
             break;
+        }
         case TRANSFER_RECEIVED:
             m_sheet.receivedRecords.push_back(report.text);
             break;

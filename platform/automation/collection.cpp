@@ -1,14 +1,61 @@
 #include "platform/automation/collection.h"
 
+#include <atomic>
+
+// One client's walk: its own position over the collection, which it keeps alive.
+class CAutoCollection::CWalk final : public IEnumVARIANT {
+public:
+    CWalk(CAutoCollection* owner, LONG position) : m_pOwner(owner), m_nPosition(position) {
+        m_pOwner->ExternalAddRef();
+    }
+    CWalk(const CWalk&) = delete;
+    CWalk& operator=(const CWalk&) = delete;
+
+    HRESULT QueryInterface(REFIID riid, void** ppv) override {
+        if (ppv == nullptr) return E_POINTER;
+        *ppv = nullptr;
+        if (riid != IID_IUnknown && riid != IID_IEnumVARIANT) return E_NOINTERFACE;
+        *ppv = static_cast<IEnumVARIANT*>(this);
+        AddRef();
+        return S_OK;
+    }
+    ULONG AddRef() override { return ++m_nRefs; }
+    ULONG Release() override {
+        const ULONG left = --m_nRefs;
+        if (left == 0) delete this;
+        return left;
+    }
+    HRESULT Next(ULONG celt, VARIANT* rgVar, ULONG* pCeltFetched) override {
+        return DualCall(m_pOwner, IID_IEnumVARIANT,
+                        [&] { return m_pOwner->DoNext(m_nPosition, celt, rgVar, pCeltFetched); });
+    }
+    HRESULT Skip(ULONG celt) override {
+        return DualCall(m_pOwner, IID_IEnumVARIANT, [&] { return m_pOwner->DoSkip(m_nPosition, celt); });
+    }
+    HRESULT Reset() override {
+        return DualCall(m_pOwner, IID_IEnumVARIANT, [&] { m_nPosition = 0; });
+    }
+    HRESULT Clone(IEnumVARIANT** ppEnum) override {
+        if (ppEnum == nullptr) return E_POINTER;
+        *ppEnum = new CWalk(m_pOwner, m_nPosition);
+        return S_OK;
+    }
+
+private:
+    ~CWalk() { m_pOwner->ExternalRelease(); }
+
+    CAutoCollection* m_pOwner;
+    LONG m_nPosition;
+    std::atomic<ULONG> m_nRefs{1};
+};
+
 IUnknown* CAutoCollection::GetInterface(REFIID iid) {
     if (iid == IID_IEnumVARIANT) return &m_xEnumVARIANT;
     return CCmdTarget::GetInterface(iid);
 }
 
 IUnknown* CAutoCollection::GetNewEnum() {
-    IUnknown* p = GetControllingUnknown();
-    p->AddRef();
-    return p;
+    return new CWalk(this, 0);
 }
 
 SHORT CAutoCollection::GetItemIndex(const VARIANT& index) {
@@ -28,33 +75,33 @@ CAutoCollection* CAutoCollection::EnumClone() {
     AfxThrowOleException(E_NOTIMPL);
 }
 
-HRESULT CAutoCollection::DoNext(ULONG celt, VARIANT* rgVar, ULONG* pCeltFetched) {
+HRESULT CAutoCollection::DoNext(LONG& position, ULONG celt, VARIANT* rgVar, ULONG* pCeltFetched) {
     if (celt > 1 && pCeltFetched == nullptr) return E_INVALIDARG;
     if (pCeltFetched != nullptr) *pCeltFetched = 0;
     if (celt > 0 && rgVar == nullptr) return E_POINTER;
     for (ULONG i = 0; i < celt; ++i) VariantInit(&rgVar[i]);
     ULONG fetched = 0;
     try {
-        while (fetched < celt && m_nPosition < EnumCount()) {
-            EnumItem(m_nPosition, &rgVar[fetched]);
-            ++m_nPosition;
+        while (fetched < celt && position < EnumCount()) {
+            EnumItem(position, &rgVar[fetched]);
+            ++position;
             ++fetched;
         }
     } catch (...) {
         // Nothing handed out on failure.
         for (ULONG i = 0; i < fetched; ++i) VariantClear(&rgVar[i]);
-        m_nPosition -= static_cast<LONG>(fetched);
+        position -= static_cast<LONG>(fetched);
         throw;
     }
     if (pCeltFetched != nullptr) *pCeltFetched = fetched;
     return fetched == celt ? S_OK : S_FALSE;
 }
 
-HRESULT CAutoCollection::DoSkip(ULONG celt) {
+HRESULT CAutoCollection::DoSkip(LONG& position, ULONG celt) {
     LONG count = EnumCount();
-    ULONG left = m_nPosition < count ? static_cast<ULONG>(count - m_nPosition) : 0;
+    ULONG left = position < count ? static_cast<ULONG>(count - position) : 0;
     ULONG n = celt < left ? celt : left;
-    m_nPosition += static_cast<LONG>(n);
+    position += static_cast<LONG>(n);
     return n == celt ? S_OK : S_FALSE;
 }
 
@@ -79,10 +126,12 @@ ULONG CAutoCollection::XEnumVARIANT::Release() {
 }
 
 HRESULT CAutoCollection::XEnumVARIANT::Next(ULONG celt, VARIANT* rgVar, ULONG* pCeltFetched) {
-    return DualCall(m_pOwner, IID_IEnumVARIANT, [&] { return m_pOwner->DoNext(celt, rgVar, pCeltFetched); });
+    return DualCall(m_pOwner, IID_IEnumVARIANT,
+                    [&] { return m_pOwner->DoNext(m_pOwner->m_nPosition, celt, rgVar, pCeltFetched); });
 }
 HRESULT CAutoCollection::XEnumVARIANT::Skip(ULONG celt) {
-    return DualCall(m_pOwner, IID_IEnumVARIANT, [&] { return m_pOwner->DoSkip(celt); });
+    return DualCall(m_pOwner, IID_IEnumVARIANT,
+                    [&] { return m_pOwner->DoSkip(m_pOwner->m_nPosition, celt); });
 }
 HRESULT CAutoCollection::XEnumVARIANT::Reset() {
     return DualCall(m_pOwner, IID_IEnumVARIANT, [&] { m_pOwner->m_nPosition = 0; });

@@ -1,5 +1,6 @@
-// Automation collections that are their own enumerators: _NewEnum hands out the collection object,
-// whose IEnumVARIANT shares one position with every client of that object.
+// Automation collections. The collection object answers IEnumVARIANT itself, with one position for
+// every client that asks it so; _NewEnum hands out a walk of its own that starts at the beginning,
+// so that two walks never move each other.
 #pragma once
 
 #include "platform/automation/cmdtarget.h"
@@ -11,7 +12,8 @@ public:
 
     IUnknown* GetInterface(REFIID iid) override;
 
-    // The collection object itself, for _NewEnum (dispatch: VT_UNKNOWN; dual: its IUnknown).
+    // A new enumerator at the first element, holding the collection (dispatch: VT_UNKNOWN; dual: its
+    // IUnknown); one reference for the caller.
     IUnknown* GetNewEnum();
 
     // The Item/Delete index rule: the index converted to a 16-bit integer (a variant that does not
@@ -49,8 +51,9 @@ protected:
     XEnumVARIANT m_xEnumVARIANT{this};
 
 private:
-    HRESULT DoNext(ULONG celt, VARIANT* rgVar, ULONG* pCeltFetched);
-    HRESULT DoSkip(ULONG celt);
+    class CWalk;
+    HRESULT DoNext(LONG& position, ULONG celt, VARIANT* rgVar, ULONG* pCeltFetched);
+    HRESULT DoSkip(LONG& position, ULONG celt);
     HRESULT DoClone(IEnumVARIANT** ppEnum);
 };
 

@@ -146,20 +146,50 @@ TEST(AutomationCollection, ItemTakesA16BitIndexAndRaisesTheBoundsError) {
     }
 }
 
-TEST(AutomationCollection, NewEnumHandsOutTheCollectionItself) {
-    Items items(1);
+TEST(AutomationCollection, EachNewEnumWalksFromTheStartWithAPositionOfItsOwn) {
+    Items items(3);
     COleDispatchDriver d(items.obj->GetIDispatch(false), false);
     WString name = u"_newenum";
     LPOLESTR names[1] = {name.data()};
     DISPID id = 0;
     EXPECT_EQ(d.m_lpDispatch->GetIDsOfNames(IID_NULL, names, 1, 0, &id), S_OK);
     EXPECT_EQ(id, DISPID_NEWENUM);
-    COleVariant e = d.GetProperty(DISPID_NEWENUM);
-    ASSERT_EQ(e.vt, VT_UNKNOWN);
-    EXPECT_EQ(e.punkVal, items.obj->GetControllingUnknown());
-    void* p = nullptr;
-    ASSERT_EQ(e.punkVal->QueryInterface(IID_IEnumVARIANT, &p), S_OK);
-    static_cast<IUnknown*>(p)->Release();
+    auto newEnum = [&] {
+        COleVariant e = d.GetProperty(DISPID_NEWENUM);
+        EXPECT_EQ(e.vt, VT_UNKNOWN);
+        return QueryInterfaceAs<IEnumVARIANT>(e.punkVal, IID_IEnumVARIANT);
+    };
+    auto next = [](IEnumVARIANT* e) {
+        VARIANT v;
+        if (e->Next(1, &v, nullptr) != S_OK) return WString(u"end");
+        WString out = NameOf(v);
+        VariantClear(&v);
+        return out;
+    };
+    // The collection's own enumerator run to its end moves no walk that starts later.
+    IEnumVARIANT* own = items.Enum();
+    EXPECT_EQ(own->Skip(3), S_OK);
+    IEnumVARIANT* a = newEnum();
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(next(a), u"S0");
+    // A second walk while the first is under way: each keeps its place.
+    IEnumVARIANT* b = newEnum();
+    ASSERT_NE(b, nullptr);
+    EXPECT_NE(static_cast<void*>(a), static_cast<void*>(b));
+    EXPECT_EQ(next(b), u"S0");
+    EXPECT_EQ(next(a), u"S1");
+    EXPECT_EQ(next(b), u"S1");
+    IEnumVARIANT* clone = nullptr;
+    ASSERT_EQ(a->Clone(&clone), S_OK);
+    EXPECT_EQ(next(a), u"S2");
+    EXPECT_EQ(next(a), u"end");
+    EXPECT_EQ(next(clone), u"S2");
+    EXPECT_EQ(b->Reset(), S_OK);
+    EXPECT_EQ(next(b), u"S0");
+    EXPECT_EQ(items.obj->GetPosition(), 3);
+    a->Release();
+    clone->Release();
+    b->Release();
 }
 
 TEST(AutomationCollection, DetachedCollectionRefusesEnumeration) {

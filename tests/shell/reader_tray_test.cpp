@@ -5,6 +5,8 @@
 #include <wx/combobox.h>
 #include <wx/dialog.h>
 #include <wx/timer.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
 
 #include <cstring>
 
@@ -13,6 +15,7 @@
 
 #include "document/command_ids.h"
 #include "document/doc_commands.h"
+#include "document/doc_views.h"
 #include "document/sheep_doc.h"
 #include "document/ui/reader_options_page.h"
 #include "document/ui/sheet.h"
@@ -20,6 +23,7 @@
 #include "platform/settings.h"
 #include "records/event.h"
 #include "records/sheep.h"
+#include "shell/main_menus.h"
 #include "shell/reader_tray.h"
 #include "support/modal_script.h"
 #include "support/reader_plugin.h"
@@ -343,6 +347,82 @@ TEST_F(ReaderTrayTest, UploadFromTheFlockListWritesTheAnimalsWithAnEidIntoTheRea
     EXPECT_EQ(reader.Received(), "[CSS][CSS][CEE]\r\n[EA0000000826000000000001|AB001]");
     EXPECT_TRUE(Manager().IsScanning());
     EXPECT_TRUE(host.Messages().empty());
+}
+
+// Operations | Electronic ID Management offers the upload too. An animal whose tattoo the reader's
+// request cannot carry is named before anything is sent; the others go.
+TEST_F(ReaderTrayTest, UploadFromTheMenuNamesTheAnimalsLeftOutBeforeSending) {
+    CSheepDoc& core = Document()->GetCore();
+    const WString longTattoo = u"LONG" + WString(36, u'7');
+    auto* sheep = new CSheep(longTattoo.c_str(), SEX_EWE, &core);
+    sheep->SetElectronicID(826000000000077ull);
+    sheep->AddEvent(new CEvent(COleDateTime::GetCurrentTime() - COleDateTimeSpan(365, 0, 0, 0),
+                               EVENT_PURCHASED, u"Market"),
+                    false);
+    ASSERT_GE(core.AddSheep(sheep, false), 0);
+    core.UpdateAllViews(nullptr, HINT_SHEEP_SET);
+    Pump();
+
+    wxMenu* operations = Frame()->GetMenuBar()->GetMenu(MENU_OPERATIONS);
+    wxMenu* eid = nullptr;
+    for (const wxMenuItem* item : operations->GetMenuItems())
+        if (item->IsSubMenu() && item->GetItemLabelText() == "Electronic ID Management")
+            eid = item->GetSubMenu();
+    ASSERT_NE(eid, nullptr);
+    std::vector<wxString> labels;
+    for (const wxMenuItem* item : eid->GetMenuItems()) labels.push_back(item->GetItemLabelText());
+    EXPECT_EQ(labels, (std::vector<wxString>{"Auto Scan IDs", "Download", "Upload"}));
+    wxMenuItem* upload = eid->FindItemByPosition(2);
+    EXPECT_EQ(upload->GetId(), WxCommandId(ID_EID_UPLOAD));
+    Frame()->GetMenuBar()->UpdateMenus();
+    EXPECT_TRUE(upload->IsEnabled());
+
+    reader.ClearReceived();
+    {
+        WizardClicker clicker("Wyndrace 2S Upload Wizard");
+        // What the toolkit does when the item is chosen.
+        eid->SendEvent(upload->GetId());
+        EXPECT_TRUE(clicker.finished);
+        EXPECT_EQ(clicker.finishText, "1 records were uploaded to the reader.");
+    }
+    EXPECT_EQ(reader.Received(), "[CSS][CSS][CEE]\r\n[EA0000000826000000000001|AB001]");
+    ASSERT_EQ(host.Messages().size(), 1u);
+    const std::string said = WToUtf8(host.Messages()[0].text);
+    EXPECT_NE(said.find("left out of the upload: their tattoos are longer than the 31 characters"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find(WToUtf8(longTattoo)), std::string::npos) << said;
+    host.Reply(IDNO);  // the added animal is not kept
+}
+
+// Without a notification service the program shows its own notices: only the newest stays on the
+// screen, and a click on it is the newest's.
+TEST_F(ReaderTrayTest, OwnNoticesShowOnlyTheNewestAndItsClickWorks) {
+    auto shownNotices = [&] {
+        std::vector<wxWindow*> shown;
+        for (wxWindow* top : wxTopLevelWindows)
+            if (top != Frame() && top->IsShown() && !wxPendingDelete.Member(top)) shown.push_back(top);
+        return shown;
+    };
+    ASSERT_TRUE(shownNotices().empty());
+    std::unique_ptr<IReaderNotifier> notifier = CreateGenericNotifier(Frame());
+    int clicked = 0;
+    notifier->Show(u"AB001 scanned", u"first", [&] { clicked = 1; });
+    Pump();
+    notifier->Show(u"AB002 scanned", u"second", [&] { clicked = 2; });
+    Pump();
+    const std::vector<wxWindow*> shown = shownNotices();
+    ASSERT_EQ(shown.size(), 1u);
+    const wxRect where = shown[0]->GetScreenRect();
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(where.GetLeft() + where.GetWidth() / 2, where.GetTop() + where.GetHeight() / 2);
+    Pump();
+    mouse.MouseClick();
+    for (int i = 0; i < 50 && clicked == 0; ++i) {
+        wxMilliSleep(10);
+        Pump();
+    }
+    EXPECT_EQ(clicked, 2);
 }
 
 TEST_F(ReaderTrayTest, UploadIsGreyForAReaderThatTakesNoUpload) {

@@ -58,6 +58,12 @@ public:
         events.push_back(Event{tattoo, date, code, parameters});
         return true;
     }
+    std::vector<CHeldEvent> EventsOf(const WString& tattoo) override {
+        std::vector<CHeldEvent> out;
+        for (const Event& e : events)
+            if (e.tattoo == tattoo) out.push_back(CHeldEvent{e.date, e.code, e.parameters});
+        return out;
+    }
 
     std::vector<CEventCodeInfo> EventCodes() override { return codes; }
     WString BreedName() override { return breed; }

@@ -340,6 +340,42 @@ TEST(Apply, ReadingsBecomeEventsOfTheirAnimalsOnly) {
     EXPECT_EQ(flock.events[1].parameters, (std::vector<WString>{u"53", u"y"}));
 }
 
+// A reader that kept its readings hands them out again: each is added once, and a reading that
+// differs in any one thing it is matched on is a reading of its own.
+TEST(Apply, AReadingTheAnimalHoldsIsNotAddedAgain) {
+    CFakeDownloadFlock flock;
+    flock.animals[u"A"] = {1, 0};
+    flock.animals[u"B"] = {2, 0};
+    const double at = COleDateTime(2024, 1, 5, 8, 30, 0).m_dt;
+    // Held already: the same weighing stored with another case of the code, a hair off the second.
+    flock.events.push_back({u"A", at + 0.2 / 86400.0, u"WEIGHING", {u"106", u"x"}});
+    std::vector<CControlEvent> events = BuildControlEvents({
+        u"[A|XXXXXXX1|20240105|083000|A|50|x]",  // held
+        u"[A|XXXXXXX1|20240105|083000|A|50|x]",  // the same reading twice in one download
+        u"[A|XXXXXXX1|20240105|083001|A|50|x]",  // a second later
+        u"[A|XXXXXXX1|20240105|083000|A|51|x]",  // another weight
+        u"[A|XXXXXXX1|20240105|083000|A|50|y]",  // another second parameter
+        u"[A|XXXXXXX2|20240105|083000|B|50|x]",  // another animal
+    });
+    MapParameters(events, {0, 1});
+    const CApplyControl control{u"Weighing", 0, WeightUnit::Kg};
+    ASSERT_TRUE(ApplyDownload(flock, {}, events, control));
+    ASSERT_TRUE(ApplyDownload(flock, {}, events, control));
+    std::vector<std::pair<WString, std::vector<WString>>> added;
+    for (size_t i = 1; i < flock.events.size(); ++i)
+        added.push_back({flock.events[i].tattoo, flock.events[i].parameters});
+    EXPECT_EQ(added, (std::vector<std::pair<WString, std::vector<WString>>>{{u"A", {u"106", u"x"}},
+                                                                            {u"A", {u"108.1", u"x"}},
+                                                                            {u"A", {u"106", u"y"}},
+                                                                            {u"B", {u"106", u"x"}}}));
+    EXPECT_EQ(flock.events[1].date, COleDateTime(2024, 1, 5, 8, 30, 1).m_dt);
+    // Another event code is another reading.
+    const CApplyControl other{u"Scanned", -1, WeightUnit::None};
+    ASSERT_TRUE(ApplyDownload(flock, {}, {events[0]}, other));
+    EXPECT_EQ(flock.events.back().code, u"Scanned");
+    EXPECT_EQ(flock.events.size(), 6u);
+}
+
 TEST(Apply, AStopEndsBetweenAnimals) {
     CFakeDownloadFlock flock;
     flock.animals[u"A"] = {0, 0};

@@ -239,10 +239,29 @@ TEST_F(Download, WithoutTheOkRecordTheDownloadFails) {
     EXPECT_EQ(records, std::vector<std::string>({"[EA0000000000000000000001|A]"}));
 }
 
-TEST_F(Download, AnEchoOtherThanTheCommandFailsInsteadOfPassingForRecords) {
-    reader.SetReply("[CSE]", std::string("[CSS][CSEOK]\r\n"));
-    EXPECT_EQ(DownloadEquivalenceTable(reader.Path(), config, Collect()), EID_NO_REPLY);
+TEST_F(Download, AnEchoOtherThanTheCommandFailsInsteadOfPassingForRecordsAndSaysSo) {
+    // Every record follows the foreign echo; the download is still refused, and the reader kept.
+    reader.SetReply("[CSE]", std::string("[CSS][EA0000000000000000000001|A]\r\n[CSEOK]\r\n"));
+    reader.SetReply("[CSW]", std::string("[CSX][A1|x]\r\n[CSWOK]\r\n"));
+    bool wrongEcho = false;
+    EXPECT_EQ(DownloadEquivalenceTable(reader.Path(), config, Collect(), {}, nullptr, &wrongEcho),
+              EID_NO_REPLY);
+    EXPECT_TRUE(wrongEcho);
+    EraseResult erase = EraseResult::Erased;
+    wrongEcho = false;
+    EXPECT_EQ(DownloadControlTable(reader.Path(), config, true, Collect(), {}, &erase, nullptr, &wrongEcho),
+              EID_NO_REPLY);
+    EXPECT_TRUE(wrongEcho);
+    EXPECT_EQ(erase, EraseResult::NotAsked);
     EXPECT_TRUE(records.empty());
+    EXPECT_EQ(reader.Received().find("[CEW]"), std::string::npos);
+    EXPECT_FALSE(reader.ControlErased());
+    // A download that fails otherwise is no wrong echo.
+    reader.SetReply("[CSW]", std::string("[CSW][A1|x]\r\n"));
+    wrongEcho = true;
+    EXPECT_EQ(DownloadControlTable(reader.Path(), config, true, Collect(), {}, &erase, nullptr, &wrongEcho),
+              EID_NO_REPLY);
+    EXPECT_FALSE(wrongEcho);
 }
 
 TEST_F(Download, TheLastControlRecordDecides) {
@@ -271,11 +290,18 @@ TEST_F(Download, TheEraseFollowsOnlyASuccessfulDownload) {
 
 TEST_F(Download, AnUnconfirmedEraseKeepsTheRecordsAndSaysSo) {
     reader.SetControlRecords({"[A0|EA00000826000000000001|20240315|134502|UK1|12.5]"});
-    reader.SetReply("[CEW]", std::nullopt);
-    EraseResult erase = EraseResult::NotAsked;
-    EXPECT_EQ(DownloadControlTable(reader.Path(), config, true, Collect(), {}, &erase), EID_OK);
-    EXPECT_EQ(erase, EraseResult::Unconfirmed);
-    EXPECT_EQ(records.size(), 2u);
+    // No reply, a garbled one, one to another command.
+    for (const std::optional<std::string>& reply :
+         {std::optional<std::string>(), std::optional<std::string>("[CEW][CEWERR]\r\n\r\n"),
+          std::optional<std::string>("[CEE][CEWOK]\r\n\r\n")}) {
+        SCOPED_TRACE(reply.value_or("nothing"));
+        reader.SetReply("[CEW]", reply);
+        records.clear();
+        EraseResult erase = EraseResult::NotAsked;
+        EXPECT_EQ(DownloadControlTable(reader.Path(), config, true, Collect(), {}, &erase), EID_OK);
+        EXPECT_EQ(erase, EraseResult::Unconfirmed);
+        EXPECT_EQ(records.size(), 2u);
+    }
 }
 
 TEST_F(Download, AStopBetweenBlocksEndsQuietlyWithoutTheErase) {

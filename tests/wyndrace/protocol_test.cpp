@@ -77,29 +77,33 @@ TEST(ReaderFields, AnEidIsReadFromItsOffsetAsAnUnsigned64BitNumber) {
 TEST(TagMessages, MessagesAreCutAtTheirLineEndSoTwoCloseReadsStayApart) {
     std::string received = "[EA0000000000000000000012\r\n[EA00000000000000000000";
     std::string message;
-    ASSERT_TRUE(TakeTagMessage(received, false, message));
+    ASSERT_TRUE(TakeTagMessage(received, message));
     EXPECT_EQ(message, "[EA0000000000000000000012");
     // The second message is not complete yet: it waits for its remaining bytes.
-    EXPECT_FALSE(TakeTagMessage(received, false, message));
+    EXPECT_FALSE(TakeTagMessage(received, message));
     received += "99";
-    ASSERT_TRUE(TakeTagMessage(received, false, message));
+    ASSERT_TRUE(TakeTagMessage(received, message));
     uint64_t eid = 0;
     ASSERT_TRUE(ParseTagMessage(message, eid));
     EXPECT_EQ(eid, 99u);
     EXPECT_TRUE(received.empty());
 }
 
-TEST(TagMessages, ShortMessagesEndAtTheirLineEndOrAtTheDeadline) {
-    std::string received = "[EA00001234\r\n[EA000056";
+TEST(TagMessages, OnlyAWholeMessageIsTakenHoweverItsPiecesCame) {
+    std::string received = "[EA00001234\r\n[EA000000082600";
     std::string message;
     uint64_t eid = 0;
-    ASSERT_TRUE(TakeTagMessage(received, false, message));
+    ASSERT_TRUE(TakeTagMessage(received, message));
     ASSERT_TRUE(ParseTagMessage(message, eid));
     EXPECT_EQ(eid, 1234u);
-    EXPECT_FALSE(TakeTagMessage(received, false, message));
-    ASSERT_TRUE(TakeTagMessage(received, true, message));
+    // A piece without its line end is no message, however long the rest takes.
+    EXPECT_FALSE(TakeTagMessage(received, message));
+    EXPECT_FALSE(TakeTagMessage(received, message));
+    received += "0000012345";
+    ASSERT_TRUE(TakeTagMessage(received, message));
     ASSERT_TRUE(ParseTagMessage(message, eid));
-    EXPECT_EQ(eid, 56u);
+    EXPECT_EQ(eid, 826000000012345u);
+    EXPECT_TRUE(received.empty());
 }
 
 TEST(TagMessages, OnlyTheFirst25BytesAreParsed) {
@@ -107,10 +111,10 @@ TEST(TagMessages, OnlyTheFirst25BytesAreParsed) {
     std::string received = "[EA0000000000000000000001[EA0000000000000000000002";
     std::string message;
     uint64_t eid = 0;
-    ASSERT_TRUE(TakeTagMessage(received, false, message));
+    ASSERT_TRUE(TakeTagMessage(received, message));
     ASSERT_TRUE(ParseTagMessage(message, eid));
     EXPECT_EQ(eid, 1u);
-    ASSERT_TRUE(TakeTagMessage(received, false, message));
+    ASSERT_TRUE(TakeTagMessage(received, message));
     ASSERT_TRUE(ParseTagMessage(message, eid));
     EXPECT_EQ(eid, 2u);
     // A message without a number after its 7th character is ignored.

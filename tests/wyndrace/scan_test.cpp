@@ -103,6 +103,30 @@ TEST_F(Scan, EveryTagReadGivesOneNoticeWithItsEid) {
     EXPECT_EQ(reader.Received(), "");
 }
 
+TEST_F(Scan, ATagCutByAPauseIsReportedWholeAndAPieceThatNeverEndsIsDropped) {
+    StartAndWaitForPort();
+    const std::string tag = CReaderSimulator::TagMessage(826000000012345ull);
+    // The pause is longer than a read's deadline: the two pieces are still one tag.
+    reader.Send(tag.substr(0, 15));
+    std::this_thread::sleep_for(std::chrono::milliseconds(3 * kDeadlineMs));
+    reader.Send(tag.substr(15));
+    ASSERT_TRUE(WaitForNotices(1));
+    // A short message without its line end is no tag either.
+    reader.Send("[EA00000042");
+    std::this_thread::sleep_for(std::chrono::milliseconds(2 * kDeadlineMs));
+    reader.Send("\r\n");
+    ASSERT_TRUE(WaitForNotices(2));
+    // A piece whose rest never comes is given up once the line stays silent, and the next tag
+    // is read as it came.
+    reader.Send(tag.substr(0, 10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(10 * kDeadlineMs));
+    reader.Send(CReaderSimulator::TagMessage(7));
+    ASSERT_TRUE(WaitForNotices(3));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2 * kDeadlineMs));
+    EXPECT_EQ(Notices(), std::vector<Notice>(
+                             {{EIDN_TAGREAD, 826000000012345ull}, {EIDN_TAGREAD, 42}, {EIDN_TAGREAD, 7}}));
+}
+
 TEST_F(Scan, AMissingPortGivesOneErrorNoticeAndThenSilence) {
     const WString missing = u"/dev/no-such-reader";
     EIDStartScan(&sink, missing.c_str(), &config);

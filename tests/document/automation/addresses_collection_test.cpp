@@ -6,6 +6,7 @@
 #include "platform/automation/slot_call.h"
 #include "support/fake_address_dialogs.h"
 #include "support/scripted_host_fixture.h"
+#include "support/enum_walk.h"
 
 namespace {
 
@@ -241,7 +242,7 @@ TEST_F(AddressesTest, DualSlots) {
     const VARIANT rawVet = static_cast<const VARIANT&>(vet), rawMarket = static_cast<const VARIANT&>(market);
     IUnknown* unk = nullptr;
     ASSERT_EQ(CallSlot(dual, 7, &unk), S_OK);
-    EXPECT_EQ(unk, doc_.GetAddressesObject()->GetControllingUnknown());
+    ExpectWalkOfItsOwn(unk, doc_.GetAddressesObject()->GetControllingUnknown());
     unk->Release();
     IAddress* address = nullptr;
     ASSERT_EQ(CallSlot(dual, 8, rawVet, &address), S_OK);

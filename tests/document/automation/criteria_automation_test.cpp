@@ -5,6 +5,7 @@
 #include "collection_document.h"
 #include "platform/automation/slot_call.h"
 #include "platform/testing/scripted_host.h"
+#include "support/enum_walk.h"
 
 namespace {
 
@@ -210,7 +211,7 @@ TEST_F(CriteriaAutomationTest, CriteriasDualSlots) {
     EXPECT_EQ(count, 1);
     IUnknown* unk = nullptr;
     ASSERT_EQ(CallSlot(dual, 7, &unk), S_OK);
-    EXPECT_EQ(unk, criterias_->GetControllingUnknown());
+    ExpectWalkOfItsOwn(unk, criterias_->GetControllingUnknown());
     unk->Release();
     IDispatch* parent = nullptr;
     ASSERT_EQ(CallSlot(dual, 10, &parent), S_OK);

@@ -7,6 +7,7 @@
 #include "platform/settings.h"
 #include "records/record_interfaces.h"
 #include "support/scripted_host_fixture.h"
+#include "support/enum_walk.h"
 
 namespace {
 
@@ -158,7 +159,7 @@ TEST_F(DocumentsTest, DualSlots) {
     EXPECT_EQ(count, 2);
     IUnknown* unk = nullptr;
     ASSERT_EQ(CallSlot(dual, 11, &unk), S_OK);
-    EXPECT_EQ(unk, documents_->GetControllingUnknown());
+    ExpectWalkOfItsOwn(unk, documents_->GetControllingUnknown());
     unk->Release();
     CComBSTR breed(u"Nobody"), file(u"/tmp/y.cvl");
     doc = reinterpret_cast<IDispatch*>(1);

@@ -6,6 +6,7 @@
 #include "platform/automation/slot_call.h"
 #include "platform/testing/scripted_host.h"
 #include "records/criteria_automation.h"
+#include "support/enum_walk.h"
 
 namespace {
 
@@ -160,10 +161,26 @@ TEST_F(RecordsTest, ASelectionCountsMatchesAndRefusesNumbers) {
 }
 
 TEST_F(RecordsTest, EnumeratingASelection) {
-    IEnumVARIANT* e = QueryInterfaceAs<IEnumVARIANT>(ramRecords_->GetNewEnum(), IID_IEnumVARIANT);
-    ramRecords_->Release();  // GetNewEnum's reference
+    IUnknown* walk = ramRecords_->GetNewEnum();
+    IEnumVARIANT* e = QueryInterfaceAs<IEnumVARIANT>(walk, IID_IEnumVARIANT);
+    walk->Release();  // GetNewEnum's reference
     ASSERT_NE(e, nullptr);
+    // A second walk started meanwhile has a position of its own, and starts at the first.
+    IUnknown* second = ramRecords_->GetNewEnum();
+    IEnumVARIANT* other = QueryInterfaceAs<IEnumVARIANT>(second, IID_IEnumVARIANT);
+    second->Release();
+    VARIANT first;
+    ASSERT_EQ(other->Next(1, &first, nullptr), S_OK);
+    VariantClear(&first);
     EXPECT_EQ(Walk(e), (std::vector<WString>{u"BRAVO", u"CHARLIE"}));
+    EXPECT_EQ(Walk(other), (std::vector<WString>{u"CHARLIE"}));
+    other->Release();
+    // Walked to its end, the collection still hands out a walk from the start.
+    walk = ramRecords_->GetNewEnum();
+    other = QueryInterfaceAs<IEnumVARIANT>(walk, IID_IEnumVARIANT);
+    walk->Release();
+    EXPECT_EQ(Walk(other), (std::vector<WString>{u"BRAVO", u"CHARLIE"}));
+    other->Release();
     e->Reset();
     EXPECT_EQ(Walk(e, 3), (std::vector<WString>{u"BRAVO", u"CHARLIE"}));
     VARIANT v[2];
@@ -279,7 +296,7 @@ TEST_F(RecordsTest, DualSlots) {
     IRecords* dual = Dual(all_.Get());
     IUnknown* unk = nullptr;
     ASSERT_EQ(CallSlot(dual, 7, &unk), S_OK);
-    EXPECT_EQ(unk, all_->GetControllingUnknown());
+    ExpectWalkOfItsOwn(unk, all_->GetControllingUnknown());
     unk->Release();
     ISheep* sheep = nullptr;
     const COleVariant delta(u"DELTA"), added(u"NEW");

@@ -7,6 +7,7 @@
 #include "platform/settings.h"
 #include "platform/strings.h"
 #include "records/event_codes.h"
+#include "support/enum_walk.h"
 
 namespace {
 
@@ -110,7 +111,12 @@ TEST_F(BreedsTest, BreedsDispatchTableAndReadOnlyProperties) {
     EXPECT_EQ(put.hr, DISP_E_EXCEPTION);
     EXPECT_EQ(put.wCode, 383);
     InvokeResult newEnum = InvokeGet(disp, DISPID_NEWENUM);
-    EXPECT_EQ(IdentityOf(newEnum.value), m_breeds->GetControllingUnknown());
+    EXPECT_NE(IdentityOf(newEnum.value), m_breeds->GetControllingUnknown());
+    auto* walk = QueryInterfaceAs<IEnumVARIANT>(newEnum.value.punkVal, IID_IEnumVARIANT);
+    ASSERT_NE(walk, nullptr);
+    EXPECT_EQ(walk->Skip(4), S_OK);
+    EXPECT_EQ(walk->Skip(1), S_FALSE);
+    walk->Release();
 }
 
 TEST_F(BreedsTest, BreedDispatchTableCountsTheDefaultEntry) {
@@ -169,7 +175,7 @@ TEST_F(BreedsTest, EveryBreedsSlotByNumber) {
     ASSERT_EQ(m_breeds->ExternalQueryInterface(IID_IBreeds, &itf), S_OK);
     IUnknown* unk = nullptr;
     EXPECT_EQ(CallSlot(itf, 7, &unk), S_OK);  // _NewEnum
-    EXPECT_EQ(unk, m_breeds->GetControllingUnknown());
+    ExpectWalkOfItsOwn(unk, m_breeds->GetControllingUnknown());
     unk->Release();
     COleVariant index(SHORT(1));
     IBreed* breed = nullptr;
@@ -311,7 +317,7 @@ TEST_F(BreedsTest, EveryEventCodesSlotByNumber) {
     ASSERT_EQ(codes->ExternalQueryInterface(IID_IEventCodes, &itf), S_OK);
     IUnknown* unk = nullptr;
     EXPECT_EQ(CallSlot(itf, 7, &unk), S_OK);
-    EXPECT_EQ(unk, codes->GetControllingUnknown());
+    ExpectWalkOfItsOwn(unk, codes->GetControllingUnknown());
     unk->Release();
     IEventCode* code = nullptr;
     EXPECT_EQ(CallSlot(itf, 8, VARIANT(Short(30)), &code), S_OK);
@@ -417,7 +423,7 @@ TEST_F(BreedsTest, ParameterListsByPositionAndEveryPropertySlot) {
     ASSERT_EQ(props->ExternalQueryInterface(IID_IEventCodeProperties, &itf), S_OK);
     IUnknown* unk = nullptr;
     EXPECT_EQ(CallSlot(itf, 7, &unk), S_OK);
-    EXPECT_EQ(unk, props->GetControllingUnknown());
+    ExpectWalkOfItsOwn(unk, props->GetControllingUnknown());
     unk->Release();
     IEventCodeProperty* prop = nullptr;
     EXPECT_EQ(CallSlot(itf, 8, VARIANT(Short(1)), &prop), S_OK);

@@ -10,6 +10,7 @@
 #include "records/lambing.h"
 #include "records/sheep.h"
 #include "records/tupping.h"
+#include "support/enum_walk.h"
 
 namespace {
 
@@ -83,7 +84,16 @@ TEST_F(HistoryTest, DispatchTablesOfTheFourCollections) {
         EXPECT_EQ(InvokeGet(c.collection, 1).value.lVal, c.count);
         EXPECT_EQ(IdentityOf(InvokeGet(c.collection, 2).value), c.parent);
         EXPECT_EQ(IdentityOf(InvokeGet(c.collection, 3).value), TestApplication().GetControllingUnknown());
-        EXPECT_EQ(IdentityOf(InvokeGet(c.collection, DISPID_NEWENUM).value), IdentityOf(c.collection));
+        // _NewEnum: a walk of its own over every element, from the first.
+        InvokeResult walk = InvokeGet(c.collection, DISPID_NEWENUM);
+        EXPECT_NE(IdentityOf(walk.value), IdentityOf(c.collection));
+        if (auto* e = QueryInterfaceAs<IEnumVARIANT>(walk.value.punkVal, IID_IEnumVARIANT)) {
+            EXPECT_EQ(e->Skip(ULONG(c.count)), S_OK);
+            EXPECT_EQ(e->Skip(1), S_FALSE);
+            e->Release();
+        } else {
+            ADD_FAILURE() << "no enumerator";
+        }
         EXPECT_EQ(InvokePut(c.collection, 1, COleVariant(LONG(0))).wCode, 383);
         // Out of range either side: error 5 with message 110; Delete the same.
         for (COleVariant bad : {COleVariant(SHORT(-1)), COleVariant(SHORT(c.count))}) {
@@ -279,7 +289,7 @@ TEST_F(HistoryTest, EverySlotOfTheFourDualInterfaces) {
         ASSERT_EQ(c.collection->ExternalQueryInterface(*c.iid, &itf), S_OK);
         IUnknown* p = nullptr;
         EXPECT_EQ(CallSlot(itf, 7, &p), S_OK);
-        EXPECT_EQ(p, c.collection->GetControllingUnknown());
+        ExpectWalkOfItsOwn(p, c.collection->GetControllingUnknown());
         p->Release();
         if (c.second != nullptr) {
             p = nullptr;

@@ -5,6 +5,7 @@
 #include "abi/dual_slots.h"
 #include "document/sheep_doc.h"
 #include "platform/automation/slot_call.h"
+#include "platform/settings.h"
 #include "records/addresses_collection.h"
 #include "records/breeds.h"
 #include "records/event.h"
@@ -73,6 +74,43 @@ TEST_F(DualFlockTest, NewAnimalsAndEventsReachTheDocument) {
     EXPECT_FALSE(flock_->AddressExists(u"NOWHERE"));
 }
 
+// The breed's codes are offered in full at every ask, whoever walked them before or walks them
+// meanwhile; an animal's events come back as they were stored.
+TEST_F(DualFlockTest, EveryAskForTheCodesWalksThemAllAndEventsReadBack) {
+    CRegistrySettings::SetString(HKEY_LOCAL_MACHINE, u"Breeds", u"Texel", Utf8ToW(CVL_DOWNLOAD_BREED));
+    doc_.SetAttribute(FARM_BREED, u"Texel");
+    const std::vector<CEventCodeInfo> first = flock_->EventCodes();
+    ASSERT_FALSE(first.empty());
+    // A client of the breed's codes stopped halfway through its own walk.
+    CEventCodes* codes = doc_.GetBreedObject()->GetEventCodesObject();
+    IUnknown* walk = codes->GetNewEnum();
+    auto* other = QueryInterfaceAs<IEnumVARIANT>(walk, IID_IEnumVARIANT);
+    walk->Release();
+    ASSERT_NE(other, nullptr);
+    VARIANT one;
+    ASSERT_EQ(other->Next(1, &one, nullptr), S_OK);
+    VariantClear(&one);
+    auto names = [](const std::vector<CEventCodeInfo>& infos) {
+        std::vector<WString> out;
+        for (const CEventCodeInfo& info : infos) out.push_back(info.name);
+        return out;
+    };
+    EXPECT_EQ(names(flock_->EventCodes()), names(first));
+    EXPECT_EQ(names(flock_->EventCodes()), names(first));
+    other->Release();
+
+    const double when = COleDateTime(2024, 5, 6, 7, 8, 9).m_dt;
+    EXPECT_TRUE(flock_->EventsOf(u"AB").empty());
+    ASSERT_TRUE(flock_->AddEvent(u"AB", when, u"Weighing", {u"106"}));
+    const std::vector<CHeldEvent> held = flock_->EventsOf(u"AB");
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_EQ(held[0].date, when);
+    EXPECT_EQ(held[0].code, u"Weighing");
+    EXPECT_EQ(held[0].parameters, std::vector<WString>{u"106"});
+    EXPECT_TRUE(SameReading(held[0], when, u"Weighing", {u"106"}));
+    EXPECT_TRUE(flock_->EventsOf(u"3").empty());
+}
+
 TEST(DualFlockSlots, TheSlotNumbersHold) {
     EXPECT_EQ(SlotIndexOf(&IDocument::get_Application), size_t(dual_slots::document::kGetApplication));
     EXPECT_EQ(SlotIndexOf(&IDocument::get_Breed), size_t(dual_slots::document::kGetBreed));
@@ -82,6 +120,11 @@ TEST(DualFlockSlots, TheSlotNumbersHold) {
     EXPECT_EQ(SlotIndexOf(&ISheep::get__ElectronicID), size_t(dual_slots::sheep::kGetEidNumber));
     EXPECT_EQ(SlotIndexOf(&ISheep::put__ElectronicID), size_t(dual_slots::sheep::kPutEidNumber));
     EXPECT_EQ(SlotIndexOf(&IEvents::Add), size_t(dual_slots::events::kAdd));
+    EXPECT_EQ(SlotIndexOf(&IEvents::Item), size_t(dual_slots::events::kItem));
+    EXPECT_EQ(SlotIndexOf(&IEvents::get_Count), size_t(dual_slots::events::kCount));
+    EXPECT_EQ(SlotIndexOf(&IEvent::get_Value), size_t(dual_slots::event::kGetValue));
+    EXPECT_EQ(SlotIndexOf(&IEvent::get_Date), size_t(dual_slots::event::kGetDate));
+    EXPECT_EQ(SlotIndexOf(&IEvent::get_Parameters), size_t(dual_slots::event::kGetParameters));
     EXPECT_EQ(SlotIndexOf(&IBreed::get_Name), size_t(dual_slots::breed::kGetName));
     EXPECT_EQ(SlotIndexOf(&IBreed::get_EventCodes), size_t(dual_slots::breed::kGetEventCodes));
     EXPECT_EQ(SlotIndexOf(&IBreed::ValidateTattoo), size_t(dual_slots::breed::kValidateTattoo));

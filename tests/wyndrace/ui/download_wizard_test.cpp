@@ -150,6 +150,144 @@ TEST_F(DownloadWizard, EquivalenceTableSetsEidsAndSetsUpANewAnimal) {
     EXPECT_EQ(again.FindSheep(u"NEW1")->GetSex(), SEX_RAM);
 }
 
+// Two downloads of the equivalence table in a row: the second offers the same review.
+TEST_F(DownloadWizard, TheEquivalenceTableDownloadsTwiceInARow) {
+    reader.SetEquivalenceRecords({Eq(5, "B2"), Eq(9, "C3")});
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<std::function<int(wxDialog&)>> steps{[&](wxDialog& dialog) {
+            StartDownload(dialog, false, false);
+            EXPECT_TRUE(LeavesTransfer(dialog));
+            EXPECT_EQ(ActiveId(dialog), kDownloadReviewPageId);
+            auto* review = dynamic_cast<CDownloadWizard11*>(Sheet(dialog).GetFlow().GetActivePage());
+            if (!review) return int(wxID_CANCEL);
+            EXPECT_EQ(review->GetModel().OpenQuestions(), round == 0 ? 1 : 0);
+            if (round == 0)
+                for (long i = 0; i < review->GetList()->GetItemCount(); ++i) review->DecideItem(i);
+            Sheet(dialog).PressNext();
+            Pump();
+            EXPECT_EQ(ActiveId(dialog), kDownloadFinishPageId);
+            Sheet(dialog).PressFinish();
+            return int(wxID_OK);
+        }};
+        if (round == 0) {
+            steps.push_back(Says("Please review the errors in the downloaded data."));
+            steps.push_back(Says("Do you want to update the EID of C3 to 0000000000000009?", wxID_YES));
+        }
+        EXPECT_EQ(Run(std::move(steps)), 1);
+    }
+    EXPECT_EQ(doc.FindSheep(u"C3")->GetElectronicID(), 9u);
+}
+
+// The control download's pages after the transfer: Weighing, the reading's first value as the
+// weight, in kilograms, then Finish.
+int FinishWeighings(wxDialog& dialog) {
+    CUploadWizard& sheet = dynamic_cast<CUploadWizard&>(dialog);
+    auto* type = dynamic_cast<CDownloadWizard15*>(sheet.GetFlow().GetActivePage());
+    EXPECT_NE(type, nullptr);
+    if (!type) return int(wxID_CANCEL);
+    // Every download offers the breed's codes, the first since the program started as the next.
+    EXPECT_TRUE(type->GetCodes()->SetStringSelection("Weighing"))
+        << wxJoin(type->GetCodes()->GetStrings(), ',');
+    sheet.PressNext();
+    auto* mapping = dynamic_cast<CDownloadWizard16*>(sheet.GetFlow().GetActivePage());
+    EXPECT_NE(mapping, nullptr);
+    if (!mapping) return int(wxID_CANCEL);
+    // The plug-in's parameter name whole, its last letter included.
+    EXPECT_EQ(mapping->GetRow(0).label->GetLabel(), "Please select how to process the 'param4.0' parameter");
+    Click(mapping->GetRow(0).read);
+    mapping->GetRow(0).field->SetSelection(0);
+    sheet.PressNext();
+    auto* validation = dynamic_cast<CDownloadWizard17*>(sheet.GetFlow().GetActivePage());
+    EXPECT_NE(validation, nullptr);
+    if (!validation) return int(wxID_CANCEL);
+    EXPECT_TRUE(validation->ChooseUnit(WeightUnit::Kg));
+    sheet.PressNext();
+    Pump();
+    EXPECT_EQ(sheet.GetFlow().GetActivePage() ? sheet.GetFlow().GetActivePage()->GetTemplateId() : 0,
+              kDownloadFinishPageId);
+    sheet.PressFinish();
+    return int(wxID_OK);
+}
+
+// The reading without a tattoo goes to C3.
+int MapToC3(wxDialog& dialog) {
+    if (auto* box = dynamic_cast<wxMessageDialog*>(&dialog)) ADD_FAILURE() << box->GetMessage();
+    auto& map = dynamic_cast<CMapSheep&>(dialog);
+    map.GetAnimals()->SetStringSelection("C3");
+    wxCommandEvent chosen(wxEVT_COMBOBOX, IDC_DL_ANIMALS);
+    map.GetAnimals()->GetEventHandler()->ProcessEvent(chosen);
+    map.PressOk();
+    return map.GetReturnCode();
+}
+
+// The reader does not confirm the erase: the farmer is told that it may still hold the readings,
+// and the next download, which hands them out again, adds none of them twice.
+TEST_F(DownloadWizard, AnUnconfirmedEraseIsSaidAndTheNextDownloadAddsNoReadingTwice) {
+    reader.SetControlRecords({"[A1|XXXXXXX0000000000000005|20240105|083000|B2|50]",
+                              "[A1|XXXXXXX0000000000000042|20240105|083100||25]"});
+    reader.SetReply("[CEW]", std::nullopt);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        Messages().clear();
+        std::vector<std::function<int(wxDialog&)>> steps{[&](wxDialog& dialog) {
+            StartDownload(dialog, true, true);
+            EXPECT_TRUE(LeavesTransfer(dialog));
+            EXPECT_EQ(ActiveId(dialog), kDownloadEventTypePageId);
+            EXPECT_EQ(Messages().size(), 1u);
+            if (!Messages().empty()) {
+                EXPECT_NE(
+                    Messages()[0].text.find("did not confirm that it erased them: it may still hold them"),
+                    std::string::npos)
+                    << Messages()[0].text;
+                EXPECT_EQ(Messages()[0].type, unsigned(MB_ICONEXCLAMATION));
+            }
+            return FinishWeighings(dialog);
+        }};
+        // The second time the reading's EID already names C3.
+        if (round == 0) steps.push_back(&MapToC3);
+        EXPECT_EQ(Run(std::move(steps)), 1);
+        EXPECT_NE(reader.Received().find("[CEW]"), std::string::npos);
+        reader.ClearReceived();
+    }
+    CSheepDoc again;
+    Reopen(again);
+    CSheep* b2 = again.FindSheep(u"B2");
+    CSheep* c3 = again.FindSheep(u"C3");
+    ASSERT_TRUE(b2 && c3);
+    ASSERT_EQ(b2->GetEventCount(), 1);
+    EXPECT_EQ(b2->GetEventAt(0)->GetParameters(), std::vector<WString>{u"106"});
+    ASSERT_EQ(c3->GetEventCount(), 1);
+    EXPECT_EQ(c3->GetEventAt(0)->GetParameters(), std::vector<WString>{u"53"});
+}
+
+// An echo other than the command: refused though every record came, with the reason and the
+// reader's readings named; nothing erased, nothing changed.
+TEST_F(DownloadWizard, ARefusedEchoSaysWhyAndThatTheReadingsAreStillOnTheReader) {
+    reader.SetReply("[CSW]",
+                    std::string("[CSX][A1|XXXXXXX0000000000000005|20240105|083000|B2|50]\r\n[CSWOK]\r\n"));
+    const int result = Run({[&](wxDialog& dialog) {
+        StartDownload(dialog, true, true);
+        EXPECT_TRUE(LeavesTransfer(dialog));
+        EXPECT_EQ(ActiveId(dialog), kDownloadTypePageId);
+        EXPECT_EQ(Messages().size(), 1u);
+        if (!Messages().empty()) {
+            EXPECT_NE(Messages()[0].text.find(
+                          "answered the download command with something other than the command"),
+                      std::string::npos)
+                << Messages()[0].text;
+            EXPECT_NE(Messages()[0].text.find("Nothing was erased: everything is still on the reader"),
+                      std::string::npos);
+        }
+        Sheet(dialog).PressCancel();
+        return int(wxID_CANCEL);
+    }});
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(reader.Received().find("[CEW]"), std::string::npos);
+    EXPECT_FALSE(reader.ControlErased());
+    EXPECT_EQ(doc.FindSheep(u"B2")->GetEventCount(), 0);
+}
+
 class ControlDownload : public DownloadWizard, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(ControlDownload, ReadingsBecomeWeighingsAndTheReaderIsErasedOnlyWhenAsked) {
@@ -161,40 +299,12 @@ TEST_P(ControlDownload, ReadingsBecomeWeighingsAndTheReaderIsErasedOnlyWhenAsked
             StartDownload(dialog, true, erase);
             EXPECT_TRUE(LeavesTransfer(dialog));
             EXPECT_EQ(ActiveId(dialog), kDownloadEventTypePageId);
-            auto* type = dynamic_cast<CDownloadWizard15*>(Sheet(dialog).GetFlow().GetActivePage());
-            EXPECT_TRUE(type->GetCodes()->SetStringSelection("Weighing"))
-                << wxJoin(type->GetCodes()->GetStrings(), ',');
-            Sheet(dialog).PressNext();
-            auto* mapping = dynamic_cast<CDownloadWizard16*>(Sheet(dialog).GetFlow().GetActivePage());
-            EXPECT_NE(mapping, nullptr);
-            if (!mapping) return int(wxID_CANCEL);
-            // The plug-in's parameter name whole, its last letter included.
-            EXPECT_EQ(mapping->GetRow(0).label->GetLabel(),
-                      "Please select how to process the 'param4.0' parameter");
-            Click(mapping->GetRow(0).read);
-            mapping->GetRow(0).field->SetSelection(0);
-            Sheet(dialog).PressNext();
-            auto* validation = dynamic_cast<CDownloadWizard17*>(Sheet(dialog).GetFlow().GetActivePage());
-            EXPECT_NE(validation, nullptr);
-            if (!validation) return int(wxID_CANCEL);
-            EXPECT_TRUE(validation->ChooseUnit(WeightUnit::Kg));
-            Sheet(dialog).PressNext();
-            Pump();
-            EXPECT_EQ(ActiveId(dialog), kDownloadFinishPageId);
-            Sheet(dialog).PressFinish();
-            return int(wxID_OK);
+            return FinishWeighings(dialog);
         },
-        [&](wxDialog& dialog) {
-            if (auto* box = dynamic_cast<wxMessageDialog*>(&dialog)) ADD_FAILURE() << box->GetMessage();
-            auto& map = dynamic_cast<CMapSheep&>(dialog);
-            map.GetAnimals()->SetStringSelection("C3");
-            wxCommandEvent chosen(wxEVT_COMBOBOX, IDC_DL_ANIMALS);
-            map.GetAnimals()->GetEventHandler()->ProcessEvent(chosen);
-            map.PressOk();
-            return map.GetReturnCode();
-        },
+        &MapToC3,
     });
     EXPECT_EQ(result, 1);
+    EXPECT_TRUE(Messages().empty());
     EXPECT_EQ(reader.ControlErased(), erase);
     CSheepDoc again;
     Reopen(again);
@@ -209,6 +319,19 @@ TEST_P(ControlDownload, ReadingsBecomeWeighingsAndTheReaderIsErasedOnlyWhenAsked
     EXPECT_EQ(b2->GetEventAt(0)->GetDate().m_dt, COleDateTime(2024, 1, 5, 8, 30, 0).m_dt);
     ASSERT_EQ(c3->GetEventCount(), 1);
     EXPECT_EQ(c3->GetEventAt(0)->GetParameters(), std::vector<WString>{u"53"});
+
+    // A second control download straight after: the breed's codes are offered again. An erased
+    // reader has no readings left; one that kept them adds none twice.
+    if (erase) reader.SetControlRecords({"[A1|XXXXXXX0000000000000005|20240106|090000|B2|52]"});
+    EXPECT_EQ(Run({[&](wxDialog& dialog) {
+                  StartDownload(dialog, true, erase);
+                  EXPECT_TRUE(LeavesTransfer(dialog));
+                  EXPECT_EQ(ActiveId(dialog), kDownloadEventTypePageId);
+                  return FinishWeighings(dialog);
+              }}),
+              1);
+    EXPECT_EQ(doc.FindSheep(u"B2")->GetEventCount(), erase ? 2 : 1);
+    EXPECT_EQ(doc.FindSheep(u"C3")->GetEventCount(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(EraseOrNot, ControlDownload, ::testing::Bool());
