@@ -397,7 +397,10 @@ TEST_F(ReaderTrayTest, UploadFromTheMenuNamesTheAnimalsLeftOutBeforeSending) {
 
 // Without a notification service the program shows its own notices: only the newest stays on the
 // screen, and a click on it is the newest's.
-TEST_F(ReaderTrayTest, OwnNoticesShowOnlyTheNewestAndItsClickWorks) {
+// The click is the display's own pointer: on a display of its own.
+class ReaderTrayByHand : public ReaderTrayTest {};
+
+TEST_F(ReaderTrayByHand, OwnNoticesShowOnlyTheNewestAndItsClickWorks) {
     auto shownNotices = [&] {
         std::vector<wxWindow*> shown;
         for (wxWindow* top : wxTopLevelWindows)
