@@ -765,9 +765,11 @@ void* ApplyXslSafely(void* compiled, void* input, bool readFiles, std::string* m
 
 namespace {
 
-// The text of the top-level records handed to the style sheet at a time: enough that the style
-// sheet's set-up is paid rarely, little enough that their tree stays small beside the flock (an
-// animal's records vary from a few lines to thousands). A larger record is a batch of its own.
+// The top-level records handed to the style sheet at a time, and at most their text: enough that
+// the style sheet's set-up is paid rarely, few enough that its node sets stay small (libxslt slows
+// down on large ones) and the tree small beside the flock (an animal's records vary from a few lines
+// to thousands). A larger record is a batch of its own.
+constexpr size_t kValidatorBatchRecords = 5;
 constexpr long kValidatorBatchBytes = 64 * 1024;
 
 // Applies the style sheet to a document that holds a copy of the root and a batch of its records.
@@ -831,7 +833,7 @@ bool RunXmlValidator(const std::string& xsl, const std::string& path, WString* r
     std::unique_ptr<xsltStylesheet, void (*)(xsltStylesheetPtr)> styleHolder(style, &xsltFreeStylesheet);
     // The file is read as a stream: only the root and the batch of records being checked are a tree.
     std::unique_ptr<xmlTextReader, void (*)(xmlTextReaderPtr)> reader(
-        xmlReaderForFile(path.c_str(), nullptr, kParseOptions | XML_PARSE_NODICT), &xmlFreeTextReader);
+        xmlReaderForFile(path.c_str(), nullptr, kParseOptions), &xmlFreeTextReader);
     std::string messages;
     bool ok = reader != nullptr;
     xmlNodePtr root = nullptr;
@@ -860,7 +862,8 @@ bool RunXmlValidator(const std::string& xsl, const std::string& path, WString* r
                 batches.Add(root, record);
                 // Past the record: the reader frees its tree as it goes on.
                 step = xmlTextReaderNext(reader.get());
-                if (xmlTextReaderByteConsumed(reader.get()) - batchStart >= kValidatorBatchBytes)
+                if (batches.Size() == kValidatorBatchRecords ||
+                    xmlTextReaderByteConsumed(reader.get()) - batchStart >= kValidatorBatchBytes)
                     ok = batches.Apply(root);
                 continue;
             }

@@ -7,7 +7,6 @@
 #include <libxml/xmlmemory.h>
 #include <malloc.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -38,13 +37,13 @@ inline void* ThrowingAllocate(size_t n) {
     return p;
 }
 
+// In place where it can be, as libxml2 grows its buffers often: a block that has grown cannot be
+// refused after the fact, so a reallocation is never refused (a limit still counts what it takes).
 inline void* XmlRealloc(void* p, size_t n) {
-    void* moved = Allocate(n);
-    if (!moved) return nullptr;
-    if (p) {
-        std::memcpy(moved, p, std::min(n, malloc_usable_size(p)));
-        Free(p);
-    }
+    if (!p) return Allocate(n);
+    HeapGive(p);
+    void* moved = std::realloc(p, n ? n : 1);
+    HeapTake(moved ? moved : p);
     return moved;
 }
 
