@@ -4,8 +4,11 @@
 //           libxml2's event-driven parser with empty callbacks over the same file;
 //   import: the reading pass into an empty flock against the same empty pass, with the peak heap
 //           (ours and libxml2's) against the heap of the flock opened from its data file;
-//   validator: the shipped breed's style sheet, which needs the file as a tree, against the same
-//           empty pass, with its peak heap.
+//   validator: the shipped breed's style sheet, over the file a batch of records at a time, against
+//           the same empty pass, with its peak heap;
+//   whole import: File Import of the file into an empty flock as the farmer runs it (the schema,
+//           the checking pass, the breed's validator and the reading) against the same empty pass,
+//           with its peak heap against the heap of the flock opened from its data file.
 // Times are taken with the heap counter off; each peak heap comes from a pass of its own.
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
@@ -14,8 +17,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <new>
@@ -28,6 +31,7 @@
 #include "platform/host.h"
 #include "platform/settings.h"
 #include "records/criteria.h"
+#include "tests/support/heap_hooks.h"
 
 namespace {
 
@@ -48,61 +52,15 @@ void Count(int64_t bytes) {
     }
 }
 
-void* Allocate(size_t size) {
-    void* p = std::malloc(size ? size : 1);
-    if (!p) throw std::bad_alloc();
-    if (Counting()) Count(int64_t(malloc_usable_size(p)));
-    return p;
-}
-
-void Free(void* p) {
-    if (!p) return;
-    if (Counting()) Count(-int64_t(malloc_usable_size(p)));
-    std::free(p);
-}
-
-// libxml2's own allocations are counted with ours.
-void* XmlMalloc(size_t n) {
-    void* p = std::malloc(n ? n : 1);
-    if (p && Counting()) Count(int64_t(malloc_usable_size(p)));
-    return p;
-}
-void* XmlRealloc(void* p, size_t n) {
-    const bool counting = Counting();
-    const int64_t before = counting && p ? int64_t(malloc_usable_size(p)) : 0;
-    void* q = std::realloc(p, n);
-    if (q && counting) Count(int64_t(malloc_usable_size(q)) - before);
-    return q;
-}
-void XmlFree(void* p) {
-    Free(p);
-}
-char* XmlStrdup(const char* s) {
-    const size_t n = std::strlen(s) + 1;
-    auto* p = static_cast<char*>(XmlMalloc(n));
-    if (p) std::memcpy(p, s, n);
-    return p;
-}
-
 }  // namespace
 
-void* operator new(size_t n) {
-    return Allocate(n);
+bool HeapTake(void* p) {
+    if (Counting()) Count(int64_t(malloc_usable_size(p)));
+    return true;
 }
-void* operator new[](size_t n) {
-    return Allocate(n);
-}
-void operator delete(void* p) noexcept {
-    Free(p);
-}
-void operator delete[](void* p) noexcept {
-    Free(p);
-}
-void operator delete(void* p, size_t) noexcept {
-    Free(p);
-}
-void operator delete[](void* p, size_t) noexcept {
-    Free(p);
+
+void HeapGive(void* p) {
+    if (Counting()) Count(-int64_t(malloc_usable_size(p)));
 }
 
 namespace {
@@ -130,12 +88,20 @@ struct Fixture {
     CXmlSchema schema;
     int64_t openHeap = 0;
     Fixture() {
-        xmlMemSetup(&XmlFree, &XmlMalloc, &XmlRealloc, &XmlStrdup);
+        // libxml2's own allocations are counted with ours.
+        InstallXmlHeapHooks();
         const std::filesystem::path settings = std::filesystem::path(WorkFile("exchange-settings"));
         std::filesystem::create_directories(settings / "machine");
         std::filesystem::create_directories(settings / "user");
         setenv("CVL_MACHINE_CONFIG_DIR", (settings / "machine").c_str(), 1);
         setenv("CVL_USER_CONFIG_DIR", (settings / "user").c_str(), 1);
+        // The installed schema, which File Import looks for.
+        std::filesystem::create_directories(settings / "prefix/share/corvalen");
+        std::filesystem::copy_file(CVL_XML_SCHEMA_FILE, settings / "prefix/share/corvalen/corvalen.xsd",
+                                   std::filesystem::copy_options::overwrite_existing);
+        std::ofstream(settings / "prefix/share/corvalen/components")
+            << "Schema=share/corvalen/corvalen.xsd\n";
+        setenv("CVL_INSTALL_PREFIX", (settings / "prefix").c_str(), 1);
         CRegistrySettings::SetString(HKEY_LOCAL_MACHINE, u"Breeds", u"General Sheep", Utf8ToW(CVL_GENERAL_BREED));
         doc = bench::MakeOpenFlock();
         doc->LoadBreedPlugIn(u"General Sheep", true);
@@ -211,7 +177,7 @@ void BM_Export(benchmark::State& state) {
     state.counters["save_ms"] = save / double(state.iterations()) * 1e3;
     state.counters["export_ms"] = exported / double(state.iterations()) * 1e3;
     state.counters["ratio"] = exported / save;
-    state.counters["goal"] = 3;
+    state.counters["goal"] = 2;
 }
 
 void BM_CheckPass(benchmark::State& state) {
@@ -245,7 +211,8 @@ void PrepareImport(CSheepDoc& doc) {
     doc.SetAttribute(FARM_BREED, u"General Sheep");
 }
 
-void BM_ImportPass(benchmark::State& state) {
+// An import into an empty flock against the empty pass, and its peak heap against the flock's.
+void ImportAgainstEmptyPass(benchmark::State& state, bool (*import)(const Fixture&, CSheepDoc&)) {
     Fixture& f = Files();
     // The peak heap of a first import, counted from its start: ours and libxml2's blocks.
     int64_t peak = 0;
@@ -254,31 +221,35 @@ void BM_ImportPass(benchmark::State& state) {
         PrepareImport(doc);
         const int64_t base = g_live.load();
         g_peak.store(base);
-        if (!ImportInto(f, doc)) state.SkipWithError("the flock did not come back");
+        if (!import(f, doc)) state.SkipWithError("the flock did not come back");
         peak = g_peak.load() - base;
     }
-    double empty = 0, import = 0;
+    double empty = 0, imported = 0;
     g_counting = false;
     for (auto _ : state) {
         empty += EmptyPass(f.xml);
         CSheepDoc doc;
         PrepareImport(doc);
         const auto start = std::chrono::steady_clock::now();
-        if (!ImportInto(f, doc)) state.SkipWithError("the flock did not come back");
+        if (!import(f, doc)) state.SkipWithError("the flock did not come back");
         const double i = bench::Seconds(start);
-        import += i;
+        imported += i;
         state.SetIterationTime(i);
     }
     g_counting = true;
     Describe(state, f);
     state.counters["empty_ms"] = empty / double(state.iterations()) * 1e3;
-    state.counters["import_ms"] = import / double(state.iterations()) * 1e3;
-    state.counters["ratio"] = import / empty;
+    state.counters["import_ms"] = imported / double(state.iterations()) * 1e3;
+    state.counters["ratio"] = imported / empty;
     state.counters["goal"] = 3;
     state.counters["peak_MB"] = double(peak) / 1e6;
     state.counters["open_heap_MB"] = double(f.openHeap) / 1e6;
     state.counters["heap_ratio"] = double(peak) / double(f.openHeap);
     state.counters["heap_goal"] = 2;
+}
+
+void BM_ImportPass(benchmark::State& state) {
+    ImportAgainstEmptyPass(state, &ImportInto);
 }
 
 void BM_BreedValidator(benchmark::State& state) {
@@ -310,10 +281,20 @@ void BM_BreedValidator(benchmark::State& state) {
     state.counters["heap_ratio"] = double(peak) / double(f.openHeap);
 }
 
+// File Import as a whole into an empty flock; false when the flock did not come back whole.
+bool ImportWhole(const Fixture& f, CSheepDoc& doc) {
+    return ImportFile(doc, f.xml) && doc.GetSheepCount() == f.doc->GetSheepCount();
+}
+
+void BM_WholeImport(benchmark::State& state) {
+    ImportAgainstEmptyPass(state, &ImportWhole);
+}
+
 }  // namespace
 
 BENCHMARK(BM_Export)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CheckPass)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ImportPass)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_BreedValidator)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_WholeImport)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_MAIN();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <unordered_set>
 
 #include "document/doc_commands.h"
 #include "document/midpoint_search.h"
@@ -150,10 +151,13 @@ int CSheepDoc::AddSheep(CSheep* sheep, bool makeCurrent) {
     sheep->SetDocument(this);
     const WString& key = sheep->GetTattoo();
     int index = 0;
-    if (FindSheepIndex(key, &index)) {
+    const bool exists = FindSheepIndex(key, &index);
+    if (m_pImportUndo) m_pImportUndo->Record(sheep, exists ? m_flock[size_t(index)].Get() : nullptr);
+    if (exists) {
         CSheep* existing = m_flock[size_t(index)].Get();
         if (CvlMessageBox(IDS_OVERWRITE_SHEEP, {key, m_strTitle}, MB_YESNO | MB_ICONQUESTION | MB_HELP) !=
             IDYES) {
+            if (m_pImportUndo) m_pImportUndo->Forget();
             // The new animal may have filed its EID under the existing key while it was being made;
             // the map goes back to naming only what the flock holds.
             uint64_t eid = sheep->GetElectronicID();
@@ -192,6 +196,56 @@ int CSheepDoc::AddSheep(CSheep* sheep, bool makeCurrent) {
     }
     SetModifiedFlag();
     return index;
+}
+
+CImportUndo::CImportUndo(CSheepDoc& doc)
+    : m_doc(doc),
+      m_pOuter(doc.m_pImportUndo),
+      m_farmDetails(doc.m_farmDetails),
+      m_strCurrent(doc.m_strCurrent),
+      m_bModified(doc.IsModified()) {
+    doc.m_pImportUndo = this;
+}
+
+CImportUndo::~CImportUndo() {
+    m_doc.m_pImportUndo = m_pOuter;
+}
+
+void CImportUndo::Record(CSheep* added, CSheep* replaced) {
+    m_steps.push_back({CRefPtr<CSheep>(added), CRefPtr<CSheep>(replaced)});
+}
+
+void CImportUndo::Forget() {
+    m_steps.pop_back();
+}
+
+void CImportUndo::TakeBack() {
+    CSheepDoc& doc = m_doc;
+    // In one pass over the flock: an import of many animals is taken back as quickly as it came.
+    std::unordered_set<const CSheep*> added;
+    for (const Step& step : m_steps) added.insert(step.added.Get());
+    std::erase_if(doc.m_flock, [&](const CRefPtr<CSheep>& sheep) {
+        if (!added.count(sheep.Get())) return false;
+        doc.UnfileSheep(*sheep, false);
+        sheep->SetDocument(nullptr);
+        return true;
+    });
+    // The first animal an import replaced under a key is the one that was there.
+    for (Step& step : m_steps) {
+        int index = 0;
+        if (!step.replaced || doc.FindSheepIndex(step.replaced->GetTattoo(), &index)) continue;
+        step.replaced->SetDocument(&doc);
+        doc.m_flock.insert(doc.m_flock.begin() + index, step.replaced);
+        doc.FileSheep(step.replaced.Get());
+    }
+    m_steps.clear();
+    doc.m_droppedEIDs.clear();
+    doc.m_farmDetails = m_farmDetails;
+    doc.m_history.Clear();
+    int current = -1;
+    doc.SetCurrent(!m_strCurrent.empty() && doc.FindSheepIndex(m_strCurrent, &current) ? current : -1);
+    doc.SetModifiedFlag(m_bModified);
+    doc.UpdateAllViews(nullptr, HINT_SHEEP_SET | HINT_SHEEP | HINT_CURRENT);
 }
 
 void CSheepDoc::UnfileSheep(const CSheep& sheep, bool searchOthers) {

@@ -301,11 +301,13 @@ public:
     bool IsReadOnly() const { return m_file.m_bReadOnly; }
     CDocumentFile& GetFile() { return m_file; }
     void SetShell(IDocumentShell* shell) { m_file.m_pShell = shell; }
-    // The save's system calls (tests make them fail); null for the system's.
+    // The system calls of the saves and exports (tests make them fail); null for the system's.
     void SetFileOps(IFileOps* ops) { m_file.m_pFileOps = ops; }
+    IFileOps& GetFileOps() const { return m_file.m_pFileOps ? *m_file.m_pFileOps : SystemFileOps(); }
 
 private:
     friend class CDroppedEIDReport;
+    friend class CImportUndo;
     struct DroppedEID {
         WString tattoo;
         uint64_t eid;
@@ -344,6 +346,35 @@ private:
     CRefPtr<CWebXMLResponse> m_lastResponse;
     std::vector<DroppedEID> m_droppedEIDs;
     int m_nEIDReports = 0;
+    class CImportUndo* m_pImportUndo = nullptr;  // the import that keeps what AddSheep changes
+};
+
+// Keeps what an import changes in the document from its start (the animals added and those they
+// replaced, the farm details, the current animal, the modified flag), so that an import stopped
+// for want of memory can be taken back whole. One at a time; the last one made keeps the record.
+class CImportUndo {
+public:
+    explicit CImportUndo(CSheepDoc& doc);
+    ~CImportUndo();
+    CImportUndo(const CImportUndo&) = delete;
+    CImportUndo& operator=(const CImportUndo&) = delete;
+
+    // Before AddSheep changes the flock; Forget when it did not.
+    void Record(CSheep* added, CSheep* replaced);
+    void Forget();
+    // Puts the document back as it was when this was made, and tells the views.
+    void TakeBack();
+
+private:
+    struct Step {
+        CRefPtr<CSheep> added, replaced;
+    };
+    CSheepDoc& m_doc;
+    CImportUndo* m_pOuter;
+    std::vector<Step> m_steps;
+    std::map<uint16_t, WString> m_farmDetails;
+    WString m_strCurrent;
+    bool m_bModified;
 };
 
 // Animals filed while it is open that lose their EID are told of in one message when it closes:

@@ -285,8 +285,7 @@ bool CSheepDoc::OnSaveDocument(const std::string& path) {
     bool ownershipKept = true;
     try {
         ownershipKept = SaveDataFile(
-            path, [this](CArchive& ar) { Serialize(ar); }, &summary,
-            m_file.m_pFileOps ? *m_file.m_pFileOps : SystemFileOps(),
+            path, [this](CArchive& ar) { Serialize(ar); }, &summary, GetFileOps(),
             m_file.m_kept ? &*m_file.m_kept : nullptr);
     } catch (const CFileException& e) {
         if (!e.NewFileInPlace()) {

@@ -20,6 +20,7 @@ constexpr unsigned IDS_IMPORTING = 1025;
 CVL_MESSAGE_HELP(IDS_UPDATE_PLUGIN, IDS_INSTALL_BREED);
 
 const char16_t kImportFailed[] = u"Failed to import file";
+const char16_t kTakenBack[] = u"\nNothing of the file was imported: the flock is as it was before.";
 const char16_t kNoSchema[] =
     u"The XML schema of the program cannot be found, so the file cannot be checked. Please repair the "
     u"program's installation.";
@@ -66,6 +67,10 @@ bool CSheepDoc::ImportXML(const std::string& path) {
         case CXmlCheckResult::WrongNamespace:
             CvlMessageBox(IDS_BAD_NAMESPACE, {CvlXmlNamespace()}, MB_OK | MB_ICONERROR);
             return false;
+        case CXmlCheckResult::OutOfMemory:
+            CvlMessageBoxText(FormatW("There is not enough memory to check %s.", path.c_str()) + kTakenBack,
+                              MB_OK | MB_ICONERROR);
+            return false;
         default:
             ShowParseError(path, check);
             return false;
@@ -76,9 +81,13 @@ bool CSheepDoc::ImportXML(const std::string& path) {
             CvlMessageBox(IDS_NO_BREED_XSL, MB_OK | MB_ICONERROR);
             return false;
         }
-        bool badStyle = false;
-        if (!RunXmlValidator(xsl, path, &reason, &badStyle)) {
-            if (badStyle) {
+        bool badStyle = false, outOfMemory = false;
+        if (!RunXmlValidator(xsl, path, &reason, &badStyle, &outOfMemory)) {
+            if (outOfMemory) {
+                CvlMessageBoxText(
+                    FormatW("There is not enough memory to check %s.", path.c_str()) + kTakenBack,
+                    MB_OK | MB_ICONERROR);
+            } else if (badStyle) {
                 CXmlParseErrorInfo info;
                 info.reason = reason;
                 CvlMessageBoxText(FormatParseError(nullptr, info), MB_OK | MB_ICONERROR);
@@ -88,12 +97,29 @@ bool CSheepDoc::ImportXML(const std::string& path) {
             return false;
         }
     }
+    CImportUndo undo(*this);
     CDroppedEIDReport dropped(*this);
     CProgressScope progress(IDS_IMPORTING, check.topLevelRecords);
     CXmlReader reader(1, this, this);
     m_importedAddresses.clear();
     m_strLastImported.clear();
-    const bool read = reader.ParseFile(path);
+    bool read = false;
+    try {
+        read = reader.ParseFile(path);
+    } catch (const std::bad_alloc&) {
+        // Outside the reading's records (its buffers): the reader has let go of what it held.
+        undo.TakeBack();
+        m_strLastImported.clear();
+        CvlMessageBoxText(FormatW("There is not enough memory to read %s.", path.c_str()) + kTakenBack,
+                          MB_OK | MB_ICONERROR);
+        return false;
+    }
+    if (reader.RanOutOfMemory()) {
+        undo.TakeBack();
+        m_strLastImported.clear();
+        CvlMessageBoxText(reader.GetFailure().text + kTakenBack, MB_OK | MB_ICONERROR);
+        return false;
+    }
     ShowLastImported();
     if (!read) reader.ShowFailure();
     return read;

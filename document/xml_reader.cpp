@@ -2,6 +2,7 @@
 
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
+#include <libxml/xmlreader.h>
 #include <libxml/xmlschemas.h>
 #include <libxslt/security.h>
 #include <libxslt/transform.h>
@@ -171,7 +172,11 @@ void CQuietErrors::OnGeneric(void* ctx, const char* format, ...) {
     va_start(args, format);
     std::vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
-    static_cast<CQuietErrors*>(ctx)->text += buffer;
+    try {
+        static_cast<CQuietErrors*>(ctx)->text += buffer;
+    } catch (const std::bad_alloc&) {
+        // Called by the parser: the message is lost, the failure it reports is not.
+    }
 }
 
 // ---- the reader --------------------------------------------------------------------------------
@@ -197,10 +202,40 @@ struct CXmlReader::Callbacks {
         Stop(self);
     }
 
-    static void OnStart(void* ctx, const xmlChar* localname, const xmlChar*, const xmlChar*, int, const xmlChar**,
-                        int nAttributes, int, const xmlChar** attributes) {
+    // No exception may cross the parser: a record that cannot be made for want of memory stops the
+    // parse, which then reports it.
+    template <class Body>
+    static void Guarded(CXmlReader& self, Body body) {
+        try {
+            body();
+        } catch (const std::bad_alloc&) {
+            self.m_bOutOfMemory = true;
+            self.m_nStopLine = Line(self.m_pContext);
+            self.m_nStopColumn = Column(self.m_pContext);
+            Stop(self);
+        }
+    }
+
+    static void OnStart(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
+                        int nNamespaces, const xmlChar** namespaces, int nAttributes, int nDefaulted,
+                        const xmlChar** attributes) {
         CXmlReader& self = Self(ctx);
-        if (self.m_failure.failed) return;
+        Guarded(self, [&] {
+            Start(self, localname, prefix, uri, nNamespaces, namespaces, nAttributes, nDefaulted, attributes);
+        });
+    }
+    static void OnEnd(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri) {
+        CXmlReader& self = Self(ctx);
+        Guarded(self, [&] { End(self, localname, prefix, uri); });
+    }
+    static void OnCharacters(void* ctx, const xmlChar* ch, int len) {
+        CXmlReader& self = Self(ctx);
+        Guarded(self, [&] { self.m_text.append(View(ch, len)); });
+    }
+
+    static void Start(CXmlReader& self, const xmlChar* localname, const xmlChar*, const xmlChar*, int,
+                      const xmlChar**, int nAttributes, int, const xmlChar** attributes) {
+        if (self.m_failure.failed || self.m_bOutOfMemory) return;
         self.m_text.clear();
         const size_t count = static_cast<size_t>(std::max(nAttributes, 0));
         CXMLAttributes& list = self.m_attributeLists[std::min(count, self.m_attributeLists.size() - 1)];
@@ -224,9 +259,8 @@ struct CXmlReader::Callbacks {
         if (!ok) Refused(self, name);
     }
 
-    static void OnEnd(void* ctx, const xmlChar* localname, const xmlChar*, const xmlChar*) {
-        CXmlReader& self = Self(ctx);
-        if (self.m_failure.failed) return;
+    static void End(CXmlReader& self, const xmlChar* localname, const xmlChar*, const xmlChar*) {
+        if (self.m_failure.failed || self.m_bOutOfMemory) return;
         const WString& name = self.Name(localname);
         bool ok = true;
         if (self.m_stack.empty()) {
@@ -243,12 +277,11 @@ struct CXmlReader::Callbacks {
         if (!ok) Refused(self, name);
     }
 
-    static void OnCharacters(void* ctx, const xmlChar* ch, int len) {
-        Self(ctx).m_text.append(View(ch, len));
-    }
-
     static void OnDoctype(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
         CXmlReader& self = Self(ctx);
+        Guarded(self, [&] { Doctype(self); });
+    }
+    static void Doctype(CXmlReader& self) {
         self.Fail(FormatW("(%#.8lx) %s at line %d column %d", static_cast<unsigned long>(kEFail),
                           WToUtf8(kNoDoctype).c_str(), Line(self.m_pContext), Column(self.m_pContext)),
                   0);
@@ -257,7 +290,18 @@ struct CXmlReader::Callbacks {
 
     static void OnError(void* ctx, xmlErrorPtr error) {
         CXmlReader& self = Self(ctx);
-        if (!error || error->level < XML_ERR_ERROR || self.m_failure.failed) return;
+        Guarded(self, [&] { Error(self, error); });
+    }
+    static void Error(CXmlReader& self, xmlErrorPtr error) {
+        if (!error || error->level < XML_ERR_ERROR || self.m_failure.failed || self.m_bOutOfMemory) return;
+        // The parser's own allocation failed: told like ours.
+        if (error->code == XML_ERR_NO_MEMORY) {
+            self.m_bOutOfMemory = true;
+            self.m_nStopLine = Line(self.m_pContext);
+            self.m_nStopColumn = Column(self.m_pContext);
+            Stop(self);
+            return;
+        }
         const int line = error->line > 0 ? error->line : Line(self.m_pContext);
         const int column = error->int2 > 0 ? error->int2 : Column(self.m_pContext);
         self.Fail(FormatW("(%#.8lx) %s at line %d column %d", static_cast<unsigned long>(error->code),
@@ -329,6 +373,7 @@ bool CXmlReader::Run(std::string_view text, const std::string* path) {
     m_failure = CXmlFailure();
     m_names.fill(NameSlot());
     m_bReported = false;
+    m_bOutOfMemory = false;
     m_nErrorCode = 0;
     m_strErrorText.clear();
     bool wellFormed = true;
@@ -356,6 +401,15 @@ bool CXmlReader::Run(std::string_view text, const std::string* path) {
     }
     // Records that a stopped parse left behind are this reader's to release.
     m_stack.clear();
+    if (m_bOutOfMemory) {
+        // Told with what the records held now freed.
+        m_failure = CXmlFailure();
+        Fail(FormatW("There is not enough memory to read %s: the reading stopped at line %d column %d.",
+                     path ? path->c_str() : "the text", m_nStopLine, m_nStopColumn),
+             0);
+        m_failure.line = m_nStopLine;
+        m_failure.column = m_nStopColumn;
+    }
     return wellFormed && !m_failure.failed;
 }
 
@@ -396,14 +450,51 @@ CXmlSchema::~CXmlSchema() {
     if (m_pSchema) xmlSchemaFree(static_cast<xmlSchemaPtr>(m_pSchema));
 }
 
+namespace {
+
+// Collects libxml2's errors for the length of a scope as they are raised (no context of a parse
+// handles them), telling a failed allocation apart: under want of memory its message may not be
+// made at all. UI thread only: the handler is global.
+class CRaisedErrors {
+public:
+    CRaisedErrors() { xmlSetStructuredErrorFunc(this, &OnError); }
+    ~CRaisedErrors() { xmlSetStructuredErrorFunc(nullptr, nullptr); }
+    CRaisedErrors(const CRaisedErrors&) = delete;
+    CRaisedErrors& operator=(const CRaisedErrors&) = delete;
+    std::string text;
+    bool outOfMemory = false;
+
+private:
+    static void OnError(void* ctx, xmlErrorPtr error) {
+        auto& self = *static_cast<CRaisedErrors*>(ctx);
+        if (!error) return;
+        if (error->code == XML_ERR_NO_MEMORY) self.outOfMemory = true;
+        try {
+            if (error->level >= XML_ERR_ERROR && error->message) self.text += error->message;
+        } catch (const std::bad_alloc&) {
+            self.outOfMemory = true;
+        }
+    }
+};
+
+const char kNoMemoryForSchema[] = "There is not enough memory to read the program's XML schema.";
+
+}  // namespace
+
 bool CXmlSchema::Load(const std::string& path, WString* reason) {
     CQuietErrors quiet;
+    CRaisedErrors raised;
     xmlSchemaParserCtxtPtr parser = xmlSchemaNewParserCtxt(path.c_str());
     if (parser) {
         m_pSchema = xmlSchemaParse(parser);
         xmlSchemaFreeParserCtxt(parser);
     }
-    if (!m_pSchema && reason) *reason = Utf8ToW(quiet.text.empty() ? "Cannot read " + path : quiet.text);
+    if (!m_pSchema && reason) {
+        const std::string& said = raised.text.empty() ? quiet.text : raised.text;
+        *reason = Utf8ToW(!parser || raised.outOfMemory ? kNoMemoryForSchema
+                          : said.empty()                ? "Cannot read " + path
+                                                        : said);
+    }
     return m_pSchema != nullptr;
 }
 
@@ -423,6 +514,7 @@ struct CChecker {
     const char* dateElement = nullptr;  // the date element whose text is being collected
     bool dateMayBeEmpty = false;
     std::string text;
+    bool outOfMemory = false;
 };
 
 // The writer's forms of dates and stamps, which the schema types only as xs:date and xs:dateTime.
@@ -557,6 +649,11 @@ void CheckerDoctype(void*, const xmlChar*, const xmlChar*, const xmlChar*) {
 void CheckerParserError(void*, xmlErrorPtr error) {
     CChecker& c = *t_checker;
     if (!error || error->level < XML_ERR_ERROR) return;
+    if (error->code == XML_ERR_NO_MEMORY) {
+        c.outOfMemory = true;
+        CheckerStop(c);
+        return;
+    }
     CheckerRecord(c, CXmlCheckResult::Malformed, TrimmedMessage(error->message), error->code, error->line,
                   error->int2);
     CheckerStop(c);
@@ -565,9 +662,25 @@ void CheckerParserError(void*, xmlErrorPtr error) {
 void CheckerSchemaError(void*, xmlErrorPtr error) {
     CChecker& c = *t_checker;
     if (!error || error->level < XML_ERR_ERROR) return;
+    if (error->code == XML_ERR_NO_MEMORY) {
+        c.outOfMemory = true;
+        CheckerStop(c);
+        return;
+    }
     CheckerRecord(c, CXmlCheckResult::Invalid, TrimmedMessage(error->message), error->code, error->line,
                   error->int2);
     c.invalid = true;
+}
+
+// A callback of the pass that ran out of memory stops it; no exception may cross the parser.
+template <auto callback, class... Args>
+void CheckerGuarded(Args... args) {
+    try {
+        callback(args...);
+    } catch (const std::bad_alloc&) {
+        t_checker->outOfMemory = true;
+        CheckerStop(*t_checker);
+    }
 }
 
 CXmlCheckResult Check(std::string_view text, const std::string* path, const CXmlSchema* schema) {
@@ -575,19 +688,22 @@ CXmlCheckResult Check(std::string_view text, const std::string* path, const CXml
     t_checker = &checker;
     xmlSAXHandler sax{};
     sax.initialized = XML_SAX2_MAGIC;
-    sax.startElementNs = &CheckerStart;
-    sax.endElementNs = &CheckerEnd;
-    sax.characters = &CheckerText;
-    sax.cdataBlock = &CheckerText;
-    sax.internalSubset = &CheckerDoctype;
-    sax.serror = &CheckerParserError;
+    sax.startElementNs = &CheckerGuarded<&CheckerStart, void*, const xmlChar*, const xmlChar*, const xmlChar*,
+                                         int, const xmlChar**, int, int, const xmlChar**>;
+    sax.endElementNs = &CheckerGuarded<&CheckerEnd, void*, const xmlChar*, const xmlChar*, const xmlChar*>;
+    sax.characters = &CheckerGuarded<&CheckerText, void*, const xmlChar*, int>;
+    sax.cdataBlock = &CheckerGuarded<&CheckerText, void*, const xmlChar*, int>;
+    sax.internalSubset =
+        &CheckerGuarded<&CheckerDoctype, void*, const xmlChar*, const xmlChar*, const xmlChar*>;
+    sax.serror = &CheckerGuarded<&CheckerParserError, void*, xmlErrorPtr>;
     xmlSAXHandlerPtr handler = &sax;
     void* user = &checker;
     xmlSchemaValidCtxtPtr valid = nullptr;
     xmlSchemaSAXPlugPtr plug = nullptr;
     if (schema && schema->Get()) {
         valid = xmlSchemaNewValidCtxt(static_cast<xmlSchemaPtr>(schema->Get()));
-        xmlSchemaSetValidStructuredErrors(valid, &CheckerSchemaError, &checker);
+        xmlSchemaSetValidStructuredErrors(valid, &CheckerGuarded<&CheckerSchemaError, void*, xmlErrorPtr>,
+                                          &checker);
         plug = xmlSchemaSAXPlug(valid, &handler, &user);
     }
     bool opened = false;
@@ -609,7 +725,10 @@ CXmlCheckResult Check(std::string_view text, const std::string* path, const CXml
     t_checker = nullptr;
 
     CXmlCheckResult result = checker.result;
-    if (!opened) {
+    if (checker.outOfMemory) {
+        result = CXmlCheckResult();
+        result.kind = CXmlCheckResult::OutOfMemory;
+    } else if (!opened) {
         result.kind = CXmlCheckResult::CannotRead;
         result.reason = Utf8ToW("Cannot open " + (path ? *path : std::string()));
     } else if (result.kind == CXmlCheckResult::Ok && checker.firstError.kind != CXmlCheckResult::Ok) {
@@ -640,7 +759,11 @@ void OnTransformError(void* ctx, const char* format, ...) {
     va_start(args, format);
     std::vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
-    *static_cast<std::string*>(ctx) += buffer;
+    try {
+        *static_cast<std::string*>(ctx) += buffer;
+    } catch (const std::bad_alloc&) {
+        // Called by libxslt: the message is lost, the failure it reports is not.
+    }
 }
 
 }  // namespace
@@ -669,9 +792,64 @@ void* ApplyXslSafely(void* compiled, void* input, bool readFiles, std::string* m
     return result;
 }
 
-bool RunXmlValidator(const std::string& xsl, const std::string& path, WString* reason, bool* badStyle) {
+namespace {
+
+// The top-level records handed to the style sheet at a time, and at most their text: enough that
+// the style sheet's set-up is paid rarely, few enough that its node sets stay small (libxslt slows
+// down on large ones) and the tree small beside the flock (an animal's records vary from a few lines
+// to thousands). A larger record is a batch of its own.
+constexpr size_t kValidatorBatchRecords = 5;
+constexpr long kValidatorBatchBytes = 64 * 1024;
+
+// Applies the style sheet to a document that holds a copy of the root and a batch of its records.
+class CValidatorBatches {
+public:
+    CValidatorBatches(xsltStylesheetPtr style, std::string* messages)
+        : m_style(style), m_pMessages(messages) {}
+    ~CValidatorBatches() {
+        if (m_doc) xmlFreeDoc(m_doc);
+    }
+    void Add(xmlNodePtr root, xmlNodePtr record) {
+        if (!m_doc) Start(root);
+        xmlAddChild(xmlDocGetRootElement(m_doc), xmlDocCopyNode(record, m_doc, 1));
+        ++m_nRecords;
+    }
+    size_t Size() const { return m_nRecords; }
+    // A root without records is checked once too: the style sheet may refuse a file for what it lacks.
+    bool Apply(xmlNodePtr root) {
+        if (!m_doc) Start(root);
+        auto result = static_cast<xmlDocPtr>(ApplyXslSafely(m_style, m_doc, false, m_pMessages));
+        xmlFreeDoc(m_doc);
+        m_doc = nullptr;
+        m_nRecords = 0;
+        if (!result) return false;
+        xmlFreeDoc(result);
+        return true;
+    }
+
+private:
+    void Start(xmlNodePtr root) {
+        m_doc = xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
+        if (!m_doc) throw std::bad_alloc();
+        // The root's name, attributes and namespaces, without its records.
+        xmlDocSetRootElement(m_doc, xmlDocCopyNode(root, m_doc, 2));
+        if (!xmlDocGetRootElement(m_doc)) throw std::bad_alloc();
+    }
+
+    xsltStylesheetPtr m_style;
+    std::string* m_pMessages;
+    xmlDocPtr m_doc = nullptr;
+    size_t m_nRecords = 0;
+};
+
+}  // namespace
+
+bool RunXmlValidator(const std::string& xsl, const std::string& path, WString* reason, bool* badStyle,
+                     bool* outOfMemory) {
     *badStyle = false;
+    if (outOfMemory) *outOfMemory = false;
     CQuietErrors quiet;
+    CRaisedErrors raised;
     xmlDocPtr styleDoc = xmlReadMemory(xsl.data(), static_cast<int>(xsl.size()), "validator.xsl", nullptr,
                                        kParseOptions);
     xsltStylesheetPtr style = styleDoc ? xsltParseStylesheetDoc(styleDoc) : nullptr;
@@ -681,18 +859,57 @@ bool RunXmlValidator(const std::string& xsl, const std::string& path, WString* r
         *reason = TrimmedMessage(quiet.text.c_str());
         return false;
     }
-    xmlDocPtr doc = xmlReadFile(path.c_str(), nullptr, kParseOptions);
-    if (!doc) {
-        xsltFreeStylesheet(style);
-        *reason = TrimmedMessage(quiet.text.c_str());
-        return false;
-    }
+    std::unique_ptr<xsltStylesheet, void (*)(xsltStylesheetPtr)> styleHolder(style, &xsltFreeStylesheet);
+    // The file is read as a stream: only the root and the batch of records being checked are a tree.
+    std::unique_ptr<xmlTextReader, void (*)(xmlTextReaderPtr)> reader(
+        xmlReaderForFile(path.c_str(), nullptr, kParseOptions), &xmlFreeTextReader);
     std::string messages;
-    xmlDocPtr result = static_cast<xmlDocPtr>(ApplyXslSafely(style, doc, false, &messages));
-    const bool ok = result != nullptr;
-    if (result) xmlFreeDoc(result);
-    xmlFreeDoc(doc);
-    xsltFreeStylesheet(style);
-    if (!ok) *reason = TrimmedMessage((messages.empty() ? quiet.text : messages).c_str());
+    bool ok = reader != nullptr;
+    xmlNodePtr root = nullptr;
+    int step = 0;
+    while (ok && (step = xmlTextReaderRead(reader.get())) == 1) {
+        if (xmlTextReaderNodeType(reader.get()) == XML_READER_TYPE_ELEMENT) {
+            root = xmlTextReaderCurrentNode(reader.get());
+            break;
+        }
+    }
+    ok = ok && root != nullptr;
+    if (ok) {
+        CValidatorBatches batches(style, &messages);
+        const bool empty = xmlTextReaderIsEmptyElement(reader.get()) == 1;
+        long batchStart = 0;
+        step = empty ? 0 : xmlTextReaderRead(reader.get());
+        while (ok && step == 1 && xmlTextReaderDepth(reader.get()) > 0) {
+            if (xmlTextReaderDepth(reader.get()) == 1 &&
+                xmlTextReaderNodeType(reader.get()) == XML_READER_TYPE_ELEMENT) {
+                xmlNodePtr record = xmlTextReaderExpand(reader.get());
+                if (!record) {
+                    ok = false;
+                    break;
+                }
+                if (batches.Size() == 0) batchStart = xmlTextReaderByteConsumed(reader.get());
+                batches.Add(root, record);
+                // Past the record: the reader frees its tree as it goes on.
+                step = xmlTextReaderNext(reader.get());
+                if (batches.Size() == kValidatorBatchRecords ||
+                    xmlTextReaderByteConsumed(reader.get()) - batchStart >= kValidatorBatchBytes)
+                    ok = batches.Apply(root);
+                continue;
+            }
+            step = xmlTextReaderRead(reader.get());
+        }
+        if (ok && step >= 0) ok = batches.Apply(root);
+        if (step < 0) ok = false;
+    }
+    if (!ok) {
+        const std::string& said = !messages.empty()      ? messages
+                                  : !raised.text.empty() ? raised.text
+                                                         : quiet.text;
+        *reason = TrimmedMessage(said.c_str());
+    }
+    // libxslt tells of an allocation that failed only in words.
+    if (!ok && outOfMemory)
+        *outOfMemory = !reader || raised.outOfMemory || messages.find("malloc failed") != std::string::npos ||
+                       messages.find("out of memory") != std::string::npos;
     return ok;
 }

@@ -1,7 +1,7 @@
 // Reading exchange files and web replies over libxml2's event-driven parser, safely: no network,
 // no document type declaration at all (so no external entities and no entity expansion), and the
-// parser's own limits on depth and sizes. Nothing is ever held as a whole tree, except where a breed
-// plug-in's validator style sheet needs one.
+// parser's own limits on depth and sizes. Nothing is ever held as a whole tree: a breed plug-in's
+// validator style sheet sees the file's records a batch at a time.
 #pragma once
 
 #include <array>
@@ -66,6 +66,8 @@ public:
     bool Parse(std::string_view utf8);
     bool ParseFile(const std::string& path);
     const CXmlFailure& GetFailure() const { return m_failure; }
+    // The parse stopped because memory ran out.
+    bool RanOutOfMemory() const { return m_bOutOfMemory; }
     // The owner showed its own message for the refusal: the failure is not shown again.
     void SetReported() { m_bReported = true; }
     bool WasReported() const { return m_bReported; }
@@ -114,13 +116,15 @@ private:
     unsigned m_nErrorCode = 0;
     CXmlFailure m_failure;
     bool m_bReported = false;
+    bool m_bOutOfMemory = false;  // a record could not be made; where the parse stopped
+    int m_nStopLine = 0, m_nStopColumn = 0;
     void* m_pContext = nullptr;  // the libxml2 parser context while a parse runs
 };
 
 // The checks of an exchange file before anything is read from it: well-formed, no document type
 // declaration, only the program's namespace, valid against the schema. The outcome of a check.
 struct CXmlCheckResult {
-    enum Kind { Ok, CannotRead, Malformed, WrongNamespace, Invalid } kind = Ok;
+    enum Kind { Ok, CannotRead, Malformed, WrongNamespace, Invalid, OutOfMemory } kind = Ok;
     WString reason;  // the parser's or the schema's message
     int code = 0;    // the parser's error number
     int line = 0;
@@ -153,6 +157,10 @@ CXmlCheckResult CheckXmlText(std::string_view text, const CXmlSchema* schema);
 void* ApplyXslSafely(void* style, void* doc, bool readFiles, std::string* messages);
 
 // Applies a breed plug-in's validator style sheet to the file, under a security policy that allows
-// no file writes and no network. False with the reason (the style sheet's message) when it refuses.
-// badStyle is set when the style sheet itself cannot be read.
-bool RunXmlValidator(const std::string& xsl, const std::string& path, WString* reason, bool* badStyle);
+// no file writes and no network. The file is streamed: the style sheet is applied to documents that
+// each hold a copy of the root element (its attributes and namespaces) with a batch of the top-level
+// records under it, in the file's order, so that it checks each record as in the whole file but
+// never sees two batches at once. False with the reason (the style sheet's message) when it refuses.
+// badStyle is set when the style sheet itself cannot be read, outOfMemory when memory ran out.
+bool RunXmlValidator(const std::string& xsl, const std::string& path, WString* reason, bool* badStyle,
+                     bool* outOfMemory = nullptr);

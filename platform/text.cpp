@@ -264,6 +264,45 @@ WString AnsiToW(std::string_view s) {
     return out;
 }
 
+bool FitsAnsi(WStringView s) {
+    for (char16_t c : s)
+        if (c >= 0x80) return AnsiToW(WToAnsi(s)) == s;
+    return true;
+}
+
+bool IsValidUtf8(std::string_view s) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const size_t n = s.size();
+    for (size_t i = 0; i < n;) {
+        const unsigned c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t more = 0;
+        unsigned low = 0x80, high = 0xBF;  // the second byte's range
+        if (c >= 0xC2 && c <= 0xDF) {
+            more = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            more = 2;
+            if (c == 0xE0) low = 0xA0;
+            if (c == 0xED) high = 0x9F;  // no surrogates
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            more = 3;
+            if (c == 0xF0) low = 0x90;
+            if (c == 0xF4) high = 0x8F;
+        } else {
+            return false;
+        }
+        if (n - i <= more) return false;
+        if (p[i + 1] < low || p[i + 1] > high) return false;
+        for (size_t k = 2; k <= more; ++k)
+            if ((p[i + k] & 0xC0) != 0x80) return false;
+        i += more + 1;
+    }
+    return true;
+}
+
 std::string CodePageToAnsi(std::string_view s, unsigned codePage) {
     if (s.empty() || codePage == 1252) return std::string(s);
     const std::string from = codePage == 65001 ? "UTF-8" : "CP" + std::to_string(codePage);

@@ -816,13 +816,19 @@ std::string FolderWithSlash(const WString& folder) {
     if (dir.empty() || dir.back() != '/') dir += '/';
     return dir;
 }
+
+// The kinds of picture the Picture page shows, by the whole extension.
+bool IsPictureExtension(WStringView extension) {
+    for (const char16_t* known : {u".TIF", u".GIF", u".JPG", u".BMP", u".PCX"})
+        if (EqualsNoCase(extension, known)) return true;
+    return false;
+}
 }  // namespace
 
 const std::vector<WString>& CSheep::FindImages() {
     if (m_bImagesLoaded) return m_images;
     CCvlWaitCursor wait;
     if (HasSafeImageName()) {
-        const WString extensions = u".TIF|.GIF|.JPG|.BMP|.PCX";
         for (const WString& folder : CSheepAppServices::Get().GetImageSearchPath()) {
             const std::string dir = FolderWithSlash(folder);
             std::error_code ec;
@@ -835,8 +841,7 @@ const std::vector<WString>& CSheep::FindImages() {
                     !EqualsNoCase(WStringView(name).substr(0, m_strTattoo.size()), m_strTattoo))
                     continue;
                 const size_t dot = name.rfind(u'.');
-                const WString extension = dot == WString::npos ? WString() : ToUpper(name.substr(dot));
-                if (extensions.find(extension) == WString::npos) continue;
+                if (dot == WString::npos || !IsPictureExtension(WStringView(name).substr(dot))) continue;
                 m_images.push_back(Utf8ToW(dir) + name);
             }
         }

@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "document/command_ids.h"
+#include "document/file_exchange.h"
 #include "document/ui/page_setup_sheet.h"
 #include "document/ui/wx_strings.h"
 #include "platform/host.h"
@@ -448,19 +449,17 @@ void CBaseListView::Export(int mode, std::ostream& out) {
     }
     CCvlHost& host = CvlGetHost();
     host.BeginProgress(IDS_EXPORTING_RECORDS, int(GetRowCount()));
+    // The titles first, so that File Import reads each column back by its title.
+    std::vector<WString> cells(static_cast<size_t>(GetColumnCount()));
+    for (int column = 0; column < GetColumnCount(); ++column) cells[size_t(column)] = GetColumnTitle(column);
+    WString text = TextExportLine(cells, mode);
     for (long row = 0; row < GetRowCount(); ++row) {
-        WString line;
-        for (int column = 0; column < GetColumnCount(); ++column) {
-            const WString text = GetItemText(row, column);
-            if (mode == 1)
-                line += u"\"" + text + u"\",";
-            else
-                line += text + u"\t";
-        }
-        if (line.size() > 1) line.pop_back();
-        out << WToAnsi(line) << "\r\n";
+        for (int column = 0; column < GetColumnCount(); ++column)
+            cells[size_t(column)] = GetItemText(row, column);
+        text += TextExportLine(cells, mode);
         host.StepProgress();
     }
+    out << EncodeTextExport(text);
     host.EndProgress();
 }
 

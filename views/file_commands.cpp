@@ -4,7 +4,7 @@
 #include <wx/filename.h>
 #include <wx/mimetype.h>
 
-#include <fstream>
+#include <sstream>
 
 #include "document/doc_views.h"
 #include "document/file_exchange.h"
@@ -12,6 +12,7 @@
 #include "document/ui/sheet.h"
 #include "document/ui/wx_strings.h"
 #include "platform/host.h"
+#include "platform/safe_save.h"
 #include "platform/settings.h"
 #include "platform/strings.h"
 #include "views/base_list_view.h"
@@ -94,13 +95,17 @@ int ExportToPath(CSheepDoc& doc, wxView* activeView, const std::string& path) {
         written = ExportXMLFile(doc, path, recordView);
         if (written < 0) return -1;
     } else if (auto* list = dynamic_cast<CBaseListView*>(activeView)) {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            CvlMessageBoxText(Utf8ToW(path + " could not be created."), MB_OK | MB_ICONERROR);
-            return -1;
+        std::ostringstream rows;
+        list->Export(mode, rows);
+        const std::string bytes = rows.str();
+        // A report list refuses XML itself: nothing is written, and a file there stays.
+        if (mode != EXPORT_XML) {
+            if (!WriteExportFile(doc, path, [&](CSafeSaveFile& file) {
+                    file.Write({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
+                }))
+                return -1;
+            written = int(list->GetRowCount());
         }
-        list->Export(mode, out);
-        written = mode == EXPORT_XML ? 0 : int(list->GetRowCount());
     } else {
         // Nothing to write in this kind: said, and a file already there is left as it was.
         CvlMessageBoxText(recordView ? kRecordViewExportsXml : kNothingToExport, MB_OK | MB_ICONEXCLAMATION);

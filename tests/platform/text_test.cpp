@@ -53,6 +53,30 @@ TEST(Text, AnsiIsWindows1252WhateverTheLocale) {
     EXPECT_EQ(WToAnsi(u"\u4e2d"), "?");
 }
 
+TEST(Text, WellFormedUtf8AndWhatFitsWindows1252) {
+    const struct {
+        const char* bytes;
+        bool valid;
+    } cases[] = {
+        {"", true},
+        {"plain", true},
+        {"Zo\xC3\xAB \xE2\x82\xAC \xF0\x9F\x90\x91", true},
+        {"\xF4\x8F\xBF\xBF", true},  // U+10FFFF
+        {"\xC3", false},             // cut short
+        {"\xE2\x82", false},
+        {"\xC0\xAF", false},  // overlong
+        {"\xE0\x80\xAF", false},
+        {"\xED\xA0\x80", false},      // a surrogate
+        {"\xF4\x90\x80\x80", false},  // beyond U+10FFFF
+        {"\xEB", false},              // Windows-1252
+        {"\xC3\xAB\xFF", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsValidUtf8(c.bytes), c.valid) << c.bytes;
+    EXPECT_TRUE(FitsAnsi(u"Zo\u00EB \u20AC \u0178"));
+    EXPECT_FALSE(FitsAnsi(u"\u03A9"));
+    EXPECT_FALSE(FitsAnsi(u"\U0001F411"));
+}
+
 TEST(Text, NumbersUseAPointAndReadAComma) {
     double d = 0;
     EXPECT_TRUE(ParseDouble(u"21,2", d));

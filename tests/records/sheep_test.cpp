@@ -579,7 +579,8 @@ protected:
         SheepTest::SetUp();
         dir_ = std::filesystem::temp_directory_path() / ("cvl_pictures_" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir_ / "A1dir.jpg");
-        for (const char* name : {"A1.jpg", "A1.jpeg", "A10.JPG", "a1_2.bmp", "A1", "B1.jpg", "A1_x.gif"})
+        for (const char* name : {"A1.jpg", "A1.jpeg", "A10.JPG", "a1_2.bmp", "A1", "A1.jp", "A1.PC", "A1_3.g",
+                                 "B1.jpg", "A1_x.gif"})
             std::ofstream(dir_ / name) << "x";
         saved_ = CSheepAppServices::Get().GetImageSearchPath();
         CSheepAppServices::Get().SetImageSearchPath({u"/nonexistent/folder", Utf8ToW(dir_.string())});
@@ -601,11 +602,12 @@ protected:
 
 TEST_F(PictureTest, FindsPicturesByNameAndExtension) {
     CSheep* s = New(u"A1");
+    // Only a whole picture extension: no name without one, none that is a picture's cut short.
     EXPECT_EQ(Names(s->FindImages()),
-              (std::vector<std::string>{"A1", "A1.jpg", "A10.JPG", "A1_x.gif", "a1_2.bmp"}));
+              (std::vector<std::string>{"A1.jpg", "A10.JPG", "A1_x.gif", "a1_2.bmp"}));
     EXPECT_EQ(WToUtf8(s->FindImages()[0]).rfind(dir_.string() + "/", 0), 0u);
     std::ofstream(dir_ / "A1_7.tif") << "x";
-    EXPECT_EQ(s->FindImages().size(), 5u);  // filled once
+    EXPECT_EQ(s->FindImages().size(), 4u);  // filled once
     EXPECT_EQ(host_.WaitCursorShows(), 1);
 }
 
@@ -625,11 +627,11 @@ TEST_F(PictureTest, APictureTakenIsListedOnce) {
     EXPECT_EQ(Names(fresh->FindImages()), (std::vector<std::string>{"B1.jpg", "B1_0.jpg"}));
     // Added to a list filled before the file was there.
     CSheep* filled = New(u"A1");
-    ASSERT_EQ(filled->FindImages().size(), 5u);
+    ASSERT_EQ(filled->FindImages().size(), 4u);
     const WString next = Utf8ToW((dir_ / "A1_3.jpg").string());
     std::ofstream(WToUtf8(next)) << "x";
     filled->AddImage(next);
-    EXPECT_EQ(filled->FindImages().size(), 6u);
+    EXPECT_EQ(filled->FindImages().size(), 5u);
     EXPECT_EQ(filled->FindImages().back(), next);
 }
 

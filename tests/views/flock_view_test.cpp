@@ -177,14 +177,21 @@ TEST_F(FlockViewTest, ExportWritesCommaAndTabSeparatedLines) {
     std::ostringstream csv, tab;
     view->Export(1, csv);
     view->Export(2, tab);
-    const std::string firstCsv = csv.str().substr(0, csv.str().find("\r\n"));
-    EXPECT_EQ(firstCsv, "\"A100\",\"\",\"\",\"" + WToUtf8(core().FindSheep(u"A100")->GetFieldText(SF_SEX)) +
-                            "\",\"Mabel\",\"\",\"\"");
-    EXPECT_EQ(tab.str().substr(0, tab.str().find("\r\n")),
-              "A100\t\t\t" + WToUtf8(core().FindSheep(u"A100")->GetFieldText(SF_SEX)) + "\tMabel\t\t");
+    auto line = [](const std::string& text, int n) {
+        size_t at = 0;
+        for (int i = 0; i < n; ++i) at = text.find("\r\n", at) + 2;
+        return text.substr(at, text.find("\r\n", at) - at);
+    };
+    // The column titles first, so that File Import finds each column by its title.
+    EXPECT_EQ(line(csv.str(), 0),
+              "\"Tattoo\",\"Eartag Number\",\"Eartag Colour\",\"Sex\",\"Name\",\"Sire\",\"Dam\"");
+    EXPECT_EQ(line(tab.str(), 0), "Tattoo\tEartag Number\tEartag Colour\tSex\tName\tSire\tDam");
+    const std::string sex = WToUtf8(core().FindSheep(u"A100")->GetFieldText(SF_SEX));
+    EXPECT_EQ(line(csv.str(), 1), "\"A100\",\"\",\"\",\"" + sex + "\",\"Mabel\",\"\",\"\"");
+    EXPECT_EQ(line(tab.str(), 1), "A100\t\t\t" + sex + "\tMabel\t\t");
     size_t lines = 0;
     for (size_t at = 0; (at = csv.str().find("\r\n", at)) != std::string::npos; at += 2) ++lines;
-    EXPECT_EQ(lines, 5u);
+    EXPECT_EQ(lines, 6u);
 }
 
 TEST_F(FlockViewTest, FileExportFromTheListFollowsTheExtension) {
@@ -205,8 +212,8 @@ TEST_F(FlockViewTest, FileExportFromTheListFollowsTheExtension) {
     EXPECT_EQ(count(read(folder + "/flock.xml"), "<Dedov "), 5u);
     // Text and CSV are the list's rows.
     EXPECT_EQ(ExportToPath(core(), view, folder + "/flock.csv"), 5);
-    EXPECT_EQ(count(read(folder + "/flock.csv"), "\r\n"), 5u);
-    EXPECT_EQ(read(folder + "/flock.csv").substr(0, 7), "\"A100\",");
+    EXPECT_EQ(count(read(folder + "/flock.csv"), "\r\n"), 6u);
+    EXPECT_EQ(read(folder + "/flock.csv").substr(0, 9), "\"Tattoo\",");
     // Another kind of file is refused by name and not made.
     const size_t shown = host.Messages().size();
     EXPECT_EQ(ExportToPath(core(), view, folder + "/flock.doc"), -1);

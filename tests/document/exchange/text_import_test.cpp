@@ -89,11 +89,14 @@ TEST_F(TextImport, WhereAFileEndsTheImport) {
     };
     const Case cases[] = {
         {"only the header", "", "flock.txt", 0, 0},
-        {"commas in a csv file", "A1,1,Red,M,1,,,,,,,\r\n", "flock.csv", 0, 0},
-        {"fewer than 8 fields", "A1\t1\tRed\t\t\t\t\t\t\t\t\t\r\nA2\t2\r\nA3\t3\tRed\t\t\t\t\t\t\t\t\t\r\n", "flock.txt",
-         1, 0},
+        // The header holds TABs, so a TAB separates this file's cells too.
+        {"commas in a csv file with a TAB header", "A1,1,Red,M,1,,,,,,,\r\n", "flock.csv", 0, 1},
+        {"fewer than 8 fields", "A1\t1\tRed\t\t\t\t\t\t\t\t\t\r\nA2\t2\r\nA3\t3\tRed\t\t\t\t\t\t\t\t\t\r\n",
+         "flock.txt", 1, 1},
         {"8 to 11 fields", "A1\t1\tRed\t\t\t\t\t\t\t\t\t\r\nA2\t2\tRed\t\t\t\t\t\t\r\n", "flock.txt", 1, 1},
         {"a last line without its end", "A1\t1\tRed\t\t\t\t\t\t\t\t\t", "flock.txt", 1, 0},
+        {"blank lines are skipped",
+         "\r\nA1\t1\tRed\t\t\t\t\t\t\t\t\t\r\n\r\n\nA2\t2\tRed\t\t\t\t\t\t\t\t\t\r\n\r\n", "flock.txt", 2, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -109,6 +112,95 @@ TEST_F(TextImport, WhereAFileEndsTheImport) {
         EXPECT_FALSE(host.IsProgressShown());
         EXPECT_EQ(host.GetWaitCursorDepth(), 0);
     }
+}
+
+TEST_F(TextImport, ALineTheAnimalCannotTakeIsRefusedByItsNumber) {
+    const std::string good = "A1\t1\tRed\t\t\t\t\t\t\t\t\t\r\n", after = "Z9\t9\tRed\t\t\t\t\t\t\t\t\t\r\n";
+    const struct {
+        const char* line;
+        const char* said;
+    } cases[] = {
+        {"B1\t2\tRed\t\t99999999999\t\t\t\t\t\t\t\r\n", "the litter size '99999999999'"},
+        {"B1\t2\tRed\t\t-1\t\t\t\t\t\t\t\r\n", "the litter size '-1'"},
+        {"B1\t2\tRed\t\t2 lambs\t\t\t\t\t\t\t\r\n", "the litter size '2 lambs'"},
+        {"B1\t2\tRed\t\t\t\t\t2024-01-01\t4294967296\t\t\t\r\n", "reason for departure '4294967296'"},
+        {"\t2\tRed\t\t\t\t\t\t\t\t\t\r\n", "no tattoo"},
+        {"  \t2\tRed\t\t\t\t\t\t\t\t\t\r\n", "no tattoo"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        host.Clear();
+        CSheepDoc fresh;
+        BindBreed(fresh, kGeneral);
+        EXPECT_EQ(ImportTextFile(fresh, folder.Write("flock.txt", kHeader + good + "\r\n" + c.line + after)),
+                  1);
+        EXPECT_EQ(fresh.GetSheepCount(), 1);
+        ASSERT_EQ(host.Messages().size(), 1u);
+        const std::string said = WToUtf8(host.Messages()[0].text);
+        // The header is line 1; the blank line before it counts.
+        EXPECT_NE(said.find("Line 4 of "), std::string::npos) << said;
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    }
+    // The largest litter the animal holds is taken.
+    EXPECT_EQ(Import("B1\t2\tRed\t\t2147483647\t\t\t\t\t\t\t\r\n"), 1);
+    EXPECT_EQ(doc.FindSheep(u"B1")->GetOneOf(), 2147483647);
+}
+
+TEST_F(TextImport, TheFileIsReadAsUTF8WhenItIsElseAsWindows1252) {
+    const std::string line = "\t1\tRed\t\t\t\t\t\t\t\t\t";
+    const struct {
+        const char* what;
+        std::string bytes;
+        WString name;
+    } cases[] = {
+        {"UTF-8 after a byte-order mark", "\xEF\xBB\xBF" + kHeader + "A1" + line + "Zo\xC3\xAB \xCE\xA9\r\n",
+         u"Zo\u00EB \u03A9"},
+        {"UTF-8 without a mark", kHeader + "A1" + line + "Zo\xC3\xAB\r\n", u"Zo\u00EB"},
+        {"Windows-1252", kHeader + "A1" + line + "Zo\xEB \x80\r\n", u"Zo\u00EB \u20AC"},
+        // One byte that UTF-8 cannot hold makes the whole file 1252.
+        {"mostly UTF-8", kHeader + "A1" + line + "Zo\xC3\xAB\xFF\r\n", u"Zo\u00C3\u00AB\u00FF"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CSheepDoc fresh;
+        BindBreed(fresh, kGeneral);
+        ASSERT_EQ(ImportTextFile(fresh, folder.Write("flock.txt", c.bytes)), 1);
+        EXPECT_EQ(fresh.FindSheep(u"A1")->GetName(), c.name);
+    }
+}
+
+TEST_F(TextImport, AFileOfTheListsTitlesIsReadByThem) {
+    // As File Export writes the flock list: comma-separated, quoted, in the list's order of columns,
+    // with columns the import has no field for.
+    const std::string csv =
+        "\"Row\",\"Name\",\"Tattoo\",\"Sex\",\"Reason for Depart\",\"Date of Depart\",\"Comments\"\r\n"
+        "\"1\",\"Say \"\"hi\"\", Bo\",\"R1\",\"Ram\",\"Died\",\"2024-05-01\",\"x\"\r\n"
+        "\"2\",\"two\r\nlines\tand a tab\",\"E1\",\"Ewe\",\"\",\"\",\"\"\r\n"
+        "\"3\",\"short\",\"E2\"\r\n";
+    EXPECT_EQ(ImportTextFile(doc, folder.Write("list.CSV", csv)), 2);
+    CSheep* ram = doc.FindSheep(u"R1");
+    ASSERT_NE(ram, nullptr);
+    EXPECT_EQ(ram->GetName(), u"Say \"hi\", Bo");
+    EXPECT_EQ(ram->GetSex(), SEX_RAM);
+    EXPECT_EQ(ram->GetDepartReason(), DEPART_DIED);
+    EXPECT_EQ(Codes(u"R1"), (std::vector<uint32_t>{EVENT_DIED, EVENT_RETAG}));
+    EXPECT_EQ(doc.FindSheep(u"E1")->GetName(), u"two\r\nlines\tand a tab");
+    EXPECT_EQ(doc.FindSheep(u"E1")->GetSex(), SEX_EWE);
+    // A line short of the header's columns is reported on the line where it begins.
+    ASSERT_EQ(host.Messages().size(), 1u);
+    EXPECT_NE(host.Messages()[0].text.find(u"Line 5 of "), WString::npos) << WToUtf8(host.Messages()[0].text);
+}
+
+TEST_F(TextImport, TheExportFormsOfACell) {
+    const std::vector<WString> cells{u"plain", u"", u"a \"quote\"", u"a,comma", u"a\ttab", u"two\r\nlines"};
+    EXPECT_EQ(TextExportLine(cells, EXPORT_CSV),
+              u"\"plain\",\"\",\"a \"\"quote\"\"\",\"a,comma\",\"a\ttab\",\"two\r\nlines\"\r\n");
+    EXPECT_EQ(TextExportLine(cells, EXPORT_TEXT),
+              u"plain\t\t\"a \"\"quote\"\"\"\ta,comma\t\"a\ttab\"\t\"two\r\nlines\"\r\n");
+    // Windows-1252 while every character has its byte there, else UTF-8 after its mark.
+    EXPECT_EQ(EncodeTextExport(u"Zo\u00EB \u20AC"), "Zo\xEB \x80");
+    EXPECT_EQ(EncodeTextExport(u"\u03A9"), "\xEF\xBB\xBF\xCE\xA9");
+    EXPECT_EQ(DecodeTextImport(EncodeTextExport(u"\u03A9")), u"\u03A9");
 }
 
 TEST_F(TextImport, ADateThatDoesNotParseStaysInvalidWithItsEvent) {

@@ -1,0 +1,145 @@
+// File Import where memory runs out: each import runs in a child process whose heap (ours and
+// libxml2's) is limited, from a limit that stops the checks to one that lets the file in whole. At
+// any limit the child lives on, the import ends with a message that says memory ran out, and the
+// open flock is as it was; only a limit that lets the whole file in changes it.
+#include <gtest/gtest.h>
+#include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+
+#include "document/exchange/exchange_fixture.h"
+#include "document/file_exchange.h"
+#include "document/xml_exchange.h"
+#include "support/heap_hooks.h"
+#include "tools/flock_generator.h"
+
+using namespace exchange;
+
+namespace {
+
+// The heap left to the child; only counted once the limit is set.
+std::atomic<bool> g_limited{false};
+std::atomic<int64_t> g_left{0};
+
+}  // namespace
+
+bool HeapTake(void* p) {
+    if (!g_limited.load(std::memory_order_relaxed)) return true;
+    const auto size = int64_t(malloc_usable_size(p));
+    if (g_left.fetch_sub(size, std::memory_order_relaxed) >= size) return true;
+    g_left.fetch_add(size, std::memory_order_relaxed);
+    return false;
+}
+
+void HeapGive(void* p) {
+    if (g_limited.load(std::memory_order_relaxed))
+        g_left.fetch_add(int64_t(malloc_usable_size(p)), std::memory_order_relaxed);
+}
+
+namespace {
+
+// What the farmer would see of the flock.
+std::vector<std::string> Picture(CSheepDoc& doc) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < doc.GetSheepCount(); ++i) {
+        CSheep* sheep = doc.GetSheepAt(i);
+        lines.push_back(
+            WToUtf8(sheep->GetTattoo() + u"|" + sheep->GetName() + u"|" + sheep->GetEartagNumber()) + "|" +
+            std::to_string(sheep->GetEventCount()));
+    }
+    std::vector<WString> names;
+    for (int i = 0; i < doc.GetSheepCount(); ++i)
+        if (doc.GetEarTagNames(doc.GetSheepAt(i)->GetEartagColour(), doc.GetSheepAt(i)->GetEartagNumber(),
+                               &names))
+            lines.push_back("tag " + std::to_string(names.size()));
+    lines.push_back("current " + WToUtf8(doc.GetCurrentKey()));
+    lines.push_back(doc.IsModified() ? "modified" : "saved");
+    for (const auto& [key, value] : doc.GetFarmDetails())
+        lines.push_back(std::to_string(key) + "=" + WToUtf8(value));
+    return lines;
+}
+
+enum Outcome { kImported = 10, kRefused = 20, kFault = 30 };
+
+}  // namespace
+
+TEST_F(ExchangeTest, AnImportThatRunsOutOfMemoryLeavesTheFlockAndTheProgram) {
+    CFlockGeneratorOptions options;
+    options.animals = 600;
+    options.seed = 7;
+    const std::string path = folder.Path("flock.xml");
+    {
+        CSheepDoc source;
+        LoadGeneratedFlock(GenerateFlock(options), source);
+        BindBreed(source, kGeneral);
+        std::ofstream(path, std::ios::binary) << WriteFlockXML(source, false);
+    }
+    // The open flock: some of the file's animals under other names, and animals of its own.
+    CSheepDoc doc;
+    BindBreed(doc, kGeneral);
+    {
+        CSheepDoc source;
+        LoadGeneratedFlock(GenerateFlock(options), source);
+        for (int i = 0; i < source.GetSheepCount(); i += 40) {
+            auto* sheep = new CSheep(source.GetSheepAt(i)->GetTattoo().c_str(), SEX_EWE, &doc);
+            sheep->SetName(u"kept");
+            ASSERT_GE(doc.AddSheep(sheep, false), 0);
+        }
+    }
+    ASSERT_GE(doc.AddSheep(new CSheep(u"ZZ-OWN", SEX_RAM, &doc), false), 0);
+    doc.SelectSheep(u"ZZ-OWN", false, false, nullptr);
+    doc.SetAttribute(FARM_TELEPHONE, u"01234");
+    doc.SetModifiedFlag(false);
+    const int shared = doc.GetSheepCount() - 1;
+    const std::vector<std::string> before = Picture(doc);
+    const int animalsBefore = doc.GetSheepCount();
+
+    std::map<int, int> outcomes;
+    bool stoppedWhileReading = false;
+    for (int64_t limit = 64 * 1024; limit <= (int64_t(1) << 30); limit += limit / 4) {
+        SCOPED_TRACE(testing::Message() << "heap limit " << limit);
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // Each animal of the file takes the place of the one of its tattoo.
+            for (int i = 0; i < shared; ++i) host.Reply(1040, IDYES);
+            InstallXmlHeapHooks();
+            g_left = limit;
+            g_limited = true;
+            const bool imported = ImportFile(doc, path);
+            g_limited = false;
+            const std::vector<std::string> after = Picture(doc);
+            const auto& messages = host.Messages();
+            const WString said = messages.empty() ? WString() : messages.back().text;
+            int outcome = kFault;
+            if (imported && doc.GetSheepCount() > animalsBefore)
+                outcome = kImported;
+            else if (!imported && after == before && said.find(u"not enough memory") != WString::npos)
+                outcome = kRefused + (said.find(u"the reading stopped at line") != WString::npos ? 1 : 0);
+            // libxslt names some allocations of its own that failed only as a runtime error.
+            else if (!imported && after == before && said.starts_with(u"runtime error"))
+                outcome = kRefused + 2;
+            else
+                std::fprintf(stderr, "imported %d, %d animals, said: %s\n", int(imported),
+                             doc.GetSheepCount(), WToUtf8(said).c_str());
+            std::fflush(nullptr);
+            _exit(outcome);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << "the child did not live on: signal " << WTERMSIG(status);
+        const int outcome = WEXITSTATUS(status);
+        EXPECT_NE(outcome, kFault);
+        ++outcomes[outcome];
+        if (outcome == kRefused + 1) stoppedWhileReading = true;
+        if (outcome == kImported) break;
+    }
+    // The limits reach from one the checks refuse through the reading to one the file fits in.
+    EXPECT_GT(outcomes[kRefused], 0);
+    EXPECT_TRUE(stoppedWhileReading);
+    EXPECT_EQ(outcomes[kImported], 1);
+    EXPECT_EQ(Picture(doc), before);
+}
