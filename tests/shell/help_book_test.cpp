@@ -386,13 +386,8 @@ const wxHtmlCell* FindLinkCell(const wxHtmlCell* cell, const wxString& href) {
 // switching to the view it belongs to first; a button's link takes the pointer to the button.
 TEST_F(HelpWindowTest, APagesShowMeLinkWalksThePointerToTheCommand) {
     ASSERT_TRUE(Start());
-    auto* doc = dynamic_cast<CSheepDocument*>(App().CreateUntitledDocument(true));
+    CSheepDocument* doc = OpenEwes({u"A100", u"B200"});
     ASSERT_NE(doc, nullptr);
-    for (const char16_t* tattoo : {u"A100", u"B200"})
-        ASSERT_GE(doc->GetCore().AddSheep(new CSheep(tattoo, SEX_EWE, &doc->GetCore()), false), 0);
-    doc->GetCore().SelectSheepAt(0, true, false, nullptr);
-    ASSERT_TRUE(Frame()->SwitchView(wxCLASSINFO(CFlockView)));
-    Pump();
     CShowMe& showMe = *Frame()->GetShowMe();
     auto click = [&](const wxString& page, const wxString& href) {
         ASSERT_TRUE(App().GetHelpBook()->GetController()->Display(page));
