@@ -203,6 +203,9 @@ CCvlPropertySheet::~CCvlPropertySheet() {
 int CCvlPropertySheet::DoModal(int firstPage) {
     m_flow.Start(firstPage);
     const wxSize headerRoom = m_flow.IsWizard() ? HeaderRoom() : wxSize();
+    // A wizard's pages share one page size (the interior page of the wizard style, 317 by 143 dialog
+    // units), so that they do not make it grow as they come; a larger page still does.
+    if (m_flow.IsWizard()) m_pBook->SetMinSize(ConvertDialogToPixels(wxSize(317, 143)));
     Layout();
     Fit();
     if (headerRoom.x > GetClientSize().x || headerRoom.y > 0)

@@ -73,10 +73,11 @@ private:
     wxSize m_size;
 };
 
-// A wizard keeps the room of its pages' headers from its first page on: a welcome page without a
-// header, then a page with one, then one with a long header.
-TEST(PropertySheet, AWizardDoesNotGrowForItsHeaders) {
-    SizedPage welcome(1, wxSize(300, 200)), large(2, wxSize(300, 200)), wordy(3, wxSize(300, 200));
+// A wizard keeps the room of a page of the wizard style and of its pages' headers from its first
+// page on: a small welcome page without a header, then a larger page with one, then one with a long
+// header.
+TEST(PropertySheet, AWizardDoesNotGrowAfterItsFirstPage) {
+    SizedPage welcome(1, wxSize(100, 60)), large(2, wxSize(300, 200)), wordy(3, wxSize(100, 60));
     welcome.SetHeaderHidden(true);
     large.SetHeader(u"Large", u"A page with a header.");
     wordy.SetHeader(u"Wordy", WString(u"A subtitle long enough to wrap over more than one line of the header, ") +
