@@ -68,8 +68,9 @@ constexpr int kGetDataType = 10; // (long*): 1 a weight, 2 an address code
 
 // IAddresses
 namespace addresses {
-constexpr int kItem = 8;    // (VARIANT index or key, IAddress**)
-constexpr int kCount = 11;  // (long*)
+constexpr int kNewEnum = 7;     // (IUnknown**): IEnumVARIANT of the addresses' IDispatch
+constexpr int kItem = 8;        // (VARIANT name, IAddress**): by name only
+constexpr int kCount = 11;      // (long*)
 constexpr int kExists = 14;     // (VARIANT name, VARIANT_BOOL*)
 constexpr int kAddDialog = 15;  // (long window, BSTR name, IAddress**)
 }  // namespace addresses

@@ -78,7 +78,9 @@ const std::vector<Report> kReports = {
     {0, u"Tupping", u"Shows the rams used in a year, or the ewes they were put to", true, true},
     {1, u"Lambing", u"Shows the ewes that lambed in a year with their lambs", true, false},
     {2, u"Movement Book", u"Shows the flock's movements in a year with the stock after each", true, false},
-    {3, u"Address Events", u"Shows the movements to and from one address in a year", true, true},
+    // Every dealing with the address, whatever its year: the title names no year and the year list
+    // is greyed for it.
+    {3, u"Address Events", u"Shows the movements to and from one address", false, true},
 };
 
 char16_t UpperAscii(char16_t c) {
@@ -245,7 +247,7 @@ Text ReportTitle(int32_t id, TextView selection, int32_t year) {
             title += selection.empty() ? TextView(u"(no address)") : selection;
             break;
     }
-    if (year > 0) title += u" " + Ascii(std::to_string(year).c_str());
+    if (year > 0 && r->usesYear) title += u" " + Ascii(std::to_string(year).c_str());
     return title;
 }
 

@@ -1,4 +1,5 @@
 // The exports of the general sheep breed plug-in.
+#include <optional>
 #include <vector>
 
 #include "abi/breed_abi.h"
@@ -187,24 +188,44 @@ CVL_EXPORT void CVLBuildReportColumns(IDispatch* columns, int32_t reportType, co
 
 namespace {
 
-// The keys of the document's addresses, in the collection's order.
+// An address's key, read through the dispatch interface the collection's enumerator hands out.
+std::optional<Text> AddressKey(IDispatch* address) {
+    OLECHAR name[] = u"Key";
+    LPOLESTR names[] = {name};
+    DISPID id = 0;
+    if (FAILED(address->GetIDsOfNames(IID_NULL, names, 1, 0, &id))) return std::nullopt;
+    DISPPARAMS none{};
+    VARIANT key;
+    VariantInit(&key);
+    std::optional<Text> out;
+    if (SUCCEEDED(address->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &key, nullptr, nullptr)) &&
+        key.vt == VT_BSTR && key.bstrVal)
+        out = Text(key.bstrVal, key.bstrVal + SysStringLen(key.bstrVal));
+    VariantClear(&key);
+    return out;
+}
+
+// The keys of the document's addresses, in the collection's order. The collection's Item takes a
+// name, not a position: its enumerator hands out each address.
 std::vector<Text> AddressKeys(IDocument* doc) {
     std::vector<Text> keys;
     void* addresses = nullptr;
     if (!doc || FAILED(CallSlot(doc, slots::document::kGetAddresses, &addresses)) || !addresses) return keys;
-    LONG count = 0;
-    if (SUCCEEDED(CallSlot(addresses, slots::addresses::kCount, &count))) {
-        for (LONG i = 0; i < count; ++i) {
-            VARIANT index;
-            VariantInit(&index);
-            index.vt = VT_I4;
-            index.lVal = i;
-            void* address = nullptr;
-            if (FAILED(CallSlot(addresses, slots::addresses::kItem, index, &address))) break;
-            if (!address) continue;
-            if (auto key = dc::GetText(address, slots::address::kGetKey)) keys.push_back(std::move(*key));
-            dc::Release(address);
+    void* unknown = nullptr;
+    if (SUCCEEDED(CallSlot(addresses, slots::addresses::kNewEnum, &unknown)) && unknown) {
+        if (auto* walk = QueryInterfaceAs<IEnumVARIANT>(static_cast<IUnknown*>(unknown), IID_IEnumVARIANT)) {
+            walk->Reset();
+            VARIANT item;
+            VariantInit(&item);
+            ULONG got = 0;
+            while (walk->Next(1, &item, &got) == S_OK && got == 1) {
+                if (item.vt == VT_DISPATCH && item.pdispVal)
+                    if (auto key = AddressKey(item.pdispVal)) keys.push_back(std::move(*key));
+                VariantClear(&item);
+            }
+            walk->Release();
         }
+        dc::Release(unknown);
     }
     dc::Release(addresses);
     return keys;

@@ -1,6 +1,7 @@
 #include "document/font_record.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/archive.h"
 
@@ -78,4 +79,40 @@ void CFontRecord::Serialize(CArchive& ar) {
         ar.Read(b.data(), b.size());
         FromBytes(b);
     }
+}
+
+namespace {
+
+struct CFaceKind {
+    std::vector<const char16_t*> windows;
+    std::vector<const char16_t*> desktop;
+};
+
+const CFaceKind kFaceKinds[] = {
+    {{u"System", u"MS Shell Dlg", u"MS Shell Dlg 2", u"MS Sans Serif", u"Microsoft Sans Serif", u"Tahoma",
+      u"Segoe UI", u"Arial", u"Verdana", u"Helvetica", u"Small Fonts"},
+     {u"DejaVu Sans", u"Liberation Sans", u"Noto Sans", u"Cantarell", u"Sans"}},
+    {{u"Times New Roman", u"MS Serif", u"Times", u"Georgia", u"Book Antiqua", u"Garamond"},
+     {u"Liberation Serif", u"DejaVu Serif", u"Noto Serif", u"Serif"}},
+    {{u"Courier New", u"Courier", u"Fixedsys", u"Terminal", u"Lucida Console", u"Consolas"},
+     {u"Liberation Mono", u"DejaVu Sans Mono", u"Noto Mono", u"Monospace"}},
+};
+
+}  // namespace
+
+WString DesktopFaceName(WStringView stored, const std::function<bool(WStringView)>& installed,
+                        WStringView interfaceFace) {
+    if (stored.empty()) return {};
+    if (installed(stored)) return WString(stored);
+    for (const CFaceKind& kind : kFaceKinds) {
+        const bool known = std::any_of(kind.windows.begin(), kind.windows.end(),
+                                       [&](const char16_t* name) { return EqualsNoCase(stored, name); });
+        if (!known) continue;
+        if (EqualsNoCase(stored, u"System") && !interfaceFace.empty() && installed(interfaceFace))
+            return WString(interfaceFace);
+        for (const char16_t* face : kind.desktop)
+            if (installed(face)) return face;
+        return {};
+    }
+    return {};
 }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 
 #include "platform/text.h"
@@ -52,3 +53,10 @@ private:
     WString m_faceNameRead;
     bool m_hasRead = false;
 };
+
+// The desktop's face for a face name a flock stores: the name itself when the desktop has it; for
+// the Windows faces that flocks carry, the first the desktop has of the faces of the same kind
+// ("System", the program's own default, is the interface's face first); empty when there is none.
+// The stored name stays as it is: this is only the face the text is shown in.
+WString DesktopFaceName(WStringView stored, const std::function<bool(WStringView)>& installed,
+                        WStringView interfaceFace);

@@ -34,13 +34,15 @@ double YearStart(int year) {
     return Chrono(COleDateTime(year, 1, 1, 0, 0, 0));
 }
 
-// Where an animal stands in its life. A ram is always in the rams' count; any other animal starts
-// as a lamb (rams' and lambs' count), may become a ewe lamb (weaned, or moved on while young), and
-// is a ewe from its first lambing or its 365th day on. An animal without a date of birth is adult.
+// Where an animal stands in its life. A ram is always in the rams' count; a ewe starts as a lamb
+// (rams' and lambs' count), may become a ewe lamb (weaned, or moved on while young), and is a ewe
+// from her first lambing or her 365th day on. An animal without a date of birth is adult. An animal
+// of neither sex is never a ewe: it stays in the rams' and lambs' count all its life, a lamb while
+// young and "Others" after, and is never transferred.
 enum class CStage { Lamb, EweLamb, Adult };
 
-int CountOf(bool ram, CStage stage) {
-    if (ram) return COUNT_RAMS_AND_LAMBS;
+int CountOf(bool female, CStage stage) {
+    if (!female) return COUNT_RAMS_AND_LAMBS;
     switch (stage) {
         case CStage::Lamb:
             return COUNT_RAMS_AND_LAMBS;
@@ -95,6 +97,9 @@ struct CBookBuilder {
     const CAddressName& addressName;
     std::array<int32_t, 3> opening{0, 0, 0};
     std::vector<CRefPtr<CMovementRow>> rows;
+    // Each row's movement kind as the book orders it; a ewe's 365th day that falls at the moment
+    // she leaves takes her departure's kind and comes before it, so that she leaves the ewes.
+    std::map<const CMovementRow*, int32_t> sortKinds;
     std::vector<CLifePoint> points;
 
     void AddRow(const COleDateTime& date, int32_t kind, const CSheep& sheep, int32_t sign, int32_t cls,
@@ -118,8 +123,9 @@ struct CBookBuilder {
         const bool female = sheep.GetSex() == SEX_EWE;
         const COleDateTime& dob = sheep.GetDateofBirth();
         const bool hasBirth = dob.GetStatus() == COleDateTime::valid;
-        const double birthDay = hasBirth ? std::floor(Chrono(dob)) : 0;
-        auto young = [&](double when) { return hasBirth && std::floor(when) - birthDay < kYoungDays; };
+        const double birth = hasBirth ? Chrono(dob) : 0;
+        // Age in days from the moment of birth, as the 365-day rule counts it.
+        auto young = [&](double when) { return hasBirth && when - birth < kYoungDays; };
 
         points.clear();
         for (int i = 0; i < sheep.GetEventCount(); ++i) {
@@ -130,10 +136,32 @@ struct CBookBuilder {
             if (kind != MOVE_NONE) points.push_back({when, kind, event});
         }
         if (points.empty()) return;
-        if (!ram && hasBirth) points.push_back({birthDay + kYoungDays, MOVE_TRANSFERRED, nullptr});
+        if (female && hasBirth) points.push_back({birth + kYoungDays, MOVE_TRANSFERRED, nullptr});
+        // At the same moment the 365th day comes first: an animal that is no longer young moves
+        // out of or into the ewes' count.
         std::stable_sort(points.begin(), points.end(), [](const CLifePoint& a, const CLifePoint& b) {
-            return a.when != b.when ? a.when < b.when : a.kind < b.kind;
+            if (a.when != b.when) return a.when < b.when;
+            if ((a.event == nullptr) != (b.event == nullptr)) return a.event == nullptr;
+            return a.kind < b.kind;
         });
+
+        // The class a row shows names the count it changes.
+        auto classOf = [&](CStage at, bool leaving, double when) -> int32_t {
+            if (!female) {
+                // A ram leaves as "Others" at any age.
+                if (ram && leaving) return CLASS_OTHERS;
+                return young(when) ? CLASS_LAMB : CLASS_OTHERS;
+            }
+            switch (at) {
+                case CStage::Lamb:
+                    return CLASS_LAMB;
+                case CStage::EweLamb:
+                    return CLASS_EWE_LAMB;
+                case CStage::Adult:
+                    break;
+            }
+            return CLASS_EWE;
+        };
 
         bool present = false;
         bool openingCounted = false;
@@ -144,25 +172,33 @@ struct CBookBuilder {
             const bool inYear = p.when >= start;
             if (inYear && !openingCounted) {
                 openingCounted = true;
-                if (present) ++opening[size_t(CountOf(ram, stage))];
+                if (present) ++opening[size_t(CountOf(female, stage))];
             }
             if (p.kind == MOVE_TRANSFERRED) {
+                if (!female) continue;
                 CStage next = stage;
                 if (!p.event) {
                     next = CStage::Adult;
-                } else if (female && young(p.when)) {
+                } else if (young(p.when)) {
                     const uint32_t code = p.event->GetCode();
                     if (code == EVENT_LAMBED)
                         next = CStage::Adult;
                     else if (stage == CStage::Lamb)
                         next = CStage::EweLamb;
                 }
-                const int from = CountOf(ram, stage);
+                const int from = CountOf(female, stage);
                 stage = next;
-                const int to = CountOf(ram, stage);
-                if (present && inYear && from != to)
+                const int to = CountOf(female, stage);
+                if (present && inYear && from != to) {
                     AddRow(p.event ? p.event->GetDate() : DateOfDay(p.when), MOVE_TRANSFERRED, sheep, -1,
                            CLASS_EWE, nullptr, from, to);
+                    for (const CLifePoint* q = &p + 1;
+                         !p.event && q != points.data() + points.size() && q->when == p.when; ++q)
+                        if (q->kind != MOVE_TRANSFERRED && !IsArrival(q->kind)) {
+                            sortKinds[rows.back().Get()] = q->kind;
+                            break;
+                        }
+                }
                 continue;
             }
             if (IsArrival(p.kind)) {
@@ -171,26 +207,23 @@ struct CBookBuilder {
                     if (askedBorn < 0) askedBorn = bornOnFarm(sheep) ? 1 : 0;
                     if (!askedBorn) continue;
                 }
-                const bool isYoung = young(p.when);
-                if (p.kind == MOVE_MOVED_ON && !ram && isYoung && stage == CStage::Lamb)
-                    stage = CStage::EweLamb;
+                const bool movedOnYoung = p.kind == MOVE_MOVED_ON && female && young(p.when);
+                if (movedOnYoung && stage == CStage::Lamb) stage = CStage::EweLamb;
                 present = true;
                 if (!inYear) continue;
-                int32_t cls = CLASS_EWE;
-                if (ram)
-                    cls = isYoung ? CLASS_LAMB : CLASS_OTHERS;
-                else if (isYoung)
-                    cls = p.kind == MOVE_MOVED_ON ? CLASS_NONE : CLASS_LAMB;
-                AddRow(p.event->GetDate(), p.kind, sheep, +1, cls, p.event, -1, CountOf(ram, stage));
+                // A young ewe lamb moved on shows no class.
+                const int32_t cls =
+                    movedOnYoung && stage == CStage::EweLamb ? CLASS_NONE : classOf(stage, false, p.when);
+                AddRow(p.event->GetDate(), p.kind, sheep, +1, cls, p.event, -1, CountOf(female, stage));
             } else {
                 if (!present) continue;
                 present = false;
                 if (!inYear) continue;
-                const int32_t cls = ram ? CLASS_OTHERS : young(p.when) ? CLASS_LAMB : CLASS_EWE;
-                AddRow(p.event->GetDate(), p.kind, sheep, -1, cls, p.event, CountOf(ram, stage), -1);
+                AddRow(p.event->GetDate(), p.kind, sheep, -1, classOf(stage, true, p.when), p.event,
+                       CountOf(female, stage), -1);
             }
         }
-        if (!openingCounted && present) ++opening[size_t(CountOf(ram, stage))];
+        if (!openingCounted && present) ++opening[size_t(CountOf(female, stage))];
     }
 };
 
@@ -212,7 +245,7 @@ CEventRow::CEventRow(CSheep* sheep, int index) : m_sheep(sheep), m_nIndex(index)
 std::vector<CRefPtr<CMovementRow>> BuildMovementBook(const CSheepDoc& doc, int year,
                                                      const CBornOnFarm& bornOnFarm,
                                                      const CAddressName& addressName) {
-    CBookBuilder builder{YearStart(year), YearStart(year + 1), bornOnFarm, addressName, {}, {}, {}};
+    CBookBuilder builder{YearStart(year), YearStart(year + 1), bornOnFarm, addressName, {}, {}, {}, {}};
     auto opening = CRefPtr<CMovementRow>::Adopt(new CMovementRow);
     opening->m_dtDate = COleDateTime(year, 1, 1, 0, 0, 0);
     builder.rows.push_back(opening);
@@ -220,12 +253,19 @@ std::vector<CRefPtr<CMovementRow>> BuildMovementBook(const CSheepDoc& doc, int y
     opening->m_counts = builder.opening;
 
     auto& rows = builder.rows;
+    auto sortKind = [&builder](const CMovementRow& row) {
+        auto it = builder.sortKinds.find(&row);
+        return it == builder.sortKinds.end() ? row.m_nKind : it->second;
+    };
     std::stable_sort(rows.begin() + 1, rows.end(),
-                     [](const CRefPtr<CMovementRow>& a, const CRefPtr<CMovementRow>& b) {
+                     [&sortKind](const CRefPtr<CMovementRow>& a, const CRefPtr<CMovementRow>& b) {
                          const double da = Chrono(a->m_dtDate), db = Chrono(b->m_dtDate);
                          if (da != db) return da < db;
-                         if (a->m_nKind != b->m_nKind) return a->m_nKind < b->m_nKind;
-                         return CompareOrdinal(a->m_strFirst, b->m_strFirst) < 0;
+                         const int32_t ka = sortKind(*a), kb = sortKind(*b);
+                         if (ka != kb) return ka < kb;
+                         if (const int order = CompareOrdinal(a->m_strFirst, b->m_strFirst)) return order < 0;
+                         // The same animal's rows at one moment stay in the order she lived them.
+                         return false;
                      });
     for (size_t i = 1; i < rows.size(); ++i)
         for (size_t c = 0; c < 3; ++c) rows[i]->m_counts[c] += rows[i - 1]->m_counts[c];

@@ -103,3 +103,44 @@ int ShowMeSwitchCommand(int activeKind, int mask, int command) {
     if (mask & SHOWME_PEDIGREE) return ID_VIEW_ANTECEDANTS;
     return command;
 }
+
+namespace {
+
+// A decimal number of at most six digits that fills the text.
+std::optional<int> LinkNumber(std::string_view text) {
+    if (text.empty() || text.size() > 6) return std::nullopt;
+    int value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+}  // namespace
+
+std::optional<CShowMeLink> ParseShowMeLink(std::string_view href) {
+    constexpr std::string_view kScheme = "showme:";
+    if (href.substr(0, kScheme.size()) != kScheme) return std::nullopt;
+    href.remove_prefix(kScheme.size());
+    CShowMeLink link;
+    if (href.substr(0, 7) == "button/") {
+        href.remove_prefix(7);
+    } else if (href.substr(0, 5) == "menu/") {
+        link.menu = true;
+        href.remove_prefix(5);
+    } else {
+        return std::nullopt;
+    }
+    const size_t slash = href.find('/');
+    if (slash == std::string_view::npos) return std::nullopt;
+    const auto first = LinkNumber(href.substr(0, slash));
+    const auto command = LinkNumber(href.substr(slash + 1));
+    // Commands are 16-bit numbers; a menu's mask names the four kinds of view.
+    if (!first || !command || *command == 0 || *command > 0xFFFF) return std::nullopt;
+    if (link.menu && *first > (SHOWME_RECORD_VIEW | SHOWME_FLOCK_LIST | SHOWME_REPORT_VIEW | SHOWME_PEDIGREE))
+        return std::nullopt;
+    link.barOrMask = *first;
+    link.command = *command;
+    return link;
+}

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 // The Standard bar's positions (commands, -1 a separator) while the user customises it.
@@ -61,3 +63,14 @@ constexpr int SHOWME_PEDIGREE = 8;
 // kind is already in it): Individual Records, else Multiple Records, else Antecedants, else the
 // command itself.
 int ShowMeSwitchCommand(int activeKind, int mask, int command);
+
+// A help page's show-me link: "showme:button/<bar>/<command>" travels to the button of the command
+// on a bar (0 Standard, 1 Record Filter, 2 Record Navigator); "showme:menu/<view mask>/<command>"
+// travels to the command in the menus, switching the view first, and runs it. Numbers are decimal.
+struct CShowMeLink {
+    bool menu = false;
+    int barOrMask = 0;
+    int command = 0;
+};
+// nullopt for any other text (a page's ordinary link).
+std::optional<CShowMeLink> ParseShowMeLink(std::string_view href);

@@ -30,7 +30,9 @@ WString FormatCvlString(unsigned id, const std::vector<WString>& args,
                         CvlStringTable table = CvlStringTable::Dedov);
 
 // Help contexts: a message box's is the prompt base plus its string number,
-// a dialog control's is the control base plus the control id.
+// a dialog control's is the control base plus the control id, a page's or dialog's topic is the
+// resource base plus its template id.
+constexpr unsigned HID_BASE_RESOURCE = 0x20000u;
 constexpr unsigned HID_BASE_PROMPT = 0x30000u;
 constexpr unsigned HID_BASE_CONTROL = 0x50000u;
 constexpr unsigned CvlPromptHelpId(unsigned stringId) {
@@ -38,4 +40,7 @@ constexpr unsigned CvlPromptHelpId(unsigned stringId) {
 }
 constexpr unsigned CvlControlHelpId(unsigned controlId) {
     return HID_BASE_CONTROL + controlId;
+}
+constexpr unsigned CvlPageHelpId(unsigned templateId) {
+    return HID_BASE_RESOURCE + templateId;
 }

@@ -3,6 +3,7 @@
 #include <wx/filename.h>
 #include <wx/html/helpctrl.h>
 
+#include "document/ui/context_help.h"
 #include "document/ui/wx_strings.h"
 #include "document/windows_collection.h"
 #include "shell/main_frame.h"
@@ -75,6 +76,7 @@ void CApplicationSite::PostQuit() {
 void CApplicationSite::ShowHelp(const WString& helpFile, UINT command, DWORD context, const WString& topic) {
     const wxString file = ToWx(helpFile);
     if (file.empty() || !wxFileName::FileExists(file)) return;
+    CvlReadHelpPagesAsHtml();
     if (!m_help) m_help = std::make_unique<wxHtmlHelpController>();
     if (!m_help->AddBook(wxFileName(file))) return;
     switch (command) {

@@ -742,9 +742,11 @@ void CFrameBars::OnDateChanged() {
 
 void CFrameBars::SetZoomText(int percent) {
     const wxString text = ToWx(FormatZoomText(percent));
+    m_zoomShown = text;
     for (unsigned i = 0; i < m_pZoom->GetCount(); ++i) {
         if (!text.empty() && m_pZoom->GetString(i).StartsWith(text)) {
             m_pZoom->SetSelection(int(i));
+            m_zoomShown = m_pZoom->GetString(i);
             return;
         }
     }
@@ -758,6 +760,7 @@ bool CFrameBars::ApplyZoomText() {
     bool applied = false;
     if (percent < 0) {
         CvlMessageBox(IDS_INVALID_ZOOM, MB_OK | MB_ICONEXCLAMATION | MB_TASKMODAL);
+        m_pZoom->ChangeValue(m_zoomShown);
     } else {
         SetZoomText(percent);
         if (auto* view = dynamic_cast<IZoomView*>(GetActiveView())) view->SetZoom(percent);

@@ -149,6 +149,8 @@ private:
     wxChoice* m_pReportSex = nullptr;
     std::vector<wxWindow*> m_bars;
     bool m_bApplyingZoom = false;
+    // What the box showed before the farmer typed: a refused text gives way to it.
+    wxString m_zoomShown;
     std::function<bool()> m_showReportView;
     wxMenu* m_pReportsMenu = nullptr;
 };

@@ -8,7 +8,9 @@
 #include "document/ui/context_help.h"
 #include "platform/install.h"
 
-CHelpBook::CHelpBook(wxString projectFile) : m_project(std::move(projectFile)) {}
+CHelpBook::CHelpBook(wxString projectFile) : m_project(std::move(projectFile)) {
+    CvlReadHelpPagesAsHtml();
+}
 
 CHelpBook::~CHelpBook() {
     if (m_provider && wxHelpProvider::Get() == m_provider) {
@@ -33,6 +35,8 @@ void CHelpBook::InstallProvider() {
         context.Load(table.GetFullPath().utf8_string());
     }
     m_provider = new CCvlHelpProvider(std::move(context));
+    // A page the book does not know (a plug-in's) opens the book on its contents.
+    m_provider->SetTopicDisplay([this](unsigned id) { return DisplayTopic(int(id)) || DisplayContents(); });
     m_previous = wxHelpProvider::Set(m_provider);
 }
 

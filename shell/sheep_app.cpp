@@ -4,12 +4,14 @@
 #include <wx/dnd.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
+#include <wx/html/htmlwin.h>
 #include <wx/stdpaths.h>
 #include <wx/utils.h>
 
 #include <cstdio>
 
 #include "document/command_ids.h"
+#include "document/toolbar_layout.h"
 #include "document/ui/image_path_page.h"
 #include "document/ui/new_database_pages.h"
 #include "document/ui/options_pages.h"
@@ -23,6 +25,7 @@
 #include "shell/application_site.h"
 #include "shell/main_frame.h"
 #include "shell/main_menus.h"
+#include "shell/show_me.h"
 #include "shell/splash_window.h"
 #include "views/address_browser.h"
 #include "views/antecedants_view.h"
@@ -138,6 +141,7 @@ CSheepApp::CSheepApp() {
     Bind(wxEVT_MENU, &CSheepApp::OnAppAbout, this, WxCommandId(ID_APP_ABOUT));
     Bind(wxEVT_MENU, &CSheepApp::OnHelpDetectAndRepair, this, WxCommandId(ID_HELP_DETECT_AND_REPAIR));
     Bind(wxEVT_MENU, &CSheepApp::OnHelpFinder, this, WxCommandId(ID_HELP_FINDER));
+    Bind(wxEVT_HTML_LINK_CLICKED, &CSheepApp::OnHelpLink, this);
     Bind(wxEVT_MENU, &CSheepApp::OnRecentFile, this, WxCommandId(ID_FILE_MRU_FILE1),
          WxCommandId(ID_FILE_MRU_FILE1) + CSheepDocManager::kRecentFiles - 1);
 }
@@ -451,6 +455,22 @@ void CSheepApp::ShutDown() {
 
 void CSheepApp::OnHelpFinder(wxCommandEvent&) {
     if (m_helpBook) m_helpBook->DisplayContents();
+}
+
+void CSheepApp::OnHelpLink(wxHtmlLinkEvent& event) {
+    // A help page's show-me link moves the pointer over the program's own window; any other link is
+    // the window's to follow.
+    const auto link = ParseShowMeLink(event.GetLinkInfo().GetHref().utf8_string());
+    CMainFrame* frame = GetMainFrame();
+    if (!link || !frame || !frame->GetShowMe()) {
+        event.Skip();
+        return;
+    }
+    frame->Raise();
+    if (link->menu)
+        frame->GetShowMe()->ShowMeMenu(link->barOrMask, link->command);
+    else
+        frame->GetShowMe()->ShowMeButton(link->barOrMask, HID_BASE_COMMAND + unsigned(link->command));
 }
 
 int CSheepApp::ExitInstance() {

@@ -19,6 +19,7 @@
 #include "shell/help_book.h"
 #include "shell/wx_host.h"
 
+class wxHtmlLinkEvent;
 class CApplicationSite;
 class CMainFrame;
 class CSheepDocument;
@@ -141,6 +142,7 @@ private:
     void OnAppAbout(wxCommandEvent& event);
     void OnHelpDetectAndRepair(wxCommandEvent& event);
     void OnHelpFinder(wxCommandEvent& event);
+    void OnHelpLink(wxHtmlLinkEvent& event);
     // What a new document runs: the New Database wizard and what its last page chose.
     bool RunNewDatabase(CSheepDocument& doc);
 

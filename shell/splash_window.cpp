@@ -1,12 +1,12 @@
 #include "shell/splash_window.h"
 
 #include <wx/button.h>
-#include <wx/dcbuffer.h>
 #include <wx/dcmemory.h>
 #include <wx/filedlg.h>
 #include <wx/listbox.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
+#include <wx/statbmp.h>
 #include <wx/statbox.h>
 
 #include "document/ui/context_help.h"
@@ -112,16 +112,14 @@ CSplashWindow::CSplashWindow(wxWindow* parent, const wxBitmap& picture)
               wxBORDER_NONE | wxFRAME_NO_TASKBAR | wxFRAME_FLOAT_ON_PARENT | wxSTAY_ON_TOP),
       m_bitmap(picture),
       m_timer(this) {
-    SetBackgroundStyle(wxBG_STYLE_PAINT);
-    SetClientSize(picture.GetSize());
+    // The picture is a child the frame is fitted to: a frame with nothing in it maps at one pixel.
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(new wxStaticBitmap(this, wxID_ANY, m_bitmap));
+    SetSizerAndFit(sizer);
     if (parent && parent->IsShown())
         CentreOnParent();
     else
         CentreOnScreen();
-    Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
-        wxAutoBufferedPaintDC dc(this);
-        dc.DrawBitmap(m_bitmap, 0, 0);
-    });
     Bind(wxEVT_TIMER, [](wxTimerEvent&) { HideSplashScreen(); });
     m_timer.StartOnce(kSplashMilliseconds);
 }
@@ -169,6 +167,13 @@ CStartModeDlg::CStartModeDlg(wxWindow* parent, const std::vector<WString>& recen
     m_pList->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { UpdateOk(); });
     m_pList->Bind(wxEVT_LISTBOX_DCLICK, [this](wxCommandEvent&) { PressOk(); });
     m_pOk->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { PressOk(); });
+    // Enter presses OK wherever the focus is, the list and the radio buttons included.
+    m_pOk->SetDefault();
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        const int key = event.GetKeyCode();
+        if ((key != WXK_RETURN && key != WXK_NUMPAD_ENTER) || event.HasAnyModifiers()) return event.Skip();
+        if (m_pOk->IsEnabled()) PressOk();
+    });
 }
 
 void CStartModeDlg::ChooseNew() {

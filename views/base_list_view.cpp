@@ -271,6 +271,13 @@ WString CBaseListView::GetItemText(long row, int column) const {
     return GetCellText(row, kind);
 }
 
+std::vector<int> CBaseListView::GetKeyColumns() const {
+    std::vector<int> keys;
+    for (int c = 0; c < GetColumnCount(); ++c)
+        if (c == 0 || GetColumnKind(c) == KIND_TATTOO) keys.push_back(c);
+    return keys;
+}
+
 WString CBaseListView::GetCellText(long row, unsigned kind) const {
     const auto* sheep = static_cast<const CSheep*>(GetRowObject(row));
     if (kind == KIND_RECORD) {

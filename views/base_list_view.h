@@ -21,6 +21,8 @@ class CBaseListView;
 class wxDataObjectComposite;
 class wxDataObject;
 
+// The field that names an animal.
+constexpr unsigned KIND_TATTOO = 1;
 // Column kinds that are not fields of the animal.
 constexpr unsigned KIND_RECORD = 13;  // the animal's place in the document
 constexpr unsigned KIND_ROW = 14;     // the row's place in the list
@@ -62,6 +64,9 @@ public:
     virtual void SortItems(unsigned /*sortWord*/) {}
     virtual WString GetCellText(long row, unsigned kind) const;
     virtual WString GetTitle() const { return {}; }
+    // The columns a printed page repeats when the list is wider than the paper: the first column and
+    // the tattoo's.
+    virtual std::vector<int> GetKeyColumns() const;
     virtual void OnAddressesReloaded() {}
     virtual void CopyToDataSource(wxDataObjectComposite& /*source*/) {}
     virtual void PasteFromDataObject(wxDataObject& /*data*/) {}

@@ -11,6 +11,7 @@
 #include "document/command_ids.h"
 #include "document/doc_commands.h"
 #include "document/reader_manager.h"
+#include "document/ui/signet_averages_dlg.h"
 #include "document/ui/wx_strings.h"
 #include "platform/archive.h"
 #include "platform/host.h"
@@ -62,6 +63,13 @@ bool CFlockView::OnCreate(wxDocument* doc, long flags) {
             if (CSheepDoc* core = GetCore()) PasteRecords(*core);
         },
         WxCommandId(ID_EDIT_PASTE));
+    // The list has a current animal as the record view has: the same dialog for it, by the same rule.
+    BindSignetAveragesCommand(
+        *this, [this] { return GetCore(); },
+        [this] {
+            CSheepDoc* core = GetCore();
+            if (CSheep* sheep = core ? core->GetCurrentSheep() : nullptr) EditSignetAverages(*core, *sheep, GetFrame());
+        });
     Bind(
         wxEVT_MENU, [this](wxCommandEvent&) { OnUploadToReader(); }, WxCommandId(ID_EID_UPLOAD));
     Bind(

@@ -96,11 +96,41 @@ void CListBands::RowRange(int band, int rowCount, int& first, int& end) const {
     Range(rowStarts, band, rowCount, first, end);
 }
 
+std::vector<int> CListBands::BandColumns(int band, int columnCount) const {
+    std::vector<int> others;
+    for (int c = 0; c < columnCount; ++c)
+        if (std::find(keyColumns.begin(), keyColumns.end(), c) == keyColumns.end()) others.push_back(c);
+    int first = 0, end = 0;
+    Range(columnStarts, band, int(others.size()), first, end);
+    std::vector<int> columns;
+    for (int c : keyColumns)
+        if (c < columnCount) columns.push_back(c);
+    for (int i = first; i < end; ++i) columns.push_back(others[size_t(i)]);
+    std::sort(columns.begin(), columns.end());
+    return columns;
+}
+
 CListBands PaginateList(const std::vector<int>& columnWidths, const std::vector<int>& rowHeights,
-                        int printableWidth, int printableHeight) {
+                        int printableWidth, int printableHeight, const std::vector<int>& keyColumns) {
     CListBands bands;
     bands.columnStarts = Cut(columnWidths, printableWidth);
     bands.rowStarts = Cut(rowHeights, printableHeight - kTitleRowHeight);
+    if (bands.columnStarts.empty()) return bands;
+    std::vector<int> keys;
+    int keyWidth = 0;
+    for (int c : keyColumns)
+        if (c >= 0 && c < int(columnWidths.size()) && std::find(keys.begin(), keys.end(), c) == keys.end()) {
+            keys.push_back(c);
+            keyWidth += std::abs(columnWidths[size_t(c)]);
+        }
+    std::sort(keys.begin(), keys.end());
+    std::vector<int> others;
+    for (int c = 0; c < int(columnWidths.size()); ++c)
+        if (!std::binary_search(keys.begin(), keys.end(), c)) others.push_back(columnWidths[size_t(c)]);
+    // Keys too wide to leave room for another column are not repeated.
+    if (keys.empty() || others.empty() || keyWidth >= printableWidth) return bands;
+    bands.keyColumns = std::move(keys);
+    bands.columnStarts = Cut(others, printableWidth - keyWidth);
     return bands;
 }
 
@@ -145,7 +175,7 @@ void CListPrintout::OnPreparePrinting() {
     GetPageSizeMM(&widthMm, &heightMm);
     const int width = int(widthMm / kMmPerHundredth) - m_setup->m_nLeftMargin - m_setup->m_nRightMargin;
     const int height = int(heightMm / kMmPerHundredth) - m_setup->m_nTopMargin - m_setup->m_nBottomMargin;
-    m_bands = PaginateList(m_columnWidths, m_rowHeights, width, height);
+    m_bands = PaginateList(m_columnWidths, m_rowHeights, width, height, m_view->GetKeyColumns());
 }
 
 bool CListPrintout::HasPage(int page) {
@@ -177,8 +207,8 @@ bool CListPrintout::OnPrintPage(int page) {
 
     int columnBand = 0, rowBand = 0;
     m_bands.PageBands(page, columnBand, rowBand);
-    int firstColumn = 0, endColumn = 0, firstRow = 0, endRow = 0;
-    m_bands.ColumnRange(columnBand, m_view->GetColumnCount(), firstColumn, endColumn);
+    const std::vector<int> columns = m_bands.BandColumns(columnBand, m_view->GetColumnCount());
+    int firstRow = 0, endRow = 0;
     m_bands.RowRange(rowBand, int(m_view->GetRowCount()), firstRow, endRow);
 
     const int left = px(m_setup->m_nLeftMargin);
@@ -189,7 +219,7 @@ bool CListPrintout::OnPrintPage(int page) {
         DrawListCell(*dc, ToWx(text), rect);
     };
     int x = left;
-    for (int c = firstColumn; c < endColumn; ++c) {
+    for (int c : columns) {
         cell(m_view->GetColumnTitle(c), x, px(m_columnWidths[size_t(c)]), py(kTitleRowHeight));
         x += px(m_columnWidths[size_t(c)]);
     }
@@ -198,7 +228,7 @@ bool CListPrintout::OnPrintPage(int page) {
     for (int r = firstRow; r < endRow; ++r) {
         x = left;
         const int height = py(m_rowHeights[size_t(r)]);
-        for (int c = firstColumn; c < endColumn; ++c) {
+        for (int c : columns) {
             cell(m_view->GetItemText(r, c), x, px(m_columnWidths[size_t(c)]), height);
             x += px(m_columnWidths[size_t(c)]);
         }

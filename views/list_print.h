@@ -15,8 +15,10 @@ class CBaseListView;
 constexpr int kTitleRowHeight = 20;
 
 struct CListBands {
-    std::vector<int> columnStarts;  // first column of each band after the first
-    std::vector<int> rowStarts;     // first row of each band after the first
+    // First column of each band after the first, counted among the columns that are not keys.
+    std::vector<int> columnStarts;
+    std::vector<int> rowStarts;   // first row of each band after the first
+    std::vector<int> keyColumns;  // printed on every page, so that each row can be told on each
 
     int ColumnBands() const { return 1 + int(columnStarts.size()); }
     int RowBands() const { return 1 + int(rowStarts.size()); }
@@ -26,12 +28,16 @@ struct CListBands {
     // [first, end) of a band.
     void ColumnRange(int band, int columnCount, int& first, int& end) const;
     void RowRange(int band, int rowCount, int& first, int& end) const;
+    // The columns a page of that band prints, in the list's order: the keys and the band's own.
+    std::vector<int> BandColumns(int band, int columnCount) const;
 };
 
 // Sizes in one unit (hundredths of an inch). A column or row larger than the space forms a band of
-// its own; the title row's height comes off the height first.
+// its own; the title row's height comes off the height first. When the columns need more than one
+// band, the key columns (the list's first and its tattoo, say) are printed on every band and the
+// others share the width that is left; keys that leave no room are not repeated.
 CListBands PaginateList(const std::vector<int>& columnWidths, const std::vector<int>& rowHeights,
-                        int printableWidth, int printableHeight);
+                        int printableWidth, int printableHeight, const std::vector<int>& keyColumns = {});
 
 // One guide line of the print preview, in the preview window's pixels.
 struct CGuideLine {

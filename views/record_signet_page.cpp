@@ -4,6 +4,8 @@
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
+#include <algorithm>
+
 #include "document/sheep_doc.h"
 #include "document/ui/context_help.h"
 #include "document/ui/signet_averages_dlg.h"
@@ -88,10 +90,12 @@ CSheepViewSignetTab::CSheepViewSignetTab(wxWindow* sheet, CSheepView* view)
         if (!url.empty()) wxLaunchDefaultBrowser(ToWx(url));
     });
     top->Add(link, 0, wxALL, 6);
-    top->Add(new wxStaticText(this, wxID_ANY,
-                              "The information in this tab should be entered from the information provided by "
-                              "Signet's SheepBreeder service."),
-             0, wxALL, 6);
+    // Wrapped to the figures' width: a line as long as the text would run out of the page.
+    auto* note = new wxStaticText(this, wxID_ANY,
+                                  "The information in this tab should be entered from the information provided by "
+                                  "Signet's SheepBreeder service.");
+    note->Wrap(std::max(grid->CalcMin().x, 300));
+    top->Add(note, 0, wxALL, 6);
     SetSizer(top);
     CvlAttachContextHelp(this, SignetHelp::table);
 }

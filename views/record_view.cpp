@@ -301,35 +301,7 @@ void CSheepView::OnSignetAverages() {
     CSheep* sheep = GetCurrentSheep();
     if (!core || !sheep) return;
     CommitPendingEdit();
-    CSignetData* old = core->GetSignetAverages(sheep);
-    CSignetAveragesDlg dialog(GetFrame());
-    if (old) {
-        dialog.m_dblLeanIndex = old->m_dblLeanIndex;
-        dialog.m_dblEightWeekWeightEBV = old->m_dblEightWeekWeightEBV;
-        dialog.m_dblFatDepthEBV = old->m_dblFatDepthEBV;
-        dialog.m_dblLitterEBV = old->m_dblLitterEBV;
-        dialog.m_dblMaternalEBV = old->m_dblMaternalEBV;
-        dialog.m_dblMatureEBV = old->m_dblMatureEBV;
-        dialog.m_dblMuscleDepthEBV = old->m_dblMuscleDepthEBV;
-        dialog.m_dblScanWeightEBV = old->m_dblScanWeightEBV;
-        dialog.m_dblAWT = old->m_dblAWT;
-    }
-    if (CvlRunModal(dialog) != wxID_OK) return;
-    auto averages = CRefPtr<CSignetData>::Adopt(new CSignetData);
-    averages->m_dblLeanIndex = dialog.m_dblLeanIndex;
-    averages->m_dblEightWeekWeightEBV = dialog.m_dblEightWeekWeightEBV;
-    averages->m_dblFatDepthEBV = dialog.m_dblFatDepthEBV;
-    averages->m_dblLitterEBV = dialog.m_dblLitterEBV;
-    averages->m_dblMaternalEBV = dialog.m_dblMaternalEBV;
-    averages->m_dblMatureEBV = dialog.m_dblMatureEBV;
-    averages->m_dblMuscleDepthEBV = dialog.m_dblMuscleDepthEBV;
-    averages->m_dblScanWeightEBV = dialog.m_dblScanWeightEBV;
-    averages->m_dblAWT = dialog.m_dblAWT;
-    if (old) averages->m_dtCreated = old->m_dtCreated;
-    const COleDateTime& born = sheep->GetDateofBirth();
-    const int year = born.GetStatus() == COleDateTime::valid ? born.GetYear() : -1;
-    core->SetSignetAverages(year, sheep->GetSex(), std::move(averages));
-    core->SetModifiedFlag();
+    if (!EditSignetAverages(*core, *sheep, GetFrame())) return;
     RefreshPages();
 }
 
@@ -359,8 +331,8 @@ void CSheepView::BindCommands() {
             if (CSheepDoc* core = GetCore()) PasteRecords(*core);
         },
         WxCommandId(ID_EDIT_PASTE));
-    Bind(
-        wxEVT_MENU, [this](wxCommandEvent&) { OnSignetAverages(); }, WxCommandId(ID_SHEEP_SIGNET));
+    BindSignetAveragesCommand(
+        *this, [this] { return GetCore(); }, [this] { OnSignetAverages(); });
     Bind(
         wxEVT_MENU, [this](wxCommandEvent&) { OnFileReport(); }, WxCommandId(ID_FILE_REPORT));
     Bind(
@@ -372,13 +344,6 @@ void CSheepView::BindCommands() {
     Bind(
         wxEVT_UPDATE_UI, [](wxUpdateUIEvent& event) { event.Enable(CanPasteRecords()); },
         WxCommandId(ID_EDIT_PASTE));
-    Bind(
-        wxEVT_UPDATE_UI,
-        [this](wxUpdateUIEvent& event) {
-            CSheepDoc* core = GetCore();
-            event.Enable(core && GetDocCommandState(*core, ID_SHEEP_SIGNET).enabled);
-        },
-        WxCommandId(ID_SHEEP_SIGNET));
     Bind(
         wxEVT_UPDATE_UI, [](wxUpdateUIEvent& event) { event.Enable(false); },
         WxCommandId(ID_EDIT_SELECT_ALL));

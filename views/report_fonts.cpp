@@ -1,5 +1,6 @@
 #include "views/report_fonts.h"
 
+#include <wx/fontenum.h>
 #include <wx/settings.h>
 
 #include <cmath>
@@ -15,13 +16,19 @@ wxFont FontFromRecord(const CFontRecord& font) {
     shown.SetStyle(font.m_lf.lfItalic ? wxFONTSTYLE_ITALIC : wxFONTSTYLE_NORMAL);
     shown.SetUnderlined(font.m_lf.lfUnderline != 0);
     shown.SetStrikethrough(font.m_lf.lfStrikeOut != 0);
-    // A face the system does not have leaves the interface's face.
-    const WString face = font.GetFaceName();
+    // A face the desktop has no match for leaves the interface's face.
+    const WString face = ShownFaceName(font.GetFaceName());
     if (!face.empty()) {
         wxFont named = shown;
         if (named.SetFaceName(ToWx(face))) shown = named;
     }
     return shown;
+}
+
+WString ShownFaceName(const WString& stored) {
+    return DesktopFaceName(
+        stored, [](WStringView face) { return wxFontEnumerator::IsValidFacename(ToWx(WString(face))); },
+        FromWx(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).GetFaceName()));
 }
 
 wxColour ColourFromRef(uint32_t colour) {

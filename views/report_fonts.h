@@ -15,6 +15,9 @@ class CSheepDoc;
 constexpr double kSmallestReadablePoints = 6.0;
 
 wxFont FontFromRecord(const CFontRecord& font);
+// The desktop face a stored face name is shown in (DesktopFaceName over the desktop's faces); empty
+// when the desktop has none for it.
+WString ShownFaceName(const WString& stored);
 wxColour ColourFromRef(uint32_t colour);
 uint32_t RefFromColour(const wxColour& colour);
 // The report font of a new document: the interface's font at its size, in tenths of a point.

@@ -213,7 +213,7 @@ WString CReportView::GetCellText(long row, unsigned kind) const {
                 auto it = m_ramNumbers.find(object);
                 return it == m_ramNumbers.end() ? WString() : IntToW(it->second + 1);
             }
-            return static_cast<const CSheep*>(object)->GetFieldText(kind);
+            return CBaseListView::GetCellText(row, kind);
         case REPORT_LAMBING:
             if (kind >= KIND_REPORT_FIRST)
                 return GetLambingCellText(*static_cast<const CSheep*>(object), m_nYear, kind, &m_nUnitFlag);
@@ -225,6 +225,18 @@ WString CReportView::GetCellText(long row, unsigned kind) const {
         default:
             return {};
     }
+}
+
+std::vector<int> CReportView::GetKeyColumns() const {
+    // The movement book's and the address report's rows are told by their date and tattoo.
+    unsigned date = 100, tattoo = 0;
+    if (m_nReportType == REPORT_MOVEMENTS) tattoo = 104;
+    if (m_nReportType == REPORT_ADDRESS_EVENTS) tattoo = 101;
+    if (tattoo == 0) return CBaseListView::GetKeyColumns();
+    std::vector<int> keys;
+    for (int c = 0; c < GetColumnCount(); ++c)
+        if (GetColumnKind(c) == date || GetColumnKind(c) == tattoo) keys.push_back(c);
+    return keys;
 }
 
 void CReportView::SortItems(unsigned sortWord) {

@@ -45,6 +45,7 @@ public:
     void SortItems(unsigned sortWord) override;
     WString GetCellText(long row, unsigned kind) const override;
     WString GetTitle() const override;
+    std::vector<int> GetKeyColumns() const override;
     void OnAddressesReloaded() override;
     void CopyToDataSource(wxDataObjectComposite& source) override;
     void DeleteRow(long row) override;

@@ -149,8 +149,10 @@ void CFlockVwOpts::OnCreateControls(wxPanel* panel) {
     m_pList = new wxCheckListBox(panel, IDC_COLUMNS, wxDefaultPosition, wxSize(220, 240));
     row->Add(m_pList, 1, wxEXPAND | wxALL, 5);
     auto* buttons = new wxBoxSizer(wxVERTICAL);
-    m_pUp = new wxButton(panel, IDC_UP, wxString::FromUTF8("\u25B2"), wxDefaultPosition, wxSize(32, -1));
-    m_pDown = new wxButton(panel, IDC_DOWN, wxString::FromUTF8("\u25BC"), wxDefaultPosition, wxSize(32, -1));
+    m_pUp = new wxButton(panel, IDC_UP, wxString::FromUTF8("\u25B2"), wxDefaultPosition, wxDefaultSize,
+                         wxBU_EXACTFIT);
+    m_pDown = new wxButton(panel, IDC_DOWN, wxString::FromUTF8("\u25BC"), wxDefaultPosition, wxDefaultSize,
+                           wxBU_EXACTFIT);
     auto* reset = new wxButton(panel, IDC_RESET, "&Reset");
     buttons->Add(m_pUp, 0, wxALL, 2);
     buttons->Add(m_pDown, 0, wxALL, 2);
@@ -252,7 +254,9 @@ void CReportFontPage::ShowFont(const CFontRecord& font) {
                    ? std::lround(points)
                    : std::lround(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).GetFractionalPointSize()));
     if (!m_pFace) return;
-    int face = m_pFace->FindString(ToWx(m_strFace), true);
+    // A Windows face is shown as the desktop's face of its kind; the stored name stays until the user
+    // picks another face.
+    int face = m_pFace->FindString(ToWx(ShownFaceName(m_strFace)), true);
     if (face == wxNOT_FOUND) {
         CvlMessageBoxText(u"Unable to find the font " + m_strFace, MB_OK | MB_ICONEXCLAMATION | MB_HELP);
         face = m_pFace->GetCount() > 0 ? 0 : wxNOT_FOUND;

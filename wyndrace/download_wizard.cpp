@@ -131,7 +131,6 @@ int32_t RunDownloadWizard(const EIDSourceWindow* parent, const char16_t* port, c
     CUploadWizard10 transfer(sheet, source, portName, config, doc);
     transfer.SetCaption(WyndraceString(34));
     transfer.SetHeader(WyndraceString(32), WyndraceString(33));
-    transfer.SetHasHelp(false);
     CEmptyDownloadPage empty;
     CReviewPage review(state, flock);
     CEventTypePage eventType(state, flock);
@@ -139,9 +138,13 @@ int32_t RunDownloadWizard(const EIDSourceWindow* parent, const char16_t* port, c
     CDownloadWizard17 validation(state, flock);
     CApplyPage apply(sheet, state, flock);
     CDownloadWizard20 finish;
-    for (CSheetPage* page : std::initializer_list<CSheetPage*>{
-             &welcome, &type, &transfer, &empty, &review, &eventType, &mapping, &validation, &apply, &finish})
+    for (CSheetPage* page :
+         std::initializer_list<CSheetPage*>{&welcome, &type, &transfer, &empty, &review, &eventType, &mapping,
+                                            &validation, &apply, &finish}) {
+        // As in the upload wizard: the pages answer F1 and right-clicks, and show no Help button.
+        page->SetHasHelp(false);
         sheet.AddPage(page);
+    }
     const int result = sheet.DoModal();
     // Once the flock was changed the host must know, however the wizard was closed.
     return result == ID_WIZFINISH || state.applied ? 1 : 0;

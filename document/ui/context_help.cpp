@@ -1,5 +1,11 @@
 #include "document/ui/context_help.h"
 
+#include <wx/buffer.h>
+#include <wx/filesys.h>
+#include <wx/html/htmlfilt.h>
+#include <wx/html/htmlpars.h>
+#include <wx/html/htmlwin.h>
+#include <wx/strconv.h>
 #include <wx/tipwin.h>
 #include <wx/utils.h>
 #include <wx/window.h>
@@ -16,7 +22,55 @@ bool ShowHelpFor(wxWindow* control, const wxPoint& point, wxHelpEvent::Origin or
     return control && provider && provider->ShowHelpAtPoint(control, point, origin);
 }
 
+// A page of a book is HTML by its name, whatever type it was given.
+class CHelpPageFilter : public wxHtmlFilter {
+public:
+    bool CanRead(const wxFSFile& file) const override {
+        if (file.GetMimeType().Lower().StartsWith("text/html")) return false;
+        const wxString page = file.GetLocation().BeforeFirst('#').Lower();
+        return page.EndsWith(".htm") || page.EndsWith(".html") ||
+               file.GetMimeType().Lower().StartsWith("application/xhtml+xml");
+    }
+
+    wxString ReadFile(const wxFSFile& file) const override {
+        wxInputStream* stream = file.GetStream();
+        if (!stream) return {};
+        wxMemoryBuffer bytes;
+        char chunk[4096];
+        while (stream->CanRead()) {
+            stream->Read(chunk, sizeof chunk);
+            if (stream->LastRead() == 0) break;
+            bytes.AppendData(chunk, stream->LastRead());
+        }
+        const char* data = static_cast<const char*>(bytes.GetData());
+        const wxString latin(data, wxConvISO8859_1, bytes.GetDataLen());
+        // The page's own charset when it names one (the book's pages say utf-8); else Latin-1, as
+        // wx's own HTML filter reads a page without one.
+        const wxString charset = wxHtmlParser::ExtractCharsetInformation(latin);
+        if (charset.empty()) return latin;
+        const wxString text(data, wxCSConv(charset), bytes.GetDataLen());
+        return text.empty() && bytes.GetDataLen() > 0 ? latin : text;
+    }
+};
+
 }  // namespace
+
+void CvlReadHelpPagesAsHtml() {
+    static bool added = false;
+    if (added) return;
+    added = true;
+    // wx owns its filters and deletes them when its HTML module goes.
+    wxHtmlWindow::AddFilter(new CHelpPageFilter);
+}
+
+bool CCvlHelpProvider::ShowTopic(unsigned topicId) {
+    return m_topicDisplay && m_topicDisplay(topicId);
+}
+
+bool CvlShowHelpTopic(unsigned topicId) {
+    auto* provider = dynamic_cast<CCvlHelpProvider*>(wxHelpProvider::Get());
+    return provider && provider->ShowTopic(topicId);
+}
 
 const std::vector<CvlHelpTableEntry>& CvlHelpTables() {
     return HelpTables();

@@ -5,6 +5,7 @@
 
 #include <wx/cshelp.h>
 
+#include <functional>
 #include <vector>
 
 #include "platform/help_context.h"
@@ -48,13 +49,27 @@ public:
     // when the book has no text for it.
     bool ShowPopup(wxWindow* window, unsigned helpId, const wxPoint& point = wxDefaultPosition);
     const CCvlHelpContext& GetContext() const { return m_context; }
+    // The help book's topic for an id (a page's, a command's); the book installs what shows it.
+    // False when there is no book or it has no such topic.
+    bool ShowTopic(unsigned topicId);
+    void SetTopicDisplay(std::function<bool(unsigned)> display) { m_topicDisplay = std::move(display); }
 
 protected:
     virtual void ShowText(wxWindow* window, const wxString& text, const wxPoint& point);
 
 private:
     CCvlHelpContext m_context;
+    std::function<bool(unsigned)> m_topicDisplay;
 };
+
+// The topic of a page or dialog (CvlPageHelpId of its template) in the help book, through the
+// program's help provider; false when there is none.
+bool CvlShowHelpTopic(unsigned topicId);
+
+// Help pages are read as HTML whatever type the desktop's MIME database gives them: Debian types
+// .htm as application/xhtml+xml too, and wx's viewer shows any page not typed text/html as its
+// source. Every help window of the program calls this before it loads a book.
+void CvlReadHelpPagesAsHtml();
 
 // Gives each control of the table its topic and answers F1 and right-clicks inside window.
 void CvlAttachContextHelp(wxWindow* window, const CvlHelpPair* table);

@@ -146,7 +146,8 @@ void CGnrlOpts::OnCreateControls(wxPanel* panel) {
     grid->Add(new wxStaticText(panel, wxID_ANY, "Default Folder:"), 0, wxALIGN_CENTER_VERTICAL);
     m_pFolder = new wxTextCtrl(panel, IDC_DEFAULT_FOLDER, "", wxDefaultPosition, wxSize(240, -1));
     grid->Add(m_pFolder, 1, wxEXPAND);
-    auto* browse = new wxButton(panel, IDC_BROWSE_FOLDER, "...", wxDefaultPosition, wxSize(32, -1));
+    auto* browse =
+        new wxButton(panel, IDC_BROWSE_FOLDER, "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
     grid->Add(browse);
     top->Add(grid, 0, wxEXPAND | wxALL, 6);
     m_pTooltips = new wxCheckBox(panel, IDC_TOOLTIPS, "Show Tooltips");

@@ -173,10 +173,10 @@ CCvlPropertySheet::CCvlPropertySheet(wxWindow* parent, const WString& caption, b
     auto* cancel = new wxButton(this, wxID_CANCEL);
     buttons->Add(cancel, 0, wxALL, 6);
     cancel->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { PressCancel(); });
+    // The active page's topic in the help book.
     m_pHelp->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        auto* page = dynamic_cast<CCvlPageWindow*>(m_flow.GetActivePage());
-        if (wxHelpProvider* provider = wxHelpProvider::Get(); provider && page && page->GetWindow())
-            provider->ShowHelp(page->GetWindow());
+        if (const CSheetPage* page = m_flow.GetActivePage())
+            CvlShowHelpTopic(CvlPageHelpId(page->GetTemplateId()));
     });
     top->Add(buttons, 0, wxEXPAND);
     SetSizer(top);
@@ -202,11 +202,42 @@ CCvlPropertySheet::~CCvlPropertySheet() {
 
 int CCvlPropertySheet::DoModal(int firstPage) {
     m_flow.Start(firstPage);
+    const wxSize headerRoom = m_flow.IsWizard() ? HeaderRoom() : wxSize();
+    // A wizard's pages share one page size (the interior page of the wizard style, 317 by 143 dialog
+    // units), so that they do not make it grow as they come; a larger page still does.
+    if (m_flow.IsWizard()) m_pBook->SetMinSize(ConvertDialogToPixels(wxSize(317, 143)));
     Layout();
     Fit();
+    if (headerRoom.x > GetClientSize().x || headerRoom.y > 0)
+        SetClientSize(std::max(GetClientSize().x, headerRoom.x), GetClientSize().y + headerRoom.y);
     SetMinSize(GetSize());
     const int result = CvlRunModal(*this);
     return m_flow.IsEnded() ? m_flow.GetResult() : result;
+}
+
+wxSize CCvlPropertySheet::HeaderRoom() {
+    // A wizard's first page hides its header as a rule: the room the later pages' headers take is
+    // kept from the start, so that the wizard does not grow when they come. (Pages are not measured
+    // before they are shown: a page builds its controls from what the pages before it chose.)
+    if (!m_pHeader) return {};
+    const wxString title = m_pTitle->GetLabel(), subTitle = m_pSubTitle->GetLabel();
+    int tallest = 0, widest = 0;
+    for (int i = 0; i < m_flow.GetPageCount(); ++i) {
+        const CSheetPage* page = m_flow.GetPage(i);
+        if (page->IsHeaderHidden()) continue;
+        m_pTitle->SetLabel(ToWx(page->GetHeaderTitle()));
+        m_pSubTitle->SetLabel(ToWx(page->GetHeaderSubTitle()));
+        m_pSubTitle->Wrap(kHeaderTextWidth);
+        m_pHeader->InvalidateBestSize();
+        tallest = std::max(tallest, m_pHeader->GetBestSize().y);
+        widest = std::max(widest, m_pHeader->GetBestSize().x);
+    }
+    m_pTitle->SetLabel(title);
+    m_pSubTitle->SetLabel(subTitle);
+    m_pSubTitle->Wrap(kHeaderTextWidth);
+    m_pHeader->InvalidateBestSize();
+    // The width the headers need, and the height beyond what the first page shows.
+    return wxSize(widest, std::max(0, tallest - (m_pHeader->IsShown() ? m_pHeader->GetBestSize().y : 0)));
 }
 
 void CCvlPropertySheet::PressBack() {

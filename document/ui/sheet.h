@@ -80,6 +80,9 @@ public:
     void OnSheetEnded(int result) override;
 
 private:
+    // The width the pages' headers need, and the height a later page's header needs beyond what the
+    // first page shows.
+    wxSize HeaderRoom();
     wxWindow* ShowPageWindow(CSheetPage* page);
     void OnClose(wxCloseEvent& event);
 

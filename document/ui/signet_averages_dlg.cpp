@@ -6,10 +6,15 @@
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
+#include "document/command_ids.h"
+#include "document/doc_commands.h"
+#include "document/sheep_doc.h"
 #include "document/ui/context_help.h"
+#include "document/ui/sheet.h"
 #include "document/ui/wx_strings.h"
 #include "platform/settings.h"
 #include "platform/strings.h"
+#include "records/sheep.h"
 #include "records/signet.h"
 
 namespace {
@@ -110,4 +115,53 @@ bool CSignetAveragesDlg::OpenSignetUrl() {
     const WString url = CRegistrySettings::GetString(HKEY_LOCAL_MACHINE, u"Settings", u"SignetURL", u"");
     if (url.empty()) return false;
     return wxLaunchDefaultBrowser(ToWx(url));
+}
+
+bool EditSignetAverages(CSheepDoc& doc, const CSheep& sheep, wxWindow* parent) {
+    CSignetData* old = doc.GetSignetAverages(&sheep);
+    CSignetAveragesDlg dialog(parent);
+    if (old) {
+        dialog.m_dblLeanIndex = old->m_dblLeanIndex;
+        dialog.m_dblEightWeekWeightEBV = old->m_dblEightWeekWeightEBV;
+        dialog.m_dblFatDepthEBV = old->m_dblFatDepthEBV;
+        dialog.m_dblLitterEBV = old->m_dblLitterEBV;
+        dialog.m_dblMaternalEBV = old->m_dblMaternalEBV;
+        dialog.m_dblMatureEBV = old->m_dblMatureEBV;
+        dialog.m_dblMuscleDepthEBV = old->m_dblMuscleDepthEBV;
+        dialog.m_dblScanWeightEBV = old->m_dblScanWeightEBV;
+        dialog.m_dblAWT = old->m_dblAWT;
+    }
+    if (CvlRunModal(dialog) != wxID_OK) return false;
+    auto averages = CRefPtr<CSignetData>::Adopt(new CSignetData);
+    averages->m_dblLeanIndex = dialog.m_dblLeanIndex;
+    averages->m_dblEightWeekWeightEBV = dialog.m_dblEightWeekWeightEBV;
+    averages->m_dblFatDepthEBV = dialog.m_dblFatDepthEBV;
+    averages->m_dblLitterEBV = dialog.m_dblLitterEBV;
+    averages->m_dblMaternalEBV = dialog.m_dblMaternalEBV;
+    averages->m_dblMatureEBV = dialog.m_dblMatureEBV;
+    averages->m_dblMuscleDepthEBV = dialog.m_dblMuscleDepthEBV;
+    averages->m_dblScanWeightEBV = dialog.m_dblScanWeightEBV;
+    averages->m_dblAWT = dialog.m_dblAWT;
+    if (old) averages->m_dtCreated = old->m_dtCreated;
+    const COleDateTime& born = sheep.GetDateofBirth();
+    const int year = born.GetStatus() == COleDateTime::valid ? born.GetYear() : -1;
+    doc.SetSignetAverages(year, sheep.GetSex(), std::move(averages));
+    doc.SetModifiedFlag();
+    return true;
+}
+
+void BindSignetAveragesCommand(wxEvtHandler& view, std::function<CSheepDoc*()> doc, std::function<void()> run) {
+    auto enabled = [doc = std::move(doc)] {
+        CSheepDoc* core = doc();
+        return core && GetDocCommandState(*core, ID_SHEEP_SIGNET).enabled;
+    };
+    view.Bind(
+        wxEVT_MENU,
+        [enabled, run = std::move(run)](wxCommandEvent&) {
+            if (enabled()) run();
+        },
+        WxCommandId(ID_SHEEP_SIGNET));
+    view.Bind(
+        wxEVT_UPDATE_UI, [enabled](wxUpdateUIEvent& event) { event.Enable(enabled()); },
+        WxCommandId(ID_SHEEP_SIGNET));
 }

@@ -3,6 +3,10 @@
 
 #include <wx/dialog.h>
 
+#include <functional>
+
+class CSheep;
+class CSheepDoc;
 class wxStaticText;
 
 // Exchanges an optional number with the text control `controlId` of `dialog` (see the records'
@@ -44,3 +48,10 @@ private:
     bool Exchange(bool save);
     wxStaticText* m_pLink = nullptr;
 };
+
+// The Signet Averages dialog for the class of an animal (its sex and year of birth): the averages
+// stored for the class are shown, and on OK stored and the flock marked changed. False when cancelled.
+bool EditSignetAverages(CSheepDoc& doc, const CSheep& sheep, wxWindow* parent);
+// The Signet Averages command on a view whose document's current animal it is for: `run` on the
+// command, which is enabled by the document's rule for that animal.
+void BindSignetAveragesCommand(wxEvtHandler& view, std::function<CSheepDoc*()> doc, std::function<void()> run);

@@ -295,7 +295,8 @@ struct CDBusAutomationServer::Impl {
             vt = items[0].vt;
             for (const COleVariant& item : items)
                 if (item.vt != vt) vt = VT_VARIANT;
-            if (vt == VT_DISPATCH || vt == VT_EMPTY) vt = VT_VARIANT;
+            // Arrays of arrays are arrays of values: an array holds no arrays of its own.
+            if (vt == VT_DISPATCH || vt == VT_EMPTY || (vt & VT_ARRAY)) vt = VT_VARIANT;
         }
         SAFEARRAY* psa = SafeArrayCreateVector(vt, 0, ULONG(items.size()));
         if (psa == nullptr) AfxThrowOleException(E_OUTOFMEMORY);

@@ -43,8 +43,9 @@ TEST(BreedReports, TheReportViewsFourReports) {
         EXPECT_EQ(reports[size_t(i)].first, i);
         EXPECT_EQ(reports[size_t(i)].second, names[i]);
         EXPECT_FALSE(x.Definition(i).empty());
-        // Every report is for one year; the tupping and the address reports also use the third list.
-        EXPECT_EQ(x.update(i, 4), 1);
+        // Every report but the address's is for one year (that one lists every year's dealings with
+        // the address); the tupping and the address reports also use the third list.
+        EXPECT_EQ(x.update(i, 4), i == 3 ? 0 : 1);
         EXPECT_EQ(x.update(i, 2), (i == 0 || i == 3) ? 1 : 0);
     }
     EXPECT_EQ(x.update(9, 4), 0);
@@ -54,7 +55,8 @@ TEST(BreedReports, TheReportViewsFourReports) {
     EXPECT_EQ(x.Title(0, u"ewes", 2026), u"Tupping Report: Ewes 2026");
     EXPECT_EQ(x.Title(1, u"", 2025), u"Lambing Report 2025");
     EXPECT_EQ(x.Title(2, nullptr, 2026), u"Movement Book 2026");
-    EXPECT_EQ(x.Title(3, u"Hill Farm", 2026), u"Events of Hill Farm 2026");
+    EXPECT_EQ(x.Title(3, u"Hill Farm", 2026), u"Events of Hill Farm");
+    EXPECT_EQ(x.Title(3, u"", 2026), u"Events of (no address)");
     EXPECT_EQ(x.Title(1, u"", -1), u"Lambing Report");  // no year in the list yet
     EXPECT_EQ(x.Title(7, u"", 2026), u"");
 

@@ -83,7 +83,20 @@ protected:
     std::map<WString, int> asked;
 };
 
-constexpr int32_t E = CLASS_EWE, L = CLASS_LAMB, O = CLASS_OTHERS, N = CLASS_NONE;
+constexpr int32_t E = CLASS_EWE, L = CLASS_LAMB, EL = CLASS_EWE_LAMB, O = CLASS_OTHERS, N = CLASS_NONE;
+
+// The count a row's class names.
+int CountOfClass(int32_t cls) {
+    switch (cls) {
+        case CLASS_EWE:
+            return COUNT_EWES;
+        case CLASS_EWE_LAMB:
+        case CLASS_NONE:  // a young ewe lamb moved on
+            return COUNT_EWE_LAMBS;
+        default:
+            return COUNT_RAMS_AND_LAMBS;
+    }
+}
 
 // An ordinary year: an adult ewe and a ram on hand, a lamb of last year reaching its 365th day, a
 // lamb born, weaned and sold, a ram lamb that dies, a lamb born elsewhere and bought in the year, a
@@ -109,7 +122,7 @@ TEST_F(MovementBookTest, OrdinaryYearWithEveryKindOfMovement) {
                          {2023, 5, 1, MOVE_DIED, u"D1", O, u"", 3, 0, 2},
                          {2023, 6, 1, MOVE_PURCHASED, u"B1", L, u"Vale", 3, 0, 3},
                          {2023, 7, 1, MOVE_TRANSFERRED, u"L2", E, u"", 3, 1, 2},
-                         {2023, 10, 1, MOVE_SOLD, u"L2", L, u"Mart", 3, 0, 2},
+                         {2023, 10, 1, MOVE_SOLD, u"L2", EL, u"Mart", 3, 0, 2},
                      });
     // The plug-in is asked once for each animal with a birth that could bring it in.
     for (const auto& [tattoo, count] : asked) EXPECT_EQ(count, 1) << WToUtf8(tattoo);
@@ -156,6 +169,37 @@ TEST_F(MovementBookTest, BornOnTheLastDayOfACommonYear) {
                      });
 }
 
+// Age is counted from the moment of birth, 365 days to the ewes' count: a ewe born at noon who dies
+// 364 days and 18 hours old leaves as a lamb, before her 365th day; one who dies on her 365th day
+// leaves as a ewe, after it. A weaned lamb sold leaves the ewe lambs' count as a ewe lamb. An animal
+// of neither sex stays with the rams and lambs (a lamb while young, "Others" after) and is never
+// transferred.
+TEST_F(MovementBookTest, ClassAndAgeFollowTheCountAnAnimalIsIn) {
+    CSheep* noon = Add(u"A1", SEX_EWE, {}, true);
+    noon->AddEvent(new CEvent(COleDateTime(2023, 3, 1, 12, 0, 0), EVENT_BORN), false);
+    noon->AddEvent(new CEvent(COleDateTime(2024, 2, 29, 6, 0, 0), EVENT_DIED), false);
+    Add(u"A2", SEX_EWE, {{2023, 3, 2, EVENT_BORN}, {2024, 3, 1, EVENT_DIED}}, true);
+    Add(u"A3", SEX_EWE, {{2023, 9, 1, EVENT_BORN}, {2024, 1, 10, 6}, {2024, 2, 1, 20, u"Moor"}}, true);
+    Add(u"A4", 2, {{2022, 4, 1, EVENT_BORN}, {2024, 6, 1, EVENT_SOLD, u"Mart"}}, true);
+    Add(u"A5", 2, {{2024, 2, 1, EVENT_BORN}, {2024, 3, 1, EVENT_SOLD, u"Mart"}}, true);
+    Add(u"A6", 2, {{2024, 1, 1, EVENT_BORN}, {2024, 4, 1, 19, u"Dale"}, {2024, 2, 1, 20, u"Dale"}}, true);
+
+    ExpectBook(2024, {
+                         {2024, 1, 1, MOVE_NONE, u"", N, u"", 0, 0, 4},
+                         {2024, 1, 1, MOVE_BORN, u"A6", L, u"", 0, 0, 5},
+                         {2024, 1, 10, MOVE_TRANSFERRED, u"A3", E, u"", 0, 1, 4},
+                         {2024, 2, 1, MOVE_BORN, u"A5", L, u"", 0, 1, 5},
+                         {2024, 2, 1, MOVE_MOVED_OFF, u"A3", EL, u"Moor", 0, 0, 5},
+                         {2024, 2, 1, MOVE_MOVED_OFF, u"A6", L, u"Dale", 0, 0, 4},
+                         {2024, 2, 29, MOVE_DIED, u"A1", L, u"", 0, 0, 3},
+                         {2024, 3, 1, MOVE_SOLD, u"A5", L, u"Mart", 0, 0, 2},
+                         {2024, 3, 1, MOVE_TRANSFERRED, u"A2", E, u"", 1, 0, 1},
+                         {2024, 3, 1, MOVE_DIED, u"A2", E, u"", 0, 0, 1},
+                         {2024, 4, 1, MOVE_MOVED_ON, u"A6", L, u"Dale", 0, 0, 2},
+                         {2024, 6, 1, MOVE_SOLD, u"A4", O, u"Mart", 0, 0, 1},
+                     });
+}
+
 // Generated flocks: in every year no count goes below zero, every row moves exactly one animal out
 // of or into one count (or between two), and the closing stock of a year is the opening stock of the
 // next.
@@ -199,6 +243,11 @@ TEST_F(MovementBookTest, GeneratedFlocksKeepTheirCountsConsistent) {
                 EXPECT_EQ(sum, 0);
             } else {
                 EXPECT_EQ(sum, rows[i]->m_nSigned);
+                // The class names the count the animal leaves or joins.
+                const size_t c = size_t(CountOfClass(rows[i]->m_nClass));
+                EXPECT_EQ(rows[i]->m_counts[c] - rows[i - 1]->m_counts[c], rows[i]->m_nSigned)
+                    << WToUtf8(rows[i]->m_strFirst) << " "
+                    << WToUtf8(GetMovementClassLabel(rows[i]->m_nClass));
             }
             EXPECT_EQ(rows[i]->m_dtDate.GetYear(), year);
         }

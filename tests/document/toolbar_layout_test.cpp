@@ -111,4 +111,39 @@ TEST(ShowMePointer, MenuPathsAndTheViewToSwitchToFirst) {
         EXPECT_EQ(ShowMeSwitchCommand(c.active, c.mask, c.command), c.expected) << c.mask << " " << c.command;
 }
 
+// A help page's show-me links: the two kinds with their numbers; anything else is an ordinary link.
+TEST(ShowMeLinks, ButtonAndMenuLinksAndNothingElse) {
+    const struct {
+        const char* href;
+        bool parsed, menu;
+        int first, command;
+    } cases[] = {
+        {"showme:button/0/57600", true, false, 0, 57600},
+        {"showme:button/2/40011", true, false, 2, 40011},
+        {"showme:menu/2/40029", true, true, 2, 40029},
+        {"showme:menu/0/40029", true, true, 0, 40029},
+        {"showme:menu/15/40002", true, true, 15, 40002},
+        {"showme:menu/16/40002", false, false, 0, 0},
+        {"showme:menu/2/0", false, false, 0, 0},
+        {"showme:menu/2/65536", false, false, 0, 0},
+        {"showme:menu/2/-1", false, false, 0, 0},
+        {"showme:menu/2/40029/1", false, false, 0, 0},
+        {"showme:menu/2", false, false, 0, 0},
+        {"showme:menu//40029", false, false, 0, 0},
+        {"showme:toolbar/0/57600", false, false, 0, 0},
+        {"showme:button/0/5760099999", false, false, 0, 0},
+        {"list.htm", false, false, 0, 0},
+        {"SHOWME:menu/2/40029", false, false, 0, 0},
+        {"", false, false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const auto link = ParseShowMeLink(c.href);
+        ASSERT_EQ(link.has_value(), c.parsed) << c.href;
+        if (!link) continue;
+        EXPECT_EQ(link->menu, c.menu) << c.href;
+        EXPECT_EQ(link->barOrMask, c.first) << c.href;
+        EXPECT_EQ(link->command, c.command) << c.href;
+    }
+}
+
 }  // namespace

@@ -137,6 +137,8 @@ TEST_F(DBusServerTest, FailuresCarryTheStatusSourceDescriptionAndHelpContext) {
         {"Bleat", nullptr, "net.velmora.Dedov.Error.E80020006", "HRESULT=0x80020006"},
         {"Describe", Args({g_variant_new_string("many")}), "net.velmora.Dedov.Error.E80020005", ""},
         {"Name", Args({g_variant_new_object_path("/no/such/object")}), "net.velmora.Dedov.Error.E80020005", ""},
+        // An array of arrays arrives as an array of values and is refused by type, not for memory.
+        {"Name", Args({g_variant_new_parsed("[['a', 'b'], ['c']]")}), "net.velmora.Dedov.Error.E80020005", ""},
     };
     Reply item;
     ASSERT_NE(ByName(kRoot, "Item", DISPATCH_METHOD, Args({g_variant_new_int16(0)}), item), nullptr);

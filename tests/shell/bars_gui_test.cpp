@@ -316,6 +316,8 @@ TEST_F(BarsTest, ZoomBoxTakesPercentsBelowFourHundred) {
     for (const char* refused : {"400", "0", "12a"}) {
         zoom->SetValue(refused);
         EXPECT_FALSE(bars().ApplyZoomText()) << refused;
+        // A refused text gives way to the zoom in force.
+        EXPECT_EQ(zoom->GetValue(), "150%") << refused;
     }
     EXPECT_EQ(host.MessageIds(), (std::vector<unsigned>(3, IDS_INVALID_ZOOM)));
     bars().SetZoomText(50);

@@ -4,22 +4,43 @@
 #include "shell/help_book.h"
 
 #include <gtest/gtest.h>
+#include <wx/aui/auibar.h>
 #include <wx/filename.h>
+#include <wx/html/helpctrl.h>
 #include <wx/html/helpdata.h>
+#include <wx/html/helpfrm.h>
+#include <wx/html/helpwnd.h>
+#include <wx/html/htmlwin.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 
+#include <chrono>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <regex>
 #include <set>
 #include <sstream>
+#include <thread>
 
+#include "document/command_ids.h"
+#include "document/sheep_doc.h"
 #include "document/ui/context_help.h"
+#include "document/ui/sheet.h"
+#include "document/ui/wx_strings.h"
 #include "platform/help_context.h"
 #include "platform/message_help.h"
+#include "platform/strings.h"
+#include "records/sheep.h"
+#include "shell/frame_bars.h"
+#include "shell/show_me.h"
 #include "shell/wx_host.h"
+#include "support/modal_script.h"
 #include "support/shell_fixture.h"
+#include "views/flock_view.h"
+#include "views/sheep_document.h"
 
 namespace {
 
@@ -197,6 +218,212 @@ TEST(HelpBook, LoadsWithItsMainTopicsAndEveryPageItNames) {
             const wxString page = (*items)[i].page.BeforeFirst('#');
             EXPECT_TRUE(std::filesystem::is_regular_file(folder / page.utf8_string())) << page;
         }
+}
+
+// The template id of every page of the program's sheets and wizards, as each page hands it to its
+// base class: a number or a named constant.
+std::set<unsigned> PageTemplateIds() {
+    std::map<std::string, unsigned> constants;
+    std::vector<std::string> arguments;
+    const std::regex constant(R"(constexpr\s+unsigned\s+(\w+)\s*=\s*(\d+)\s*;)");
+    const std::regex base(R"(\bC\w*Page(?:\s+\w+)?\(\s*(\w+)\s*[,)])");
+    for (const char* folder : {"document", "views", "shell", "wyndrace"})
+        for (const auto& file :
+             std::filesystem::recursive_directory_iterator(std::filesystem::path(CVL_SOURCE_DIR) / folder)) {
+            if (file.path().extension() != ".cpp" && file.path().extension() != ".h") continue;
+            std::ifstream in(file.path());
+            std::stringstream read;
+            read << in.rdbuf();
+            const std::string text = read.str();
+            for (std::sregex_iterator it(text.begin(), text.end(), constant), end; it != end; ++it)
+                constants[(*it)[1]] = unsigned(std::stoul((*it)[2]));
+            for (std::sregex_iterator it(text.begin(), text.end(), base), end; it != end; ++it)
+                arguments.push_back((*it)[1]);
+        }
+    std::set<unsigned> ids;
+    for (const std::string& argument : arguments) {
+        if (std::isdigit(static_cast<unsigned char>(argument[0])))
+            ids.insert(unsigned(std::stoul(argument)));
+        else if (auto it = constants.find(argument); it != constants.end())
+            ids.insert(it->second);
+    }
+    ids.erase(0);
+    return ids;
+}
+
+// A sheet's Help button opens the topic of its active page: every page has one in the book.
+TEST(HelpBook, EveryPageOfASheetOrWizardHasItsTopic) {
+    wxHtmlHelpData data;
+    ASSERT_TRUE(data.AddBook(CVL_HELP_BOOK));
+    const std::set<unsigned> pages = PageTemplateIds();
+    // The options, properties, page setup, view options, the wizards and the reader's pages.
+    ASSERT_GE(pages.size(), 50u);
+    for (unsigned id : {165u, 282u, 136u, 285u, 254u, 284u, 283u, 110u, 2008u})
+        EXPECT_TRUE(pages.count(id)) << id;
+    for (unsigned id : pages) EXPECT_FALSE(data.FindPageById(int(CvlPageHelpId(id))).empty()) << id;
+}
+
+// The help window on screen and the page it shows.
+wxHtmlWindow* ShownHelpPage() {
+    for (wxWindow* top : wxTopLevelWindows) {
+        auto* frame = dynamic_cast<wxHtmlHelpFrame*>(top);
+        if (frame && frame->IsShown() && frame->GetHelpWindow())
+            return frame->GetHelpWindow()->GetHtmlWindow();
+    }
+    return nullptr;
+}
+
+// The running program with its help book installed.
+class HelpWindowTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        std::ofstream(folders.Root() / "prefix" / kCvlComponentList, std::ios::app)
+            << "Help=" << CVL_HELP_BOOK << "\n";
+    }
+    void Menu(int command) {
+        wxCommandEvent event(wxEVT_MENU, WxCommandId(command));
+        event.SetEventObject(Frame());
+        Frame()->ProcessWindowEvent(event);
+        Pump();
+    }
+    // What the reader sees of the shown page: its text, never its markup.
+    static wxString ShownText() {
+        wxHtmlWindow* page = ShownHelpPage();
+        return page ? page->ToText() : wxString("<no help window>");
+    }
+};
+
+// Help Topics (F1) and the automation Help call show the pages as text; so does every page of the
+// contents.
+TEST_F(HelpWindowTest, PagesAreShownAsTextNotAsTheirSource) {
+    ASSERT_TRUE(Start());
+    Menu(ID_HELP_FINDER);
+    wxString text = ShownText();
+    EXPECT_NE(text.Find("Corvalen keeps the records of your flock"), wxNOT_FOUND) << text;
+    EXPECT_EQ(text.Find("<"), wxNOT_FOUND) << text;
+
+    wxHtmlHelpController* controller = App().GetHelpBook()->GetController();
+    ASSERT_NE(controller, nullptr);
+    const wxHtmlHelpDataItems& contents = controller->GetHelpWindow()->GetData()->GetContentsArray();
+    std::set<wxString> pages;
+    for (size_t i = 0; i < contents.size(); ++i) pages.insert(contents[i].page);
+    ASSERT_GE(pages.size(), 8u);
+    for (const wxString& page : pages) {
+        ASSERT_TRUE(controller->Display(page));
+        text = ShownText();
+        EXPECT_EQ(text.Find("<"), wxNOT_FOUND) << page << ": " << text;
+        EXPECT_EQ(text.Find("&#39;"), wxNOT_FOUND) << page;
+        EXPECT_GT(text.length(), 40u) << page;
+    }
+
+    COleDispatchDriver app(AfxOleGetApplicationDispatch());
+    ASSERT_NE(app.m_lpDispatch, nullptr);
+    // The book's topic on messages by its number, as a script asks for it.
+    app.Call(u"Help", {COleVariant(WString(Utf8ToW(CVL_HELP_BOOK))), COleVariant(LONG(kHelpTopicMessages)),
+                       COleVariant(WString())});
+    Pump();
+    bool messagesShown = false;
+    for (wxWindow* top : wxTopLevelWindows)
+        if (auto* frame = dynamic_cast<wxHtmlHelpFrame*>(top); frame && frame->IsShown()) {
+            const wxString shown = frame->GetHelpWindow()->GetHtmlWindow()->ToText();
+            EXPECT_EQ(shown.Find("<"), wxNOT_FOUND) << shown;
+            messagesShown = messagesShown || wxString(shown).Trim(false).StartsWith("Messages");
+        }
+    EXPECT_TRUE(messagesShown);
+}
+
+// The Help button of a sheet and of a wizard opens the book on its active page's topic.
+TEST_F(HelpWindowTest, ASheetsHelpButtonOpensItsPagesTopic) {
+    ASSERT_TRUE(Start());
+    ASSERT_NE(App().CreateUntitledDocument(true), nullptr);
+    Pump();
+    wxString shownTitle;
+    auto pressHelp = [&](wxDialog& dialog) {
+        auto* help = dynamic_cast<wxButton*>(dialog.FindWindow(wxID_HELP));
+        EXPECT_NE(help, nullptr);
+        if (help && help->IsShown()) {
+            wxCommandEvent click(wxEVT_BUTTON, wxID_HELP);
+            click.SetEventObject(help);
+            help->ProcessWindowEvent(click);
+        }
+        if (wxHtmlWindow* page = ShownHelpPage()) shownTitle = page->GetOpenedPageTitle();
+        return int(wxID_CANCEL);
+    };
+    {
+        ModalScript script({pressHelp});
+        Menu(ID_VIEW_OPTIONS);
+    }
+    EXPECT_EQ(shownTitle, "Options");
+    // The New Database wizard's page on the breed (its welcome page has no Help button).
+    shownTitle.clear();
+    {
+        ModalScript script({[&](wxDialog& dialog) {
+            EXPECT_FALSE(dialog.FindWindow(wxID_HELP)->IsShown());
+            wxWindow* next = dialog.FindWindow(wxID_FORWARD);
+            wxCommandEvent click(wxEVT_BUTTON, wxID_FORWARD);
+            click.SetEventObject(next);
+            next->ProcessWindowEvent(click);
+            return pressHelp(dialog);
+        }});
+        Menu(ID_FILE_NEW);
+    }
+    EXPECT_EQ(shownTitle, "Working with a flock");
+    for (wxObject* open : App().GetDocManager()->GetDocuments())
+        static_cast<wxDocument*>(open)->Modify(false);
+}
+
+// The cell of a page that carries the link.
+const wxHtmlCell* FindLinkCell(const wxHtmlCell* cell, const wxString& href) {
+    for (; cell; cell = cell->GetNext()) {
+        if (const wxHtmlLinkInfo* link = cell->GetLink(); link && link->GetHref() == href) return cell;
+        if (const wxHtmlCell* inner = FindLinkCell(cell->GetFirstChild(), href)) return inner;
+    }
+    return nullptr;
+}
+
+// A page's show-me link, clicked in the help window: the pointer walks to the command and runs it,
+// switching to the view it belongs to first; a button's link takes the pointer to the button.
+TEST_F(HelpWindowTest, APagesShowMeLinkWalksThePointerToTheCommand) {
+    ASSERT_TRUE(Start());
+    CSheepDocument* doc = OpenEwes({u"A100", u"B200"});
+    ASSERT_NE(doc, nullptr);
+    CShowMe& showMe = *Frame()->GetShowMe();
+    auto click = [&](const wxString& page, const wxString& href) {
+        ASSERT_TRUE(App().GetHelpBook()->GetController()->Display(page));
+        wxHtmlWindow* window = ShownHelpPage();
+        ASSERT_NE(window, nullptr);
+        const wxHtmlCell* cell = FindLinkCell(window->GetInternalRepresentation(), href);
+        ASSERT_NE(cell, nullptr) << page << " has no " << href;
+        window->OnLinkClicked(*cell->GetLink());
+        for (int i = 0; i < 6000 && showMe.IsRunning(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            Pump();
+        }
+        Pump();
+    };
+    Menu(ID_HELP_FINDER);
+
+    // Next belongs to the record view: the view switches, then the next animal is current.
+    click("record.htm", "showme:menu/1/40011");
+    for (int i = 0; i < 6000 && (showMe.IsRunning() || doc->GetCore().GetCurrentIndex() != 1); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        Pump();
+    }
+    EXPECT_EQ(showMe.GetActiveKind(), SHOWME_RECORD_VIEW);
+    EXPECT_EQ(doc->GetCore().GetCurrentIndex(), 1);
+
+    // The Standard bar's New button: the pointer ends on it.
+    click("list.htm", "showme:button/0/57600");
+    wxAuiToolBar* bar = Frame()->GetBars()->GetShowMeBar(0);
+    ASSERT_NE(bar, nullptr);
+    const wxRect tool = bar->GetToolRect(WxCommandId(ID_FILE_NEW));
+    const wxRect onScreen(bar->ClientToScreen(tool.GetTopLeft()), tool.GetSize());
+    const CPointerPoint stop = showMe.GetLastStop();
+    EXPECT_TRUE(onScreen.Contains(stop.x, stop.y) || onScreen.Contains(wxGetMousePosition()))
+        << stop.x << "," << stop.y;
+    EXPECT_TRUE(host.Messages().empty());
+    doc->Modify(false);
 }
 
 }  // namespace

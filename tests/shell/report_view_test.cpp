@@ -2,17 +2,31 @@
 
 #include <wx/choice.h>
 #include <wx/clipbrd.h>
+#include <wx/dcmemory.h>
+#include <wx/textctrl.h>
+
+#include <algorithm>
+#include <set>
 
 #include "abi/dual_slots.h"
 #include "document/command_ids.h"
+#include "document/doc_commands.h"
 #include "document/sheep_doc.h"
+#include "document/ui/signet_averages_dlg.h"
 #include "platform/automation/slot_call.h"
 #include "platform/settings.h"
+#include "records/address.h"
+#include "records/criteria.h"
 #include "records/event.h"
 #include "records/sheep.h"
+#include "records/signet.h"
+#include "records/tupping.h"
 #include "shell/frame_bars.h"
 #include "shell/main_frame.h"
+#include "support/modal_script.h"
 #include "support/shell_fixture.h"
+#include "views/flock_view.h"
+#include "views/list_print.h"
 #include "views/sheep_document.h"
 
 namespace {
@@ -173,6 +187,169 @@ TEST_F(ReportViewTest, TheBarOffersTheBreedsReportsYearsAndSelections) {
     Frame()->GetMenuBar()->UpdateMenus();
     EXPECT_TRUE(tupping->IsChecked());
     EXPECT_FALSE(book->IsChecked());
+}
+
+// Picks an entry of one of the bar's lists as the farmer does.
+void Choose(wxChoice* list, const wxString& text) {
+    const int at = list->FindString(text);
+    ASSERT_NE(at, wxNOT_FOUND) << text;
+    list->SetSelection(at);
+    wxCommandEvent picked(wxEVT_CHOICE, list->GetId());
+    picked.SetEventObject(list);
+    picked.SetInt(at);
+    picked.SetString(text);
+    list->ProcessWindowEvent(picked);
+}
+
+// The address report picked from the bar: its third list holds the flock's addresses, and the report
+// lists every year's dealings with the one picked, under a title that names no year.
+TEST_F(ReportViewTest, TheAddressReportIsPickedFromTheReportingBar) {
+    for (const char16_t* name : {u"Hill", u"Mart"})
+        core().GetStores().SetAddressAt(name, MakeRef<CLocalAddress>(name));
+    ASSERT_NE(ShowReport(REPORT_MOVEMENTS, 2023), nullptr);
+    Choose(bars().GetReportTypeList(), "Address Events");
+    Pump();
+    wxChoice* addresses = bars().GetReportSexList();
+    ASSERT_EQ(addresses->GetCount(), 2u);
+    EXPECT_EQ(addresses->GetString(0), "Hill");
+    EXPECT_EQ(addresses->GetString(1), "Mart");
+    Frame()->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    EXPECT_TRUE(addresses->IsEnabled());
+    EXPECT_FALSE(bars().GetReportYearList()->IsEnabled());
+
+    Choose(addresses, "Mart");
+    Pump();
+    auto* view = dynamic_cast<CReportView*>(App().GetDocManager()->GetCurrentView());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->GetReportType(), REPORT_ADDRESS_EVENTS);
+    EXPECT_EQ(Column(view, 101), (std::vector<WString>{u"E1"}));
+    const wxString title = view->GetFrame()->GetLabel();
+    EXPECT_NE(title.Find(": Report View: Events of Mart"), wxNOT_FOUND) << title;
+    EXPECT_EQ(title.Find("2023"), wxNOT_FOUND) << title;
+
+    Choose(addresses, "Hill");
+    Pump();
+    EXPECT_EQ(Column(view, 101), (std::vector<WString>{u"E1", u"E2", u"R1"}));
+    EXPECT_EQ(Column(view, 100).size(), 3u);
+}
+
+// The Record column (the animal's place in the flock) shows in both tupping lists, as in the
+// lambing report and the flock list.
+TEST_F(ReportViewTest, TheTuppingReportShowsTheRecordColumn) {
+    auto record = CRefPtr<CRamLambingData>::Adopt(new CRamLambingData);
+    record->StoreDateIn(Day(2023, 10, 1));
+    record->SetEwes({u"E2", u"E1"});
+    CSheep* ram = core().FindSheep(u"R1");
+    ASSERT_NE(ram, nullptr);
+    ram->AddTuppingRecord(record);
+    for (const char16_t* list : {u"Rams", u"Ewes"}) {
+        SCOPED_TRACE(WToUtf8(list));
+        CReportView* view = ShowReport(REPORT_TUPPING, 2023, list);
+        ASSERT_NE(view, nullptr);
+        CComBSTR title(u"Record");
+        ASSERT_EQ(CallSlot(view->GetAutomation()->GetReportView(), dual_slots::report_view::kBindColumn,
+                           BSTR(title), LONG(KIND_RECORD), LONG(-1)),
+                  S_OK);
+        view->FillList();
+        std::vector<WString> expected;
+        for (long row = 0; row < view->GetRowCount(); ++row) {
+            int index = -1;
+            ASSERT_TRUE(core().FindSheepIndex(view->GetItemText(row, 0), &index));
+            expected.push_back(IntToW(index + 1));
+        }
+        EXPECT_EQ(expected.size(), list == WString(u"Rams") ? 1u : 2u);
+        EXPECT_EQ(Column(view, KIND_RECORD), expected);
+    }
+}
+
+// A movement book wider than the paper prints its date and tattoo on every page, so that no page
+// shows counts that cannot be told apart.
+TEST_F(ReportViewTest, EveryPrintedPageOfTheMovementBookHoldsItsDateAndTattoo) {
+    CReportView* view = ShowReport(REPORT_MOVEMENTS, 2023);
+    ASSERT_NE(view, nullptr);
+    // Columns as wide as a farmer may drag them.
+    for (int c = 0; c < view->GetColumnCount(); ++c) view->GetListCtrl()->SetColumnWidth(c, 180);
+    wxBitmap paper(850, 1100);
+    wxMemoryDC dc(paper);
+    CListPrintout printout(view, *view->GetPageSetup(), true);
+    PrepareLetterPrintout(printout, dc);
+    const CListBands& bands = printout.GetBands();
+    ASSERT_GT(bands.ColumnBands(), 1);
+    std::set<int> printed;
+    for (int band = 0; band < bands.ColumnBands(); ++band) {
+        const std::vector<int> columns = bands.BandColumns(band, view->GetColumnCount());
+        std::vector<unsigned> kinds;
+        for (int c : columns) {
+            kinds.push_back(view->GetColumnKind(c));
+            printed.insert(c);
+        }
+        EXPECT_EQ(kinds.front(), 100u) << band;
+        EXPECT_NE(std::find(kinds.begin(), kinds.end(), 104u), kinds.end()) << band;
+    }
+    EXPECT_EQ(int(printed.size()), view->GetColumnCount());
+    for (int page = 1; page <= bands.PageCount(); ++page) EXPECT_TRUE(printout.OnPrintPage(page));
+}
+
+// Signet Averages from the flock list: the list's current animal gets the dialog the record view
+// gives it, enabled by the same rule (a date of birth, and born on the farm as the breed says).
+class SignetAveragesTest : public ReportViewTest {
+protected:
+    void SetUp() override {
+        ReportViewTest::SetUp();
+        if (HasFatalFailure()) return;
+        const COleDateTime born = Day(2021, 3, 1);
+        Add(u"HOME", SEX_EWE, {{born, EVENT_BORN, nullptr}});
+        Add(u"BOUGHT", SEX_EWE, {{born, EVENT_BORN, nullptr}, {Day(2021, 9, 1), EVENT_PURCHASED, nullptr}});
+        Add(u"NODATE", SEX_EWE, {});
+        ASSERT_TRUE(Frame()->SwitchView(wxCLASSINFO(CFlockView)));
+        core().GetExtractionCriteria().m_nType = CRITERIA_ALL;
+        core().UpdateAllViews(nullptr, HINT_SHEEP_SET);
+        core().SetModifiedFlag(false);
+        Pump();
+    }
+    void Select(const char16_t* tattoo) {
+        int index = -1;
+        ASSERT_TRUE(core().FindSheepIndex(tattoo, &index));
+        core().SelectSheepAt(index, true, false, nullptr);
+        Pump();
+    }
+    bool Enabled() {
+        Frame()->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+        Frame()->GetMenuBar()->UpdateMenus();
+        wxMenuItem* item = Frame()->GetMenuBar()->FindItem(WxCommandId(ID_SHEEP_SIGNET));
+        return item && item->IsEnabled();
+    }
+};
+
+TEST_F(SignetAveragesTest, TheFlockListRunsTheDialogForItsCurrentAnimal) {
+    ASSERT_TRUE(dynamic_cast<CFlockView*>(App().GetDocManager()->GetCurrentView()));
+    const struct {
+        const char16_t* tattoo;
+        bool enabled;
+    } cases[] = {{u"HOME", true}, {u"BOUGHT", false}, {u"NODATE", false}};
+    for (const auto& c : cases) {
+        Select(c.tattoo);
+        EXPECT_EQ(Enabled(), c.enabled) << WToUtf8(c.tattoo);
+        EXPECT_EQ(GetDocCommandState(core(), ID_SHEEP_SIGNET).enabled, c.enabled) << WToUtf8(c.tattoo);
+    }
+
+    Select(u"HOME");
+    {
+        ModalScript script({[](wxDialog& dialog) {
+            auto* awt = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(IDC_SIGNET_AWT));
+            EXPECT_NE(awt, nullptr);
+            if (awt) awt->ChangeValue("12.5");
+            return dialog.Validate() && dialog.TransferDataFromWindow() ? int(wxID_OK) : int(wxID_CANCEL);
+        }});
+        wxCommandEvent event(wxEVT_MENU, WxCommandId(ID_SHEEP_SIGNET));
+        event.SetEventObject(Frame());
+        Frame()->ProcessWindowEvent(event);
+        Pump();
+    }
+    const CSignetData* averages = core().GetSignetAverages(core().FindSheep(u"HOME"));
+    ASSERT_NE(averages, nullptr);
+    EXPECT_DOUBLE_EQ(averages->m_dblAWT, 12.5);
+    EXPECT_TRUE(core().IsModified());
 }
 
 }  // namespace

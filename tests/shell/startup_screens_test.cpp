@@ -111,6 +111,38 @@ TEST_F(StartupTest, TheDialogOpensInTheStoredModeWithTheRecentFiles) {
     EXPECT_EQ(StoredStartMode(), kNotStored);
 }
 
+// Enter presses OK wherever the focus is; while OK is greyed it does nothing.
+TEST_F(StartupTest, EnterPressesOk) {
+    ASSERT_TRUE(Start());
+    auto enter = [](wxWindow* focus) {
+        focus->SetFocus();
+        wxKeyEvent key(wxEVT_CHAR_HOOK);
+        key.m_keyCode = WXK_RETURN;
+        key.SetEventObject(focus);
+        focus->ProcessWindowEvent(key);
+    };
+    CRegistrySettings::SetDWord(HKEY_CURRENT_USER, u"Settings", u"Start Mode", 1);
+    CStartModeDlg dialog(Frame(), {u"a.cvl"});
+    EXPECT_EQ(dialog.GetDefaultItem(), dialog.GetOkButton());
+    dialog.SetReturnCode(0);
+    enter(dialog.GetRecentList());
+    EXPECT_EQ(dialog.GetReturnCode(), wxID_OK);
+    EXPECT_EQ(dialog.GetPathName(), u"a.cvl");
+
+    dialog.ChooseNew();
+    dialog.SetReturnCode(0);
+    enter(dialog.GetNewRadio());
+    EXPECT_EQ(dialog.GetReturnCode(), wxID_OK);
+    EXPECT_FALSE(dialog.IsOpenMode());
+
+    CStartModeDlg nothing(Frame(), {});
+    nothing.ChooseOpen();
+    ASSERT_FALSE(nothing.GetOkButton()->IsEnabled());
+    nothing.SetReturnCode(0);
+    enter(nothing.GetOpenRadio());
+    EXPECT_EQ(nothing.GetReturnCode(), 0);
+}
+
 TEST_F(StartupTest, TheChosenStartIsRunAndARecentFileThatFailsLeavesTheList) {
     const std::string flock = WriteFlock("flock.cvl");
     const std::string gone = (folders.Root() / "gone.cvl").string();
@@ -231,6 +263,24 @@ TEST_F(StartupTest, TheSplashComesFirstAndItsEndBringsTheDialogOnlyWithoutAFile)
         Pump();
         EXPECT_EQ(CSplashWindow::Get(), nullptr);
     }
+}
+
+// The splash maps at the size of its picture, so that the picture is seen.
+TEST_F(StartupTest, TheSplashIsAsLargeAsItsPicture) {
+    ASSERT_TRUE(Start());
+    const wxBitmap picture = CSplashWindow::MakePicture();
+    ASSERT_TRUE(picture.IsOk());
+    CSplashWindow::SetClosedHandler({});
+    ASSERT_TRUE(CSplashWindow::ShowSplashScreen(Frame(), picture));
+    for (int i = 0; i < 20; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        Pump();
+    }
+    ASSERT_NE(CSplashWindow::Get(), nullptr);
+    EXPECT_EQ(CSplashWindow::Get()->GetClientSize(), picture.GetSize());
+    EXPECT_EQ(CSplashWindow::Get()->GetScreenRect().GetSize(), picture.GetSize());
+    CSplashWindow::HideSplashScreen();
+    Pump();
 }
 
 TEST_F(StartupTest, WhenTheSplashCannotBeShownTheDialogStillComes) {

@@ -133,13 +133,8 @@ TEST_F(ToolbarCustomizeTest, ShowMeMenuSwitchesTheViewThenRunsTheCommand) {
     ASSERT_EQ(host.Messages().size(), 1u);
     EXPECT_FALSE(showMe.IsRunning());
 
-    auto* doc = dynamic_cast<CSheepDocument*>(App().CreateUntitledDocument(true));
+    CSheepDocument* doc = OpenEwes({u"A100", u"B200"});
     ASSERT_NE(doc, nullptr);
-    for (const char16_t* tattoo : {u"A100", u"B200"})
-        ASSERT_GE(doc->GetCore().AddSheep(new CSheep(tattoo, SEX_EWE, &doc->GetCore()), false), 0);
-    doc->GetCore().SelectSheepAt(0, true, false, nullptr);
-    ASSERT_TRUE(Frame()->SwitchView(wxCLASSINFO(CFlockView)));
-    Pump();
     ASSERT_EQ(showMe.GetActiveKind(), SHOWME_FLOCK_LIST);
 
     // Next belongs to the record view: the way to Individual Records first, then Next.

@@ -1,12 +1,15 @@
 #include "views/view_options.h"
 
+#include <wx/listbox.h>
 #include "document/sheep_doc.h"
+#include "document/ui/wx_strings.h"
 #include "platform/settings.h"
 #include "records/criteria.h"
 #include "records/sheep.h"
 #include "support/shell_fixture.h"
 #include "views/colour_combo.h"
 #include "views/flock_view.h"
+#include "views/report_fonts.h"
 #include "views/sheep_document.h"
 
 namespace {
@@ -128,6 +131,32 @@ TEST_F(ViewOptionsTest, TheSheetOpensOnThePageLastAcceptedOn) {
     ASSERT_EQ(opened.size(), 2u);
     EXPECT_EQ(opened[1], 1);
     EXPECT_TRUE(core().IsModified());
+}
+
+// A flock made with the program's old default font names the Windows face "System": the fonts page
+// shows it in the desktop's face of that kind without a warning, and OK keeps the stored name.
+TEST_F(ViewOptionsTest, AWindowsFaceIsShownInTheDesktopsFaceAndKeptAsStored) {
+    CDocumentFile& file = core().GetFile();
+    file.m_bodyFont.SetFaceName(u"System");
+    file.m_bodyFont.m_lf.lfHeight = 100;
+    const WString shown = ShownFaceName(u"System");
+    ASSERT_FALSE(shown.empty());
+    wxString selected;
+    CvlSetModalDriver([&](wxDialog& dialog) {
+        auto& sheet = dynamic_cast<CCvlPropertySheet&>(dialog);
+        sheet.GetFlow().SetActivePage(1);
+        // The face list.
+        if (auto* faces = dynamic_cast<wxListBox*>(dialog.FindWindow(1210)))
+            selected = faces->GetStringSelection();
+        sheet.PressOk();
+        return dialog.GetReturnCode();
+    });
+    EXPECT_TRUE(RunViewOptions(Frame(), &core()));
+    CvlSetModalDriver({});
+    EXPECT_TRUE(host.Messages().empty());
+    EXPECT_EQ(selected, ToWx(shown));
+    EXPECT_EQ(core().GetFile().m_bodyFont.GetFaceName(), u"System");
+    EXPECT_EQ(FontFromRecord(core().GetFile().m_bodyFont).GetFaceName(), ToWx(shown));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "document/sheep_doc.h"
 #include "platform/settings.h"
 #include "records/criteria.h"
+#include "records/sheep.h"
 #include "support/display.h"
 #include "views/flock_view.h"
 #include "views/sheep_document.h"
@@ -128,6 +129,17 @@ void FlockListTest::TearDown() {
             static_cast<wxDocument*>(open)->Modify(false);
     }
     ShellTest::TearDown();
+}
+
+CSheepDocument* ShellTest::OpenEwes(std::initializer_list<const char16_t*> tattoos) {
+    auto* doc = dynamic_cast<CSheepDocument*>(App().CreateUntitledDocument(true));
+    if (!doc) return nullptr;
+    for (const char16_t* tattoo : tattoos)
+        if (doc->GetCore().AddSheep(new CSheep(tattoo, SEX_EWE, &doc->GetCore()), false) < 0) return nullptr;
+    doc->GetCore().SelectSheepAt(0, true, false, nullptr);
+    if (!Frame()->SwitchView(wxCLASSINFO(CFlockView))) return nullptr;
+    Pump();
+    return doc;
 }
 
 void FlockListTest::ShowWholeFlock() {

@@ -7,6 +7,7 @@
 #include <wx/print.h>
 
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 
 #include "platform/install.h"
@@ -26,6 +27,8 @@ private:
     std::filesystem::path m_root;
 };
 
+class CSheepDocument;
+
 class ShellTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -39,6 +42,9 @@ protected:
     static void Pump();
     // Marks every open document unmodified, so that stopping asks nothing.
     void ForgetChanges();
+    // A new flock of ewes with these tattoos shown in the flock list, the first of them current; null
+    // when it cannot be made.
+    CSheepDocument* OpenEwes(std::initializer_list<const char16_t*> tattoos);
 
     CSheepApp& App() { return wxGetApp(); }
     CMainFrame* Frame() { return App().GetMainFrame(); }
@@ -50,7 +56,6 @@ protected:
 
 class CFlockView;
 class CSheepDoc;
-class CSheepDocument;
 
 // The program started with a new untitled flock open in the flock list.
 class FlockListTest : public ShellTest {

@@ -28,6 +28,30 @@ TEST(ListPagination, PagesRunDownTheRowsOfEachColumnBand) {
     }
 }
 
+// A list wider than the paper repeats its key columns on every band, in the list's order; keys that
+// would leave no room are not repeated; a list that fits needs no keys.
+TEST(ListPagination, KeyColumnsArePrintedOnEveryBand) {
+    const struct {
+        std::vector<int> widths;
+        int space;
+        std::vector<int> keys;
+        std::vector<std::vector<int>> bands;
+    } cases[] = {
+        {{100, 200, 200, 200, 100}, 500, {0, 4}, {{0, 1, 4}, {0, 2, 4}, {0, 3, 4}}},
+        {{100, 150, 150, 300, 100}, 500, {4, 0, 4}, {{0, 1, 2, 4}, {0, 3, 4}}},
+        {{300, 300, 300}, 500, {0, 1}, {{0}, {1}, {2}}},
+        {{100, 100, 100}, 500, {0}, {{0, 1, 2}}},
+        {{100, 300, 300}, 500, {}, {{0, 1}, {2}}},
+        {{100, 300, 300}, 500, {7, -1}, {{0, 1}, {2}}},
+    };
+    for (const auto& c : cases) {
+        const CListBands bands = PaginateList(c.widths, {10}, c.space, 500, c.keys);
+        ASSERT_EQ(bands.ColumnBands(), int(c.bands.size())) << c.widths.size();
+        for (int b = 0; b < bands.ColumnBands(); ++b)
+            EXPECT_EQ(bands.BandColumns(b, int(c.widths.size())), c.bands[size_t(b)]) << b;
+    }
+}
+
 TEST(ListPagination, OversizedColumnsStandAloneAndAnEmptyListIsOnePage) {
     EXPECT_EQ(PaginateList({100, 900, 100}, {}, 500, 500).columnStarts, (std::vector<int>{1, 2}));
     EXPECT_EQ(PaginateList({900, 100}, {}, 500, 500).columnStarts, (std::vector<int>{1}));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include "platform/archive.h"
 
 namespace {
@@ -77,4 +78,35 @@ TEST(FontRecord, ShortInputThrows) {
     CArchive in(bytes.data(), 59);
     CFontRecord f;
     EXPECT_THROW(f.Serialize(in), CArchiveException);
+}
+
+// The face a stored name is shown in: its own when the desktop has it, else the desktop's face of
+// the same kind for the Windows faces flocks carry ("System" the interface's face first), else none.
+TEST(DesktopFace, WindowsFacesMapToTheDesktopsOfTheirKind) {
+    const std::set<WString> desktop = {u"DejaVu Sans", u"DejaVu Serif", u"Liberation Mono", u"Cantarell",
+                                       u"Arial"};
+    const auto installed = [&](WStringView face) { return desktop.count(WString(face)) > 0; };
+    const struct {
+        const char16_t* stored;
+        const char16_t* interfaceFace;
+        const char16_t* shown;
+    } cases[] = {
+        {u"Arial", u"Cantarell", u"Arial"},       // the desktop has it
+        {u"System", u"Cantarell", u"Cantarell"},  // the program's default: the interface's
+        {u"system", u"Cantarell", u"Cantarell"},
+        {u"System", u"Missing Face", u"DejaVu Sans"},  // an interface face the list lacks
+        {u"System", u"", u"DejaVu Sans"},
+        {u"MS Sans Serif", u"Cantarell", u"DejaVu Sans"},  // not the interface's: a sans face
+        {u"Times New Roman", u"Cantarell", u"DejaVu Serif"},
+        {u"Courier New", u"Cantarell", u"Liberation Mono"},
+        {u"Wingdings", u"Cantarell", u""},  // no kind known
+        {u"", u"Cantarell", u""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DesktopFaceName(c.stored, installed, c.interfaceFace), WString(c.shown))
+            << WToUtf8(c.stored);
+    // A desktop with none of a kind's faces shows none.
+    EXPECT_EQ(DesktopFaceName(
+                  u"Times New Roman", [](WStringView) { return false; }, u""),
+              WString());
 }

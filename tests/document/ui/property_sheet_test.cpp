@@ -61,4 +61,54 @@ TEST(PropertySheet, TabsChangeOnlyWithThePagesConsentAndOkStoresShownPages) {
     EXPECT_EQ(general.GetWindow(), nullptr);
 }
 
+// A wizard page of a given size.
+class SizedPage : public CCvlPropertyPage {
+public:
+    SizedPage(unsigned id, wxSize size) : CCvlPropertyPage(id), m_size(size) {}
+
+protected:
+    void OnCreateControls(wxPanel* panel) override { panel->SetMinSize(m_size); }
+
+private:
+    wxSize m_size;
+};
+
+// A wizard keeps the room of a page of the wizard style and of its pages' headers from its first
+// page on: a small welcome page without a header, then a larger page with one, then one with a long
+// header.
+TEST(PropertySheet, AWizardDoesNotGrowAfterItsFirstPage) {
+    SizedPage welcome(1, wxSize(100, 60)), large(2, wxSize(300, 200)), wordy(3, wxSize(100, 60));
+    welcome.SetHeaderHidden(true);
+    large.SetHeader(u"Large", u"A page with a header.");
+    wordy.SetHeader(u"Wordy", WString(u"A subtitle long enough to wrap over more than one line of the header, ") +
+                                  u"and then over a third line, since it goes on for quite a while longer.");
+    std::vector<wxSize> needed;
+    wxSize first;
+    CvlSetModalDriver([&](wxDialog& dialog) {
+        auto& sheet = dynamic_cast<CCvlPropertySheet&>(dialog);
+        first = sheet.GetSize();
+        for (int step = 0; step < 3; ++step) {
+            sheet.Layout();
+            needed.push_back(sheet.GetBestSize());
+            EXPECT_EQ(sheet.GetSize(), first) << step;
+            if (step < 2) sheet.PressNext();
+        }
+        sheet.PressCancel();
+        return int(wxID_CANCEL);
+    });
+    {
+        CCvlPropertySheet sheet(nullptr, u"Wizard", true);
+        sheet.AddPage(&welcome);
+        sheet.AddPage(&large);
+        sheet.AddPage(&wordy);
+        sheet.DoModal();
+    }
+    CvlSetModalDriver({});
+    ASSERT_EQ(needed.size(), 3u);
+    for (size_t i = 0; i < needed.size(); ++i) {
+        EXPECT_LE(needed[i].x, first.x) << i;
+        EXPECT_LE(needed[i].y, first.y) << i;
+    }
+}
+
 }  // namespace

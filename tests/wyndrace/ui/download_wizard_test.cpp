@@ -356,6 +356,11 @@ TEST_F(DownloadWizard, TheTypePageExplainsItsChoices) {
         }
         EXPECT_EQ(ActiveId(dialog), kDownloadTypePageId);
         EXPECT_TRUE(type->GetControl()->GetValue());
+        // As in the upload wizard, its pages answer F1 and right-clicks but show no Help button.
+        EXPECT_FALSE(sheet.GetHelpButton()->IsShown());
+        for (int i = 0; i < sheet.GetFlow().GetPageCount(); ++i)
+            EXPECT_FALSE(sheet.GetFlow().GetPage(i)->HasHelp())
+                << sheet.GetFlow().GetPage(i)->GetTemplateId();
 
         CCvlHelpContext book;
         std::string why;
