@@ -11,5 +11,9 @@ extern "C" const char* __lsan_default_suppressions() {
            "leak:libjavascriptcoregtk-4.0.so\n"
            // SANE's test backend, the only scanner the tests see, drops its reader's buffer when a
            // scan is cancelled: a stack that passes through it is that buffer.
-           "leak:libsane-test.so\n";
+           "leak:libsane-test.so\n"
+           // The software GL driver that GTK's GL context loads on a virtual display keeps its
+           // screen and its Xext display record until the process ends.
+           "leak:swrast_dri.so\n"
+           "leak:libXext.so\n";
 }
