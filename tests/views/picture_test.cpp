@@ -45,8 +45,9 @@ void WritePicture(const fs::path& path, wxBitmapType type, int width = 30, int h
     wxImage image(width, height);
     image.SetRGB(wxRect(0, 0, width, height), 200, 30, 30);
     if (type == wxBITMAP_TYPE_GIF) {  // a GIF needs a palette
+        // Without the twenty Windows colours the default flags add, which overrun a 256-entry palette.
         wxImage quantized;
-        ASSERT_TRUE(wxQuantize::Quantize(image, quantized, 256));
+        ASSERT_TRUE(wxQuantize::Quantize(image, quantized, 256, nullptr, wxQUANTIZE_FILL_DESTINATION_IMAGE));
         image = quantized;
     }
     ASSERT_TRUE(image.SaveFile(path.string(), type)) << path;
