@@ -7,7 +7,6 @@
 #include <wx/quantize.h>
 #include <wx/notebook.h>
 #include <wx/spinctrl.h>
-#include <wx/uiaction.h>
 
 #include <dlfcn.h>
 #include <sane/sane.h>
@@ -91,38 +90,24 @@ protected:
         page()->OnPageActivated();
         Pump();
     }
-    // Makes the animal current, then clicks the General tab and the Picture tab with the pointer.
+    // Makes the animal current, then changes the sheet to the General tab and to the Picture tab
+    // as a click on a tab does: through the toolkit, which sends the sheet's change events. (The
+    // pointer itself is shared by every test on the display, so clicks would land elsewhere.)
     void ShowByTab(CSheep* sheep) {
         core().SelectSheep(sheep->GetTattoo(), true, false, nullptr);
         Pump();
-        ClickTab(PAGE_GENERAL);
-        ClickTab(PAGE_PICTURE);
+        ChooseTab(PAGE_GENERAL);
+        ChooseTab(PAGE_PICTURE);
     }
-    void ClickTab(RecordPageId id) {
+    void ChooseTab(RecordPageId id) {
         wxNotebook* sheet = view->GetSheet();
         const std::vector<RecordPageId> tabs = view->GetTabs();
         const auto it = std::find(tabs.begin(), tabs.end(), id);
         ASSERT_NE(it, tabs.end());
         const int index = int(it - tabs.begin());
-        // GTK gives no tab rectangles: ask the sheet which tab lies under points of its top.
-        for (int y = 1; y < 80; y += 3) {
-            for (int x = 1; x < sheet->GetSize().x; x += 3) {
-                long flags = 0;
-                if (sheet->HitTest(wxPoint(x, y), &flags) != index) continue;
-                wxUIActionSimulator pointer;
-                pointer.MouseMove(sheet->ClientToScreen(wxPoint(x, y)));
-                Pump();
-                pointer.MouseClick();
-                for (int wait = 0; wait < 200 && sheet->GetSelection() != index; ++wait) {
-                    Pump();
-                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                }
-                ASSERT_EQ(sheet->GetSelection(), index) << "the click did not reach tab " << index;
-                Pump();
-                return;
-            }
-        }
-        FAIL() << "tab " << index << " is not on the screen";
+        sheet->SetSelection(size_t(index));
+        Pump();
+        ASSERT_EQ(sheet->GetSelection(), index);
     }
     CSheepDoc& core() { return doc->GetCore(); }
     CSheepViewImageTab* page() { return static_cast<CSheepViewImageTab*>(view->GetPage(PAGE_PICTURE)); }
