@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with AddressSanitizer and UndefinedBehaviorSanitizer,
-# runs every test (GUI tests under a virtual display), then runs each fuzz target for a short time.
+# runs every test (GUI tests under a virtual display), then runs each fuzz target for a short time,
+# and runs every test once more in the build the run script makes (RelWithDebInfo, no sanitizers).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -18,6 +19,12 @@ if [ -z "${CVL_SKIP_FUZZ:-}" ]; then
   (cd build/fuzz && ctest --output-on-failure -j "$jobs")
 fi
 (cd build/test && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "$jobs")
+
+# The build users run: what the sanitizers change (allocation, layout, timing) cannot hide a fault
+# that only uninstrumented code shows, such as a write past a buffer inside the toolkit.
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCVL_BENCH=OFF
+cmake --build build/release -j "$jobs"
+(cd build/release && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "$jobs")
 
 # The web upload's worker thread once under ThreadSanitizer, which cannot share a build with
 # AddressSanitizer: a build of its own, of that test program only.

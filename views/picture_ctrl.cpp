@@ -5,12 +5,12 @@
 #include <wx/log.h>
 #include <wx/mstream.h>
 #include <wx/settings.h>
-#include <wx/wfstream.h>
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
-#include "document/ui/wx_strings.h"
+#include "platform/picture_file.h"
 
 namespace {
 
@@ -41,12 +41,19 @@ void CPictureCtrl::RegisterResource(int id, const uint8_t* data, size_t size) {
 }
 
 bool CPictureCtrl::LoadFromFile(const WString& path) {
-    wxLogNull quiet;
-    wxFFileInputStream in(ToWx(path));
-    if (!in.IsOk()) return false;
+    DecodedPicture decoded;
+    const PictureDecodeResult result = DecodePictureFile(WToUtf8(path), decoded);
+    if (result == PictureDecodeResult::CannotOpen) return false;
     m_picture = wxBitmap();
-    wxImage image;
-    if (image.LoadFile(in, wxBITMAP_TYPE_ANY) && image.IsOk()) m_picture = wxBitmap(image);
+    if (result == PictureDecodeResult::Decoded) {
+        wxImage image(int(decoded.width), int(decoded.height), false);
+        std::copy(decoded.rgb.begin(), decoded.rgb.end(), image.GetData());
+        if (!decoded.alpha.empty()) {
+            image.InitAlpha();
+            std::copy(decoded.alpha.begin(), decoded.alpha.end(), image.GetAlpha());
+        }
+        m_picture = wxBitmap(image);
+    }
     Refresh();
     return true;
 }

@@ -19,7 +19,8 @@ public:
     CPictureCtrl(wxWindow* parent, int id, bool loadResourceById = false);
 
     // False when the file cannot be opened: the old picture stays. Otherwise true, also when the
-    // bytes are no picture (the control then shows none).
+    // bytes are no picture (the control then shows none). The decoder is the one of the name's
+    // kind, run in a process of its own (platform/picture_file.h).
     bool LoadFromFile(const WString& path);
     // False when no picture is registered under that id.
     bool LoadFromResource(int id);

@@ -16,6 +16,7 @@
 #include <future>
 #include <type_traits>
 
+#include "document/ui/assert_log.h"
 #include "document/ui/sheet.h"
 #include "document/ui/user_locale.h"
 #include "quillmere/ui/merge_dialogs.h"
@@ -276,6 +277,7 @@ private:
 }  // namespace
 
 int RunHostWindow(int argc, char** argv, const std::string& folder) {
+    CvlLogAssertions();
     wxApp::SetInstance(new CHostApp(folder));
     return wxEntry(argc, argv);
 }

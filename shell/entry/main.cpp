@@ -1,8 +1,10 @@
 #include <wx/init.h>
 
+#include "document/ui/assert_log.h"
 #include "shell/sheep_app.h"
 
 int main(int argc, char** argv) {
+    CvlLogAssertions();
     wxApp::SetInstance(new CSheepApp);
     return wxEntry(argc, argv);
 }

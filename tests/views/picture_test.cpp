@@ -5,6 +5,7 @@
 #include <wx/choicdlg.h>
 #include <wx/image.h>
 #include <wx/quantize.h>
+#include <wx/notebook.h>
 #include <wx/spinctrl.h>
 
 #include <dlfcn.h>
@@ -18,6 +19,7 @@
 
 #include "document/sheep_doc.h"
 #include "document/ui/small_controls.h"
+#include "platform/picture_file.h"
 #include "records/app_services.h"
 #include "records/sheep.h"
 #include "support/modal_script.h"
@@ -45,8 +47,9 @@ void WritePicture(const fs::path& path, wxBitmapType type, int width = 30, int h
     wxImage image(width, height);
     image.SetRGB(wxRect(0, 0, width, height), 200, 30, 30);
     if (type == wxBITMAP_TYPE_GIF) {  // a GIF needs a palette
+        // Without the twenty Windows colours the default flags add, which overrun a 256-entry palette.
         wxImage quantized;
-        ASSERT_TRUE(wxQuantize::Quantize(image, quantized, 256));
+        ASSERT_TRUE(wxQuantize::Quantize(image, quantized, 256, nullptr, wxQUANTIZE_FILL_DESTINATION_IMAGE));
         image = quantized;
     }
     ASSERT_TRUE(image.SaveFile(path.string(), type)) << path;
@@ -86,6 +89,25 @@ protected:
         ASSERT_TRUE(view->ActivatePage(PAGE_PICTURE));
         page()->OnPageActivated();
         Pump();
+    }
+    // Makes the animal current, then changes the sheet to the General tab and to the Picture tab
+    // as a click on a tab does: through the toolkit, which sends the sheet's change events. (The
+    // pointer itself is shared by every test on the display, so clicks would land elsewhere.)
+    void ShowByTab(CSheep* sheep) {
+        core().SelectSheep(sheep->GetTattoo(), true, false, nullptr);
+        Pump();
+        ChooseTab(PAGE_GENERAL);
+        ChooseTab(PAGE_PICTURE);
+    }
+    void ChooseTab(RecordPageId id) {
+        wxNotebook* sheet = view->GetSheet();
+        const std::vector<RecordPageId> tabs = view->GetTabs();
+        const auto it = std::find(tabs.begin(), tabs.end(), id);
+        ASSERT_NE(it, tabs.end());
+        const int index = int(it - tabs.begin());
+        sheet->SetSelection(size_t(index));
+        Pump();
+        ASSERT_EQ(sheet->GetSelection(), index);
     }
     CSheepDoc& core() { return doc->GetCore(); }
     CSheepViewImageTab* page() { return static_cast<CSheepViewImageTab*>(view->GetPage(PAGE_PICTURE)); }
@@ -170,6 +192,129 @@ TEST_F(PictureTest, APictureThatCannotBeReadHidesThePage) {
     EXPECT_FALSE(page()->GetPicture()->IsShown());
     EXPECT_FALSE(page()->GetPreviousButton()->IsShown());
     EXPECT_FALSE(page()->GetNextButton()->IsShown());
+}
+
+// ---- hostile picture files ------------------------------------------------------------------------
+
+std::string FileBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string Le16(unsigned value) {
+    return {char(value & 0xFF), char(value >> 8 & 0xFF)};
+}
+
+std::string Le32(uint32_t value) {
+    return Le16(value & 0xFFFF) + Le16(value >> 16);
+}
+
+std::string Be16(unsigned value) {
+    return {char(value >> 8 & 0xFF), char(value & 0xFF)};
+}
+
+std::string Be32(uint32_t value) {
+    return Be16(value >> 16) + Be16(value & 0xFFFF);
+}
+
+// One 1x1 frame whose LZW code size is 12: the first code already lies past the decoder's table.
+std::string GifWithCodeSize12() {
+    std::string gif = "GIF89a" + Le16(1) + Le16(1) + std::string("\x80\0\0", 3) + std::string(6, '\0');
+    gif += "\x2C" + Le16(0) + Le16(0) + Le16(1) + Le16(1) + std::string(1, '\0');
+    gif += std::string("\x0C\xFF", 2) + std::string(255, '\xFF') + std::string("\0\x3B", 2);
+    return gif;
+}
+
+// 200 pixels wide, 8 bits, but 2 bytes a line: decoders read each line past its bytes.
+std::string PcxWithShortLines() {
+    std::string pcx = std::string("\x0A\x05\x01\x08", 4) + Le16(0) + Le16(0) + Le16(199) + Le16(9);
+    pcx += std::string(65 - pcx.size(), '\0') + '\x01' + Le16(2);
+    pcx += std::string(128 - pcx.size(), '\0');
+    pcx += std::string(20, '\x05');
+    pcx += '\x0C' + std::string(768, '\x40');
+    return pcx;
+}
+
+// A PNG header of 20000 x 20000 pixels and the start of its data.
+std::string HugePng() {
+    std::string png = "\x89PNG\r\n\x1A\n";
+    png += Be32(13) + "IHDR" + Be32(20000) + Be32(20000) + std::string("\x08\x02\0\0\0", 5) + Be32(0);
+    png += Be32(16) + "IDAT" + std::string("\x78\x9C\xED\xC1\x01\x0D\0\0\0\xC2\xA0\xF7\x4F\x6D\x0E\x37", 16) + Be32(0);
+    return png;
+}
+
+// A JPEG whose frame says 20000 x 20000.
+std::string HugeJpeg() {
+    return std::string("\xFF\xD8\xFF\xC0", 4) + Be16(11) + '\x08' + Be16(20000) + Be16(20000) +
+           std::string("\x01\x01\x11\0", 4) + std::string("\xFF\xD9", 2);
+}
+
+// A BMP header of 20000 x 20000 pixels at 24 bits, and no pixels.
+std::string HugeBmp() {
+    return "BM" + Le32(54) + Le32(0) + Le32(54) + Le32(40) + Le32(20000) + Le32(20000) + Le16(1) + Le16(24) +
+           Le32(0) + Le32(0) + Le32(0) + Le32(0) + Le32(0) + Le32(0);
+}
+
+// A TIFF 2^31 pixels wide and one high, with one byte of data.
+std::string TiffTooWide() {
+    std::string tiff = std::string("II*\0", 4) + Le32(8) + Le16(4);
+    const auto entry = [](unsigned tag, unsigned type, uint32_t value) {
+        return Le16(tag) + Le16(type) + Le32(1) + Le32(value);
+    };
+    tiff += entry(256, 4, 0x80000000u) + entry(257, 4, 1) + entry(273, 4, 8 + 2 + 4 * 12 + 4) + entry(279, 4, 1);
+    return tiff + Le32(0) + std::string(1, '\0');
+}
+
+TEST_F(PictureTest, HostilePictureFilesShowNoPictureAndTheProgramGoesOn) {
+    // Whole pictures of each kind, made here, to cut short.
+    const struct {
+        const char* extension;
+        wxBitmapType type;
+    } kinds[] = {{"bmp", wxBITMAP_TYPE_BMP}, {"jpg", wxBITMAP_TYPE_JPEG}, {"gif", wxBITMAP_TYPE_GIF},
+                 {"tif", wxBITMAP_TYPE_TIFF}, {"pcx", wxBITMAP_TYPE_PCX}};
+    const fs::path whole = folders.Root() / "whole";
+    fs::create_directories(whole);
+    std::vector<std::pair<std::string, std::string>> rows = {
+        {"gif", GifWithCodeSize12()},
+        {"pcx", PcxWithShortLines()},
+        {"jpg", "P6\n2 2\n255\n" + std::string(12, '\x7F')},  // PNM behind a JPEG's name
+        {"jpg", HugePng()},                                    // PNG behind a JPEG's name
+        {"jpg", HugeJpeg()},
+        {"bmp", HugeBmp()},
+        {"tif", TiffTooWide()},
+        {"jpg", ""},
+    };
+    for (const auto& kind : kinds) {
+        const fs::path path = whole / (std::string("p.") + kind.extension);
+        WritePicture(path, kind.type, 40, 30);
+        const std::string bytes = FileBytes(path);
+        ASSERT_GT(bytes.size(), 40u) << kind.extension;
+        for (const size_t cut : {bytes.size() / 2, bytes.size() - 1, size_t(10)})
+            rows.emplace_back(kind.extension, bytes.substr(0, cut));
+    }
+
+    CSheep* good = Add(u"G1");
+    WritePicture(dir / "G1_0.jpg", wxBITMAP_TYPE_JPEG, 40, 30);
+    Show(good);
+    ASSERT_TRUE(page()->GetPicture()->HasPicture());
+
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const WString tattoo = Utf8ToW("H" + std::to_string(i));
+        CSheep* sheep = Add(tattoo.c_str());
+        const std::string name = "H" + std::to_string(i) + "_0." + rows[i].first;
+        WriteBytes(dir / name, rows[i].second);
+        ShowByTab(sheep);
+        EXPECT_FALSE(page()->GetPicture()->HasPicture()) << name << " (row " << i << ")";
+        EXPECT_FALSE(page()->GetPicture()->IsShown()) << name << " (row " << i << ")";
+    }
+    // Still here, and still showing pictures.
+    ShowByTab(good);
+    EXPECT_TRUE(page()->GetPicture()->HasPicture());
+    EXPECT_EQ(page()->GetPicture()->GetPictureSize(), wxSize(40, 30));
 }
 
 // ---- a picture from the scanner ------------------------------------------------------------------
