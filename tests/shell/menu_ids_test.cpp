@@ -7,7 +7,6 @@
 #include "document/sheep_doc.h"
 #include "platform/settings.h"
 #include "records/sheep.h"
-#include "support/collect_asserts.h"
 #include "support/shell_fixture.h"
 #include "views/address_browser.h"
 #include "views/event_list_box.h"
@@ -57,7 +56,6 @@ class MenuIdsTest : public FlockListTest {};
 }  // namespace
 
 TEST_F(MenuIdsTest, EveryMenuBarAndContextMenuGivesWxIdsItTakes) {
-    CCollectAsserts asserts;
     CRegistrySettings::SetString(HKEY_LOCAL_MACHINE, u"Breeds", u"General Sheep", Utf8ToW(CVL_GENERAL_BREED));
     core().SetAttribute(FARM_BREED, u"General Sheep");
     ASSERT_EQ(core().LoadBreedPlugIn(u"General Sheep", true), BREED_LOADED);

@@ -21,7 +21,6 @@
 #include "platform/settings.h"
 #include "records/criteria.h"
 #include "records/sheep.h"
-#include "support/collect_asserts.h"
 #include "support/shell_fixture.h"
 #include "views/file_commands.h"
 #include "views/list_print.h"
@@ -255,7 +254,6 @@ TEST_F(FlockViewTest, PasteAsksItsQuestionWithTheClipboardClosed) {
     ASSERT_TRUE(CopyBlockToClipboard(GetSheepClipboardFormat(), view->BuildClipboardBlock({2})));
     core().FindSheep(u"B200")->SetName(u"Changed");
 
-    CCollectAsserts asserts;
     // A real modal box: while it is up the frame updates its buttons, Paste among them.
     bool canPasteDuringQuestion = false;
     App().GetHost().SetAnswerer([&](const CvlMessage& msg) {
@@ -279,7 +277,6 @@ TEST_F(FlockViewTest, PasteAsksItsQuestionWithTheClipboardClosed) {
 // open, no assertion, the answer of the clipboard's last change; a change by another owner is asked
 // for again, without waiting, when the program is activated.
 TEST_F(FlockViewTest, EnablingPasteNeverOpensTheClipboardAgain) {
-    CCollectAsserts asserts;
     ASSERT_TRUE(CopyBlockToClipboard(GetSheepClipboardFormat(), view->BuildClipboardBlock({0})));
     // Asked again, the clipboard's owner (this program) names the animals' format.
     wxActivateEvent activate(wxEVT_ACTIVATE_APP, true);

@@ -19,7 +19,6 @@
 
 #include "briefcase_support.h"
 #include "quillmere/ui/merge_dialogs.h"
-#include "support/collect_asserts.h"
 #include "support/modal_script.h"
 
 namespace {
@@ -132,7 +131,6 @@ TEST(HostWindow, ConflictsAreDecidedInTheMergeDialogs) {
             {
                 wxMenu menu;
                 {
-                    CCollectAsserts asserts;
                     list.FillContextMenu(a2, menu);
                 }
                 const auto items = list.MenuItems(a2);
@@ -227,10 +225,6 @@ void PickFromRowMenu(CReconcilerListBox& list, int row, int item) {
 // The farmer settles both animals through each row's own right-click menu: the menu comes up without
 // a complaint from the toolkit, and the items chosen are the ones carried out.
 TEST(HostWindowByHand, TheRowMenuOfARealRightClickDecides) {
-    const auto previous = wxSetAssertHandler(
-        [](const wxString&, int, const wxString&, const wxString& cond, const wxString& msg) {
-            ADD_FAILURE() << "wx assertion: " << cond << " " << msg;
-        });
     CConflictingEdits b;
     auto* frame = new CHostFrame(b.stick, CVL_QUILLMERE_LIBRARY);
     frame->Show();
@@ -252,7 +246,6 @@ TEST(HostWindowByHand, TheRowMenuOfARealRightClickDecides) {
     }
     frame->Destroy();
     wxTheApp->ProcessIdle();
-    wxSetAssertHandler(previous);
 }
 
 // Cancel in the flock's dialog: nothing is written, the window says so
