@@ -10,6 +10,11 @@ from pathlib import Path
 PLAIN = re.compile(r"^(?P<label>[^:]+):.*\bratio (?P<ratio>[0-9.]+)\s+\(goal (?P<goal>[0-9.]+)")
 
 
+def ratio_text(ratio):
+    # A small figure is not shown as nothing.
+    return "%.2f" % ratio if ratio == 0 or ratio >= 0.01 else "%.1e" % ratio
+
+
 def verdict(ratio, goal):
     if ratio is None:
         return "failed"
@@ -55,7 +60,7 @@ def main(results):
             why = "did not build" if status == "build" else "exit status " + status if status != "0" else "no figures"
             rows.append(("-", None, None, "failed: " + why))
         for label, ratio, goal, error in rows:
-            table.append((name, label, "-" if ratio is None else "%.2f" % ratio,
+            table.append((name, label, "-" if ratio is None else ratio_text(ratio),
                           "-" if goal is None else "<= %g" % goal, error or verdict(ratio, goal)))
             failed = failed or error is not None
     header = ("benchmark", "figure", "ratio", "goal", "met")
