@@ -129,6 +129,12 @@ struct Fixture {
         fileBytes = std::filesystem::file_size(path);
         for (int i = 0; i < doc->GetSheepCount(); ++i) events += doc->GetSheepAt(i)->GetEventCount();
     }
+    // Not between runs of the save: the document would find the file it saved gone and refuse to
+    // save over it.
+    ~Fixture() {
+        std::filesystem::remove(WorkFile("plain.bin"));
+        std::filesystem::remove(WorkFile("saved.cvl"));
+    }
 };
 
 Fixture& Files() {
@@ -168,7 +174,7 @@ void BM_OpenFlock(benchmark::State& state) {
     state.counters["read_ms"] = plain / n * 1e3;
     state.counters["open_ms"] = open / n * 1e3;
     state.counters["ratio"] = open / plain;
-    state.counters["goal"] = 10;
+    state.counters["goal"] = 3;
 }
 
 // The open's parts, each against the same plain read.
@@ -211,7 +217,7 @@ void BM_OpenFlockParts(benchmark::State& state) {
     state.counters["decode_ratio"] = decode / plain;
     state.counters["index_ratio"] = index / plain;
     state.counters["ratio"] = (container + decode + index) / plain;
-    state.counters["goal"] = 10;
+    state.counters["goal"] = 3;
 }
 
 // A stored ear-tag index out of order: the open files every animal again.
@@ -272,9 +278,7 @@ void BM_SaveFlock(benchmark::State& state) {
     state.counters["container_ms"] = (build - encode) / n * 1e3;
     state.counters["file_ms"] = (save - build) / n * 1e3;
     state.counters["ratio"] = save / plain;
-    state.counters["goal"] = 4;
-    std::filesystem::remove(plainPath);
-    std::filesystem::remove(savePath);
+    state.counters["goal"] = 2;
 }
 
 BENCHMARK(BM_OpenFlock)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);

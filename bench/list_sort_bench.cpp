@@ -33,7 +33,7 @@ void Measure(const char* what, std::vector<CRefPtr<CObject>> rows, unsigned fiel
                          [&](const Key& a, const Key& b) { return compare(a, b) < 0; });
     });
     const double ratio = list / plain;
-    std::printf("%-8s list %.4f s  keys %.4f s  ratio %.2f  (goal %.1f: %s)\n", what, list, plain, ratio,
+    std::printf("%s: list %.4f s  keys %.4f s  ratio %.2f  (goal %.1f: %s)\n", what, list, plain, ratio,
                 kGoal, ratio <= kGoal ? "met" : "missed");
 }
 

@@ -174,7 +174,7 @@ void Report(benchmark::State& state, CSheepDoc& doc, int64_t live, int64_t rss) 
     state.counters["ratio"] = double(live) / double(own.total);
     state.counters["event_records_MB"] = double(own.events) / 1e6;
     state.counters["event_heap_MB"] = double(eventHeap) / 1e6;
-    state.counters["goal"] = 3;
+    state.counters["goal"] = 2;
     state.counters["sheep_object"] = sizeof(CSheep);
     state.counters["event_object"] = sizeof(CEvent);
 }

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr double kGoal = 3.0;
+constexpr double kGoal = 2.0;
 
 }  // namespace
 
@@ -51,7 +51,7 @@ int main() {
 
     const double ratio = book / pass;
     std::printf(
-        "movement book %d: %zu rows in %.3f s; one pass %.3f s (%d born, %llu, %.0f); ratio %.2f (goal %.1f: "
+        "movement book: %d, %zu rows in %.3f s; one pass %.3f s (%d born, %llu, %.0f); ratio %.2f (goal %.1f: "
         "%s)\n",
         year, rows.size(), book, pass, born, static_cast<unsigned long long>(codes), sum, ratio, kGoal,
         ratio <= kGoal ? "met" : "missed");

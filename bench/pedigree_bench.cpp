@@ -134,7 +134,7 @@ int main(int argc, char** argv) {
         });
         const double ratio = view / base;
         std::printf(
-            "pedigree of %d generations (%d boxes, %dx%d px): view %.5f s  plain %.5f s  ratio %.2f  "
+            "pedigree: %d generations (%d boxes, %dx%d px), view %.5f s  plain %.5f s  ratio %.2f  "
             "(goal %.1f: %s)\n",
             kGenerations, boxes, extent.x, extent.y, view, base, ratio, kGoal,
             ratio <= kGoal ? "met" : "missed");

@@ -26,6 +26,7 @@ namespace {
 
 constexpr int kChangedEachSide = 500;
 constexpr int kRuns = 3;
+constexpr double kGoal = 2.0;
 const WString kEmpty;
 
 class CQuietUI : public IReplicaHostUI {
@@ -107,17 +108,16 @@ int main() {
     }
     struct Case {
         const char* what;
-        double target;
         std::function<void()> change;
     };
     const int step = bench::kAnimals / (2 * kChangedEachSide);
     const Case cases[] = {
-        {"1,000 animals differ, 500 changed in each copy", 4,
+        {"1,000 animals differ, 500 changed in each copy",
          [&] {
              ChangeAnimals(replica, 0, step, kChangedEachSide, SF_NAME, reference + 0.001);
              ChangeAnimals(original, step / 2, step, kChangedEachSide, SF_NAME, reference + 0.002);
          }},
-        {"the same 1,000 animals changed in both copies, in different fields", 3,
+        {"the same 1,000 animals changed in both copies, in different fields",
          [&] {
              ChangeAnimals(replica, 0, step / 2, 2 * kChangedEachSide, SF_NAME, reference + 0.001);
              ChangeAnimals(original, 0, step / 2, 2 * kChangedEachSide, SF_COMMENTS, reference + 0.002);
@@ -155,10 +155,8 @@ int main() {
         std::sort(baseline.begin(), baseline.end());
         std::sort(reconcile.begin(), reconcile.end());
         const double b = baseline[kRuns / 2], r = reconcile[kRuns / 2];
-        std::printf("%s\n", k.what);
-        std::printf("  open and save both copies once: %.2f s\n", b);
-        std::printf("  reconcile the copies: %.2f s\n", r);
-        std::printf("  ratio: %.2f (target at most %g)\n", r / b, k.target);
+        std::printf("%s: open and save both copies once %.2f s, reconcile %.2f s, ratio %.2f (goal %g: %s)\n",
+                    k.what, b, r, r / b, kGoal, r / b <= kGoal ? "met" : "missed");
     }
     fs::remove_all(dir);
     return 0;
