@@ -125,6 +125,41 @@ TEST_F(ReportViewTest, TheMovementBookRunsWithTheShippedBreed) {
     EXPECT_NE(copied.find("\tSold\t1\tEwe\tE1\tMart\t0\t0\t1\t1\t"), std::string::npos);
 }
 
+// A report chosen from View | Reports the first time, from either kind of view and with no layout of
+// the bars stored: the report takes the documents area and the Reporting bar shows its lists at
+// their width.
+TEST_F(ReportViewTest, AReportFromTheViewMenuOpensAtItsFullWidth) {
+    Frame()->SetSize(wxSize(900, 600));
+    Pump();
+    for (int other : {ID_VIEW_SHEEP, ID_VIEW_FLOCK}) {
+        SCOPED_TRACE(other);
+        wxCommandEvent go(wxEVT_MENU, WxCommandId(other));
+        Frame()->GetEventHandler()->ProcessEvent(go);
+        Pump();
+        // View | Reports opened, as the toolkit tells the frame: the breed's reports fill it.
+        wxMenuBar* menus = Frame()->GetMenuBar();
+        wxMenu* viewMenu = menus->GetMenu(size_t(menus->FindMenu("View")));
+        wxMenuItem* reports = viewMenu->FindItem(viewMenu->FindItem("Reports"));
+        ASSERT_TRUE(reports && reports->GetSubMenu());
+        wxMenuEvent open(wxEVT_MENU_OPEN, 0, reports->GetSubMenu());
+        open.SetEventObject(reports->GetSubMenu());
+        Frame()->GetEventHandler()->ProcessEvent(open);
+        const int id = WxCommandId(kReportCommand + REPORT_MOVEMENTS);
+        ASSERT_NE(menus->FindItem(id), nullptr);
+        wxCommandEvent pick(wxEVT_MENU, id);
+        pick.SetEventObject(Frame()->GetMenuBar());
+        Frame()->GetEventHandler()->ProcessEvent(pick);
+        Pump();
+        auto* view = dynamic_cast<CReportView*>(App().GetDocManager()->GetCurrentView());
+        ASSERT_NE(view, nullptr);
+        EXPECT_GT(view->GetFrame()->GetClientSize().x, 600);
+        wxWindow* bar = Frame()->FindWindow(WxCommandId(ID_BAR_REPORTING));
+        ASSERT_NE(bar, nullptr);
+        EXPECT_TRUE(bar->IsShown());
+        EXPECT_GE(bar->GetSize().x, bars().GetReportYearList()->GetSize().x + 150);
+    }
+}
+
 TEST_F(ReportViewTest, RowsFollowTheAnimalsTheyShow) {
     CReportView* view = ShowReport(REPORT_ADDRESS_EVENTS, 2023, u"Hill");
     ASSERT_NE(view, nullptr);
