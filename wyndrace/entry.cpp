@@ -1,14 +1,15 @@
 // The library's two exports. Everything else reaches the program through the function table.
 #include <wx/app.h>
-#include <wx/msgdlg.h>
 #include <wx/thread.h>
 
 #include "abi/reader_abi.h"
 #include "abi/version_note.h"
 #include "platform/host.h"
+#include "document/ui/sheet.h"
 #include "wyndrace/exchanges.h"
 #include "wyndrace/scan.h"
 #include "wyndrace/download_wizard.h"
+#include "wyndrace/ui/download_dialogs.h"
 #include "wyndrace/upload_wizard.h"
 
 CVL_VERSION_NOTE(1, 0, 0, 0, "1.0.0.0");
@@ -22,16 +23,11 @@ int WxReaderMessage(const WString& text, unsigned type) {
         std::fprintf(stderr, "%s\n", WToUtf8(text).c_str());
         return question ? IDNO : IDOK;
     }
-    long style = question ? wxYES_NO : wxOK;
-    switch (type & MB_ICONMASK) {
-        case MB_ICONERROR: style |= wxICON_ERROR; break;
-        case MB_ICONWARNING: style |= wxICON_WARNING; break;
-        case MB_ICONINFORMATION: style |= wxICON_INFORMATION; break;
-        case MB_ICONQUESTION: style |= wxICON_QUESTION; break;
-        default: break;
-    }
-    const int answer = wxMessageBox(wxString::FromUTF8(WToUtf8(text)), wxTheApp->GetAppDisplayName(), style);
-    if (question) return answer == wxYES ? IDYES : IDNO;
+    // The box wxMessageBox gave, run as the wizards' own boxes are, so that a script can answer it.
+    long style = CvlMessageStyle(type);
+    if (!(style & wxICON_MASK)) style |= question ? wxICON_QUESTION : wxICON_INFORMATION;
+    const int answer = CvlMessageResult(AskDownloadQuestion(nullptr, text, style));
+    if (question) return answer == IDYES ? IDYES : IDNO;
     return IDOK;
 }
 

@@ -1,6 +1,7 @@
 // A farmer's year on a new flock, through the program's own windows: the flock made with the wizard,
 // rams and ewes bought, every record page edited, weighings and a sale, today's animals, a report,
-// the flock exported and imported into new flocks, saved, closed and opened again. After each save
+// the flock exported and imported into new flocks, the reader's weighings downloaded, saved, closed and
+// opened again. After each save
 // the file is read back without the program's windows: what was typed is there, dated as meant.
 // Each chapter plays the year from its start, so that each can fail on its own.
 #include <wx/button.h>
@@ -11,6 +12,8 @@
 #include <wx/dateevt.h>
 #include <wx/filedlg.h>
 #include <wx/htmllbox.h>
+#include <wx/listbox.h>
+#include <wx/msgdlg.h>
 #include <wx/notebook.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
@@ -32,6 +35,7 @@
 #include "document/ui/sheep_dialogs_wx.h"
 #include "input_test.h"
 #include "shell/frame_bars.h"
+#include "shell/main_menus.h"
 #include "platform/settings.h"
 #include "records/event.h"
 #include "records/lambing.h"
@@ -40,6 +44,8 @@
 #include "records/tupping.h"
 #include "support/modal_script.h"
 #include "support/new_flock_wizard.h"
+#include "support/reader_plugin.h"
+#include "support/reader_simulator.h"
 #include "views/event_list_box.h"
 #include "views/flock_view.h"
 #include "views/record_pages.h"
@@ -75,6 +81,19 @@ const COleDateTime kSpringSale(2026, 3, 14, 0, 0, 0);
 const CEvent* EventOf(const CSheep* sheep, uint32_t code) {
     for (int i = 0; sheep && i < sheep->GetEventCount(); ++i)
         if (sheep->GetEventAt(i)->GetCode() == code) return sheep->GetEventAt(i);
+    return nullptr;
+}
+
+// A window of a wizard on the screen, by its id: the pages reuse ids, and a plug-in's wizard is made
+// of the plug-in's own classes, of which the test knows only the toolkit's.
+template <typename T>
+T* Shown(wxWindow* root, int id) {
+    for (wxWindow* child : root->GetChildren()) {
+        if (child->IsTopLevel()) continue;
+        if (auto* found = dynamic_cast<T*>(child); found && child->GetId() == id && child->IsShownOnScreen())
+            return found;
+        if (T* found = Shown<T>(child, id)) return found;
+    }
     return nullptr;
 }
 
@@ -301,6 +320,109 @@ protected:
         Command(ID_FILE_CLOSE);
     }
 
+#ifdef CVL_WYNDRACE_PLUGIN
+    // The reader's answer may be a timed-out erase away.
+    static bool WaitForReader(const std::function<bool()>& done) {
+        for (int i = 0; i < 6000 && !done(); ++i) {
+            Pump();
+            wxMilliSleep(10);
+        }
+        return done();
+    }
+
+    // A button of the wizard pressed as its click reaches it.
+    static bool Press(wxDialog& wizard, int id) {
+        auto* button = Shown<wxButton>(&wizard, id);
+        EXPECT_TRUE(button && button->IsEnabled()) << "button " << id;
+        if (!button || !button->IsEnabled()) return false;
+        wxCommandEvent click(wxEVT_BUTTON, id);
+        click.SetEventObject(button);
+        button->ProcessWindowEvent(click);
+        Pump();
+        return true;
+    }
+
+    // The shipped reader plug-in as the program's reader, on the simulator's port.
+    void UseTheReader(const CReaderSimulator& reader) {
+        KeepReaderPluginLoaded(CVL_WYNDRACE_PLUGIN);
+        RegisterReaderPlugin(CVL_WYNDRACE_PLUGIN);
+        CRegistrySettings::SetString(HKEY_CURRENT_USER, u"Settings\\EID Configuration\\Default", u"EID Device",
+                                     Utf8ToW(reader.Path()) + u";Wyndrace;2S");
+    }
+
+    // Operations | Electronic ID Management | Download: the control table with Erase ticked, its
+    // readings recorded as the breed's Weighed with the record's field 5 as the weight, in kg. The box that says
+    // the reader may still hold them is answered with OK; its text is given back.
+    std::string DownloadTheWeighings() {
+        wxMenu* operations = Frame()->GetMenuBar()->GetMenu(MENU_OPERATIONS);
+        wxMenu* eid = nullptr;
+        for (const wxMenuItem* item : operations->GetMenuItems())
+            if (item->IsSubMenu() && item->GetItemLabelText() == "Electronic ID Management") eid = item->GetSubMenu();
+        EXPECT_NE(eid, nullptr);
+        if (!eid) return {};
+        wxMenuItem* download = eid->FindItem(eid->FindItem("Download"));
+        EXPECT_NE(download, nullptr);
+        if (!download) return {};
+        Frame()->GetMenuBar()->UpdateMenus();
+        EXPECT_TRUE(download->IsEnabled());
+        std::string said;
+        {
+            ModalScript script({[](wxDialog& wizard) {
+                                    Press(wizard, wxID_FORWARD);  // past the welcome
+                                    auto* control = Shown<wxRadioButton>(&wizard, 2009);
+                                    auto* erase = Shown<wxCheckBox>(&wizard, 2033);
+                                    EXPECT_TRUE(control && erase);
+                                    if (!control || !erase) return int(wxID_CANCEL);
+                                    EXPECT_EQ(control->GetLabel(), "The control table");
+                                    Click(control);
+                                    EXPECT_TRUE(erase->IsEnabled());
+                                    EXPECT_TRUE(erase->IsChecked());
+                                    Press(wizard, wxID_FORWARD);
+                                    wxListBox* events = nullptr;
+                                    EXPECT_TRUE(WaitForReader(
+                                        [&] { return (events = Shown<wxListBox>(&wizard, 2011)) != nullptr; }))
+                                        << "the event's page";
+                                    if (!events) return int(wxID_CANCEL);
+                                    const int weighed = events->FindString("Weighed");
+                                    EXPECT_NE(weighed, wxNOT_FOUND);
+                                    events->SetSelection(weighed);
+                                    wxCommandEvent pick(wxEVT_LISTBOX, events->GetId());
+                                    pick.SetEventObject(events);
+                                    pick.SetInt(weighed);
+                                    events->GetEventHandler()->ProcessEvent(pick);
+                                    Press(wizard, wxID_FORWARD);
+                                    // The weight read from the record's field after the tattoo,
+                                    // the first of the values the page numbers from 0.
+                                    auto* read = Shown<wxRadioButton>(&wizard, 2025);
+                                    auto* field = Shown<wxChoice>(&wizard, 2026);
+                                    EXPECT_TRUE(read && field) << "the mapping page";
+                                    if (!read || !field) return int(wxID_CANCEL);
+                                    Click(read);
+                                    EXPECT_EQ(field->GetCount(), 1u);
+                                    Choose(field, field->FindString("Field 0"));
+                                    Press(wizard, wxID_FORWARD);
+                                    auto* kg = Shown<wxRadioButton>(&wizard, 2036);
+                                    EXPECT_NE(kg, nullptr) << "the validation page";
+                                    if (!kg) return int(wxID_CANCEL);
+                                    Click(kg);
+                                    Press(wizard, wxID_FORWARD);
+                                    EXPECT_TRUE(WaitForReader([&] { return Shown<wxButton>(&wizard, ID_WIZFINISH); }));
+                                    Press(wizard, ID_WIZFINISH);
+                                    return int(wxID_OK);
+                                },
+                                [&said](wxDialog& dialog) {
+                                    auto* box = dynamic_cast<wxMessageDialogBase*>(&dialog);
+                                    EXPECT_NE(box, nullptr);
+                                    if (box) said = box->GetMessage().utf8_string();
+                                    return int(wxID_OK);
+                                }});
+            eid->SendEvent(download->GetId());
+        }
+        Pump();
+        return said;
+    }
+#endif
+
     std::filesystem::path file;
     CSheepDocument* doc = nullptr;
 };
@@ -386,12 +508,14 @@ TEST_F(FarmersYearTest, TheFlockIsExportedAndImportedIntoANewFlock) {
     ImportIntoANewFlock(ExportTheList("flock.xml"));
 }
 
-// The CSV file the flock list writes (its columns, comma separated) is not the layout File Import reads
-// (twelve tab-separated fields under a header): imported, it gives an empty flock.
+// The CSV file the list of the year's purchases writes, imported into a new flock: File Import reads
+// its columns by their titles, and the animals arrive with their purchase's date.
 TEST_F(FarmersYearTest, TheFlockListsCsvIsImportedIntoANewFlock) {
-    GTEST_SKIP() << "the flock list's CSV is not the layout File Import reads: awaiting the owner's decision";
     BuyTheFlock();
     if (HasFatalFailure()) return;
+    ExportTheList(nullptr);
+    Choose(Frame()->GetBars()->GetTypeList(), CRITERIA_PURCHASED);
+    Pump();
     ImportIntoANewFlock(ExportTheList("flock.csv"));
 }
 
@@ -683,6 +807,62 @@ TEST_F(FarmersYearTest, TheEweLambsTwinsWeighedInBothUnits) {
     }
     saved->OnCloseDocument();
 }
+
+#ifdef CVL_WYNDRACE_PLUGIN
+// The autumn weighing taken with the reader: the EIDs typed on the ewes' General pages, the control
+// table downloaded with Erase ticked. The reader never confirms the erase, so it still holds the
+// weighings: the farmer is told, and the same download again adds nothing that the flock holds.
+TEST_F(FarmersYearTest, TheReadersWeighingsAreDownloadedOnceThoughTheReaderKeepsThem) {
+    struct Reading {
+        const char* tattoo;
+        const char* eid;
+        const char* kg;
+        const char* kept;  // the flock keeps weights in pounds, 2.12 to the kilogram
+    } const readings[] = {{"UK0401", "826000000000401", "62.5", "132.5"}, {"UK0402", "826000000000402", "58", "123"}};
+    CReaderSimulator reader;
+    UseTheReader(reader);
+    if (HasFatalFailure()) return;
+    BuyTheFlock();
+    if (HasFatalFailure()) return;
+    for (const Reading& r : readings) {
+        CSheepView* view = RecordView(r.tattoo);
+        ASSERT_NE(view, nullptr);
+        auto* general = OpenPage(view, PAGE_GENERAL);
+        ASSERT_NE(general, nullptr);
+        TypeInto(dynamic_cast<wxTextCtrl*>(general->FindWindow(IDC_GENERAL_EID)), r.eid);
+    }
+    ExportTheList(nullptr);  // back to the list
+    for (const Reading& r : readings)
+        ASSERT_EQ(core().FindSheep(Utf8ToW(r.tattoo))->GetElectronicID(), std::stoull(r.eid)) << r.tattoo;
+    const COleDateTime weighed = COleDateTime::GetCurrentTime() - COleDateTimeSpan(1, 0, 0, 0);
+    std::vector<std::string> records;
+    for (const Reading& r : readings)
+        records.push_back(std::string("[A|0000000") + r.eid + "|" + WToUtf8(weighed.Format("%Y%m%d")) + "|101500|" +
+                          r.tattoo + "|" + r.kg + "]");
+    reader.SetControlRecords(records);
+    reader.SetReply("[CEW]", std::nullopt);
+    for (int download = 1; download <= 2; ++download) {
+        SCOPED_TRACE(download);
+        const std::string said = DownloadTheWeighings();
+        EXPECT_NE(said.find("may still hold them"), std::string::npos) << said;
+        EXPECT_TRUE(reader.ControlErased());  // asked, never confirmed
+    }
+    auto saved = SaveAndReadBack();
+    ASSERT_TRUE(saved);
+    for (const Reading& r : readings) {
+        SCOPED_TRACE(r.tattoo);
+        const CSheep* ewe = saved->FindSheep(Utf8ToW(r.tattoo));
+        ASSERT_NE(ewe, nullptr);
+        std::vector<const CEvent*> weighings;
+        for (int i = 0; i < ewe->GetEventCount(); ++i)
+            if (ewe->GetEventAt(i)->GetCode() == EVENT_WEIGHED) weighings.push_back(ewe->GetEventAt(i));
+        ASSERT_EQ(weighings.size(), 1u);
+        EXPECT_TRUE(SameDay(weighings[0]->GetDate(), weighed)) << WToUtf8(weighings[0]->GetDate().Format("%Y-%m-%d"));
+        EXPECT_EQ(weighings[0]->GetParameters(), std::vector<WString>{Utf8ToW(r.kept)});
+    }
+    saved->OnCloseDocument();
+}
+#endif
 
 // The year's file closed, then opened again from the recent list: the program shows what was saved.
 TEST_F(FarmersYearTest, TheFileIsClosedAndOpenedAgain) {
