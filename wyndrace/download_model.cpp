@@ -5,6 +5,8 @@
 #include <set>
 
 #include "platform/oledate.h"
+#include "platform/settings.h"
+#include "records/app_services.h"
 #include "wyndrace/protocol.h"
 
 namespace {
@@ -38,8 +40,8 @@ bool ParseEquivalenceRecord(WStringView record, uint64_t& eid, WString& tattoo) 
     return true;
 }
 
-void CReviewModel::Build(const std::vector<WString>& records, IDownloadFlock& flock, CDownloadDecisions& decisions,
-                         bool onlyErrors) {
+void CReviewModel::Build(const std::vector<WString>& records, IDownloadFlock& flock,
+                         CDownloadDecisions& decisions, bool onlyErrors) {
     m_rows.clear();
     m_open = 0;
     m_unreadable = 0;
@@ -140,10 +142,11 @@ std::vector<CControlEvent> BuildControlEvents(const std::vector<WString>& record
             // exist makes the reading undated, as a date that does not exist does.
             bool noTime = record.hour < 0;
             COleDateTime when;
-            event.whenValid = when.SetDateTime(record.year, record.month, record.day, noTime ? 0 : record.hour,
-                                               noTime ? 0 : record.minute, noTime ? 0 : record.second) == 0 &&
-                              when.GetYear() == record.year && when.GetMonth() == record.month &&
-                              when.GetDay() == record.day;
+            event.whenValid =
+                when.SetDateTime(record.year, record.month, record.day, noTime ? 0 : record.hour,
+                                 noTime ? 0 : record.minute, noTime ? 0 : record.second) == 0 &&
+                when.GetYear() == record.year && when.GetMonth() == record.month &&
+                when.GetDay() == record.day;
             if (event.whenValid) event.when = when.m_dt;
         }
         events.push_back(std::move(event));
@@ -155,13 +158,15 @@ void MapParameters(std::vector<CControlEvent>& events, const std::vector<int>& m
     for (CControlEvent& event : events) {
         event.mapped.assign(mapping.size(), WString());
         for (size_t k = 0; k < mapping.size(); ++k)
-            if (mapping[k] >= 0 && size_t(mapping[k]) < event.values.size()) event.mapped[k] = event.values[mapping[k]];
+            if (mapping[k] >= 0 && size_t(mapping[k]) < event.values.size())
+                event.mapped[k] = event.values[mapping[k]];
     }
 }
 
-std::optional<uint64_t> ConflictingEid(const CDownloadDecisions& decisions, const WString& tattoo, uint64_t eid) {
-    if (auto it = decisions.eidsToSet.find(tattoo); it != decisions.eidsToSet.end() && it->second != 0 &&
-                                                     it->second != eid)
+std::optional<uint64_t> ConflictingEid(const CDownloadDecisions& decisions, const WString& tattoo,
+                                       uint64_t eid) {
+    if (auto it = decisions.eidsToSet.find(tattoo);
+        it != decisions.eidsToSet.end() && it->second != 0 && it->second != eid)
         return it->second;
     if (auto it = decisions.sheepToCreate.find(tattoo);
         it != decisions.sheepToCreate.end() && !it->second.skip && it->second.eid != eid)
@@ -239,8 +244,13 @@ int ConvertWeights(std::vector<WString>& cells, double factor, int decimals) {
 
 WString WeightForFlock(const WString& shown, WeightUnit unit) {
     double value = 0;
-    if (unit != WeightUnit::Kg || !ReadNumber(shown, value)) return shown;
-    return FormatW("%.4g", value * kPoundsPerKilogram);
+    if (unit == WeightUnit::None || !ReadNumber(shown, value)) return shown;
+    // A reading must be stored as the same weight typed by hand would be, whichever unit the
+    // farmer works in.
+    const int32_t userPounds =
+        EqualsNoCase(CRegistrySettings::GetString(HKEY_CURRENT_USER, u"Settings", u"Unit", u"lb"), u"lb") ? 1
+                                                                                                          : 0;
+    return StoredWeightFromEntry(userPounds, unit == WeightUnit::Lb ? 1 : 0, shown);
 }
 
 int FirstUndatedEvent(const std::vector<CControlEvent>& events) {
@@ -256,9 +266,9 @@ bool SameReading(const CHeldEvent& held, double date, const WString& code,
            held.parameters == parameters;
 }
 
-bool ApplyDownload(IDownloadFlock& flock, const CDownloadDecisions& decisions, const std::vector<CControlEvent>& events,
-                   const CApplyControl& control, const std::function<void(const WString&)>& progress,
-                   const std::function<bool()>& stop) {
+bool ApplyDownload(IDownloadFlock& flock, const CDownloadDecisions& decisions,
+                   const std::vector<CControlEvent>& events, const CApplyControl& control,
+                   const std::function<void(const WString&)>& progress, const std::function<bool()>& stop) {
     auto step = [&](const WString& tattoo) {
         if (progress) progress(tattoo);
         return !(stop && stop());
@@ -277,7 +287,8 @@ bool ApplyDownload(IDownloadFlock& flock, const CDownloadDecisions& decisions, c
         if (event.tattoo.empty() || !event.whenValid || !flock.FindByTattoo(event.tattoo)) continue;
         std::vector<WString> parameters = event.mapped;
         if (control.weightParameter >= 0 && size_t(control.weightParameter) < parameters.size())
-            parameters[control.weightParameter] = WeightForFlock(parameters[control.weightParameter], control.shownUnit);
+            parameters[control.weightParameter] =
+                WeightForFlock(parameters[control.weightParameter], control.shownUnit);
         auto [at, fresh] = held.try_emplace(event.tattoo);
         if (fresh) at->second = flock.EventsOf(event.tattoo);
         const bool known = std::any_of(at->second.begin(), at->second.end(), [&](const CHeldEvent& e) {

@@ -168,8 +168,8 @@ double WeightFactor(WeightUnit from, WeightUnit to);
 // cell that is not a number, nothing changed; -1 when all were converted.
 int ConvertWeights(std::vector<WString>& cells, double factor, int decimals);
 
-// The weight as the flock keeps it (pounds, 2.12 to the kilogram) from a value shown in `unit`,
-// "%.4g"; the text unchanged when it is no number or already in pounds.
+// The weight as the flock keeps it from a value read in `unit`: stored as the program stores a weight
+// typed in that unit under the user's `Unit`; the text unchanged when it is no number or has no unit.
 WString WeightForFlock(const WString& shown, WeightUnit unit);
 
 // The first reading whose date or time does not exist; -1 when all have one.

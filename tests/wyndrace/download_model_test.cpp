@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/oledate.h"
+#include "platform/settings.h"
 #include "support/fake_download_flock.h"
 
 namespace {
@@ -60,9 +61,12 @@ protected:
         flock.animals[u"NOEID"] = {0, 0};
         flock.animals[u"OTHER"] = {7, 1};
         records = {
-            Eq("0000000000000000000005", "SAME"),  Eq("0000000000000000000009", "NOEID"),
-            u"]",                                  Eq("0000000000000000000010", "OTHER"),
-            u"[EA0]",                              Eq("0000000000000000000011", "NEW"),
+            Eq("0000000000000000000005", "SAME"),
+            Eq("0000000000000000000009", "NOEID"),
+            u"]",
+            Eq("0000000000000000000010", "OTHER"),
+            u"[EA0]",
+            Eq("0000000000000000000011", "NEW"),
             u"[CSEOK]",
         };
     }
@@ -164,7 +168,18 @@ TEST(ControlEvents, FieldsDatesAndValues) {
         const char16_t* tattoo;
         std::vector<WString> values;
     } cases[] = {
-        {"[A1|9820000000000123|20240229|101530|AB1|52.5|x]", true, 123, true, 2024, 2, 29, 10, 15, 30, u"AB1", {u"52.5", u"x"}},
+        {"[A1|9820000000000123|20240229|101530|AB1|52.5|x]",
+         true,
+         123,
+         true,
+         2024,
+         2,
+         29,
+         10,
+         15,
+         30,
+         u"AB1",
+         {u"52.5", u"x"}},
         {"[A1|XXXXXXX42|20240301|000000||61]", true, 42, true, 2024, 3, 1, 0, 0, 0, u"", {u"61"}},
         // the time cannot be read: the reading keeps its day at midnight
         {"[A1|XXXXXXX42|20240301|]", true, 42, true, 2024, 3, 1, 0, 0, 0, u"", {}},
@@ -195,12 +210,14 @@ TEST(ControlEvents, FieldsDatesAndValues) {
             EXPECT_EQ(when.GetSecond(), c.s);
         }
     }
-    EXPECT_EQ(FirstUndatedEvent(BuildControlEvents({u"[A|XXXXXXX1|20240101|000000]", u"[A|XXXXXXX2|20240230]"})), 1);
+    EXPECT_EQ(
+        FirstUndatedEvent(BuildControlEvents({u"[A|XXXXXXX1|20240101|000000]", u"[A|XXXXXXX2|20240230]"})),
+        1);
 }
 
 TEST(ControlEvents, MappingTakesTheChosenValueOrLeavesItEmpty) {
-    std::vector<CControlEvent> events = BuildControlEvents({u"[A|XXXXXXX1|20240101|000000|T|10|20|30]",
-                                                            u"[A|XXXXXXX2|20240101|000000|U|11]"});
+    std::vector<CControlEvent> events = BuildControlEvents(
+        {u"[A|XXXXXXX1|20240101|000000|T|10|20|30]", u"[A|XXXXXXX2|20240101|000000|U|11]"});
     MapParameters(events, {2, -1, 0, 7});
     EXPECT_EQ(events[0].mapped, (std::vector<WString>{u"30", u"", u"10", u""}));
     EXPECT_EQ(events[1].mapped, (std::vector<WString>{u"", u"", u"11", u""}));
@@ -231,11 +248,12 @@ protected:
 TEST_F(ResolveTest, KnownTagsSilentlyAndEachUnknownTagOnce) {
     auto events = Readings({{100, u""}, {200, u""}, {200, u""}, {300, u"GIVEN"}, {400, u""}});
     std::vector<uint64_t> asked;
-    bool complete = ResolveTattoos(events, flock, decisions, [&](uint64_t eid) -> std::optional<CEidDecision> {
-        asked.push_back(eid);
-        if (eid == 200) return CEidDecision{u"BARE", false, 0};
-        return CEidDecision{u"LAMB9", true, 1};
-    });
+    bool complete =
+        ResolveTattoos(events, flock, decisions, [&](uint64_t eid) -> std::optional<CEidDecision> {
+            asked.push_back(eid);
+            if (eid == 200) return CEidDecision{u"BARE", false, 0};
+            return CEidDecision{u"LAMB9", true, 1};
+        });
     EXPECT_TRUE(complete);
     EXPECT_EQ(asked, (std::vector<uint64_t>{200, 400}));
     EXPECT_EQ(events[0].tattoo, u"KNOWN");
@@ -305,9 +323,26 @@ TEST(Weights, ConversionIsAllOrNothing) {
         EXPECT_EQ(ConvertWeights(c.cells, c.factor, c.decimals), c.bad);
         EXPECT_EQ(c.cells, c.after);
     }
-    EXPECT_EQ(WeightForFlock(u"50", WeightUnit::Kg), u"106");
-    EXPECT_EQ(WeightForFlock(u"50.5", WeightUnit::Lb), u"50.5");
-    EXPECT_EQ(WeightForFlock(u"n/a", WeightUnit::Kg), u"n/a");
+}
+
+// A reading is stored as the same weight typed by hand would be: in the farmer's unit, then in the
+// form the flock keeps for that unit.
+TEST(Weights, AReadingIsStoredAsTheSameWeightTypedByHand) {
+    struct Case {
+        const char16_t* userUnit;
+        WeightUnit read;
+        const char16_t* shown;
+        const char16_t* stored;
+    } const cases[] = {
+        {u"kg", WeightUnit::Kg, u"50", u"50"},    {u"lb", WeightUnit::Lb, u"50.5", u"107.1"},
+        {u"lb", WeightUnit::Kg, u"50", u"233.7"}, {u"kg", WeightUnit::Lb, u"110.23", u"50"},
+        {u"kg", WeightUnit::Kg, u"n/a", u"n/a"},  {u"lb", WeightUnit::None, u"50", u"50"},
+    };
+    for (const Case& c : cases) {
+        CRegistrySettings::SetString(HKEY_CURRENT_USER, u"Settings", u"Unit", c.userUnit);
+        EXPECT_EQ(WeightForFlock(c.shown, c.read), c.stored)
+            << WToUtf8(c.shown) << " " << WToUtf8(c.userUnit);
+    }
 }
 
 TEST(Apply, ReadingsBecomeEventsOfTheirAnimalsOnly) {
@@ -327,17 +362,18 @@ TEST(Apply, ReadingsBecomeEventsOfTheirAnimalsOnly) {
     MapParameters(events, {0, 1});
     CApplyControl control{u"Weighing", 0, WeightUnit::Kg};
     std::vector<WString> progress;
-    ASSERT_TRUE(ApplyDownload(flock, decisions, events, control, [&](const WString& t) { progress.push_back(t); }));
+    ASSERT_TRUE(
+        ApplyDownload(flock, decisions, events, control, [&](const WString& t) { progress.push_back(t); }));
     EXPECT_EQ(progress, (std::vector<WString>{u"B", u"NOPE"}));
     EXPECT_EQ(flock.animals.count(u"NOPE"), 0u);
     EXPECT_EQ(flock.animals[u"B"].eid, 2u);
     ASSERT_EQ(flock.events.size(), 2u);
     EXPECT_EQ(flock.events[0].tattoo, u"A");
     EXPECT_EQ(flock.events[0].code, u"Weighing");
-    EXPECT_EQ(flock.events[0].parameters, (std::vector<WString>{u"106", u"x"}));
+    EXPECT_EQ(flock.events[0].parameters, (std::vector<WString>{u"233.7", u"x"}));
     EXPECT_EQ(flock.events[0].date, COleDateTime(2024, 1, 5, 8, 30, 0).m_dt);
     EXPECT_EQ(flock.events[1].tattoo, u"B");
-    EXPECT_EQ(flock.events[1].parameters, (std::vector<WString>{u"53", u"y"}));
+    EXPECT_EQ(flock.events[1].parameters, (std::vector<WString>{u"116.8", u"y"}));
 }
 
 // A reader that kept its readings hands them out again: each is added once, and a reading that
@@ -348,7 +384,7 @@ TEST(Apply, AReadingTheAnimalHoldsIsNotAddedAgain) {
     flock.animals[u"B"] = {2, 0};
     const double at = COleDateTime(2024, 1, 5, 8, 30, 0).m_dt;
     // Held already: the same weighing stored with another case of the code, a hair off the second.
-    flock.events.push_back({u"A", at + 0.2 / 86400.0, u"WEIGHING", {u"106", u"x"}});
+    flock.events.push_back({u"A", at + 0.2 / 86400.0, u"WEIGHING", {u"233.7", u"x"}});
     std::vector<CControlEvent> events = BuildControlEvents({
         u"[A|XXXXXXX1|20240105|083000|A|50|x]",  // held
         u"[A|XXXXXXX1|20240105|083000|A|50|x]",  // the same reading twice in one download
@@ -364,10 +400,10 @@ TEST(Apply, AReadingTheAnimalHoldsIsNotAddedAgain) {
     std::vector<std::pair<WString, std::vector<WString>>> added;
     for (size_t i = 1; i < flock.events.size(); ++i)
         added.push_back({flock.events[i].tattoo, flock.events[i].parameters});
-    EXPECT_EQ(added, (std::vector<std::pair<WString, std::vector<WString>>>{{u"A", {u"106", u"x"}},
-                                                                            {u"A", {u"108.1", u"x"}},
-                                                                            {u"A", {u"106", u"y"}},
-                                                                            {u"B", {u"106", u"x"}}}));
+    EXPECT_EQ(added, (std::vector<std::pair<WString, std::vector<WString>>>{{u"A", {u"233.7", u"x"}},
+                                                                            {u"A", {u"238.4", u"x"}},
+                                                                            {u"A", {u"233.7", u"y"}},
+                                                                            {u"B", {u"233.7", u"x"}}}));
     EXPECT_EQ(flock.events[1].date, COleDateTime(2024, 1, 5, 8, 30, 1).m_dt);
     // Another event code is another reading.
     const CApplyControl other{u"Scanned", -1, WeightUnit::None};

@@ -817,8 +817,8 @@ TEST_F(FarmersYearTest, TheReadersWeighingsAreDownloadedOnceThoughTheReaderKeeps
         const char* tattoo;
         const char* eid;
         const char* kg;
-        const char* kept;  // the flock keeps weights in pounds, 2.12 to the kilogram
-    } const readings[] = {{"UK0401", "826000000000401", "62.5", "132.5"}, {"UK0402", "826000000000402", "58", "123"}};
+        const char* kept;  // as a weight typed in kg is kept by a farmer who works in kg
+    } const readings[] = {{"UK0401", "826000000000401", "62.5", "62.5"}, {"UK0402", "826000000000402", "58", "58"}};
     CReaderSimulator reader;
     UseTheReader(reader);
     if (HasFatalFailure()) return;

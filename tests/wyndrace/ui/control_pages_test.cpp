@@ -106,11 +106,11 @@ TEST_F(ControlPagesTest, ReadingsBecomeWeighingsInPounds) {
     ASSERT_EQ(doc.events.size(), 3u);
     EXPECT_EQ(doc.events[0].tattoo, u"KNOWN");
     EXPECT_EQ(doc.events[0].code, u"Weighing");
-    EXPECT_EQ(doc.events[0].parameters, std::vector<WString>{u"106"});
+    EXPECT_EQ(doc.events[0].parameters, std::vector<WString>{u"233.7"});
     EXPECT_EQ(doc.events[1].tattoo, u"BARE");
-    EXPECT_EQ(doc.events[1].parameters, std::vector<WString>{u"53"});
+    EXPECT_EQ(doc.events[1].parameters, std::vector<WString>{u"116.8"});
     EXPECT_EQ(doc.events[2].tattoo, u"KNOWN");
-    EXPECT_EQ(doc.events[2].parameters, std::vector<WString>{u"86.92"});
+    EXPECT_EQ(doc.events[2].parameters, std::vector<WString>{u"191.6"});
 }
 
 // The rows as the column of the readings' second values ("x", "y", "z") names them.

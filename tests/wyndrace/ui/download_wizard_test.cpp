@@ -256,9 +256,9 @@ TEST_F(DownloadWizard, AnUnconfirmedEraseIsSaidAndTheNextDownloadAddsNoReadingTw
     CSheep* c3 = again.FindSheep(u"C3");
     ASSERT_TRUE(b2 && c3);
     ASSERT_EQ(b2->GetEventCount(), 1);
-    EXPECT_EQ(b2->GetEventAt(0)->GetParameters(), std::vector<WString>{u"106"});
+    EXPECT_EQ(b2->GetEventAt(0)->GetParameters(), std::vector<WString>{u"233.7"});
     ASSERT_EQ(c3->GetEventCount(), 1);
-    EXPECT_EQ(c3->GetEventAt(0)->GetParameters(), std::vector<WString>{u"53"});
+    EXPECT_EQ(c3->GetEventAt(0)->GetParameters(), std::vector<WString>{u"116.8"});
 }
 
 // An echo other than the command: refused though every record came, with the reason and the
@@ -313,12 +313,12 @@ TEST_P(ControlDownload, ReadingsBecomeWeighingsAndTheReaderIsErasedOnlyWhenAsked
     ASSERT_TRUE(b2 && c3);
     EXPECT_EQ(c3->GetElectronicID(), 42u);
     ASSERT_EQ(b2->GetEventCount(), 1);
-    EXPECT_EQ(b2->GetEventAt(0)->GetParameters(), std::vector<WString>{u"106"});
-    // The plug-in's template whole, its last letter included.
-    EXPECT_EQ(WToUtf8(b2->GetEventAt(0)->FormatText(false)), "Weighed 50.00 lb");
+    EXPECT_EQ(b2->GetEventAt(0)->GetParameters(), std::vector<WString>{u"233.7"});
+    // The plug-in's template whole, its last letter included; 50 kg read, shown in the farmer's lb.
+    EXPECT_EQ(WToUtf8(b2->GetEventAt(0)->FormatText(false)), "Weighed 110.24 lb");
     EXPECT_EQ(b2->GetEventAt(0)->GetDate().m_dt, COleDateTime(2024, 1, 5, 8, 30, 0).m_dt);
     ASSERT_EQ(c3->GetEventCount(), 1);
-    EXPECT_EQ(c3->GetEventAt(0)->GetParameters(), std::vector<WString>{u"53"});
+    EXPECT_EQ(c3->GetEventAt(0)->GetParameters(), std::vector<WString>{u"116.8"});
 
     // A second control download straight after: the breed's codes are offered again. An erased
     // reader has no readings left; one that kept them adds none twice.
