@@ -4,7 +4,7 @@
 #include <wx/choice.h>
 #include <wx/choicdlg.h>
 #include <wx/image.h>
-#include <wx/quantize.h>
+#include <wx/palette.h>
 #include <wx/spinctrl.h>
 
 #include <dlfcn.h>
@@ -42,13 +42,12 @@ void KeepTestBackendLoaded() {
 }
 
 void WritePicture(const fs::path& path, wxBitmapType type, int width = 30, int height = 20) {
+    unsigned char red = 200, green = 30, blue = 30;
     wxImage image(width, height);
-    image.SetRGB(wxRect(0, 0, width, height), 200, 30, 30);
-    if (type == wxBITMAP_TYPE_GIF) {  // a GIF needs a palette
-        wxImage quantized;
-        ASSERT_TRUE(wxQuantize::Quantize(image, quantized, 256));
-        image = quantized;
-    }
+    image.SetRGB(wxRect(0, 0, width, height), red, green, blue);
+    // A GIF needs a palette: the one colour's, made by hand. wxQuantize writes past one of its heap
+    // blocks, and the damage aborts a later, unrelated test when the sanitizer reuses the block.
+    if (type == wxBITMAP_TYPE_GIF) image.SetPalette(wxPalette(1, &red, &green, &blue));
     ASSERT_TRUE(image.SaveFile(path.string(), type)) << path;
 }
 
