@@ -28,10 +28,6 @@ constexpr int BREED_FILE_NEWER = 3;  // the file was saved with a newer plug-in
 // button chosen; nothing for BREED_LOADED.
 int ReportBreedPlugInResult(int result, const WString& breedName);
 
-// The two-call text fetch: the length with a null buffer, then the text into length + 1 (a length
-// beyond reason is taken as no text).
-WString FetchPlugInText(const std::function<int32_t(char16_t*, int32_t)>& call);
-
 class CBreedPlugIn {
 public:
     CBreedPlugIn() = default;

@@ -61,8 +61,9 @@ uint32_t CEventCatalogue::GetType(uint32_t code) const {
 WString CEventCatalogue::GetParameterTag(uint32_t code, int index) const {
     auto fn = m_plugIn.Get<PFN_CVLGetParameterTag>("CVLGetParameterTag");
     if (!fn) return {};
-    return FetchPlugInText(
-        [&](char16_t* buffer, int32_t capacity) { return fn(int32_t(code), index, buffer, capacity); });
+    return FetchPlugInText([&](char16_t* buffer, int32_t capacity) {
+               return fn(int32_t(code), index, buffer, capacity);
+           }).value_or(WString());
 }
 
 // ---- the New Event dialog ----------------------------------------------------------------------

@@ -122,9 +122,24 @@ bool CSheepDoc::IsEIDHeldByOther(uint64_t eid, const WString& key, WString* hold
 
 void CSheepDoc::InsertAt(int index, CSheep* sheep) {
     m_flock.insert(m_flock.begin() + index, CRefPtr<CSheep>::Adopt(sheep));
-    // The current animal and the history keep naming the animals they named.
+    ShiftForInsertion(index);
+}
+
+void CSheepDoc::ShiftForInsertion(int index) {
     if (m_nCurrent >= index) ++m_nCurrent;
     m_history.OnInserted(index);
+}
+
+void CSheepDoc::DropEIDHeldByOther(CSheep* sheep) {
+    if (WString holder; IsEIDHeldByOther(sheep->GetElectronicID(), sheep->GetTattoo(), &holder)) {
+        m_droppedEIDs.push_back({sheep->GetTattoo(), sheep->GetElectronicID(), holder});
+        sheep->StoreElectronicID(0);
+    }
+}
+
+void CSheepDoc::FileAdded(CSheep* sheep) {
+    FileSheep(sheep);
+    if (m_nEIDReports == 0) TellDroppedEIDs();
 }
 
 void CSheepDoc::FileSheep(CSheep* sheep) {
@@ -177,18 +192,14 @@ int CSheepDoc::AddSheep(CSheep* sheep, bool makeCurrent) {
     // An EID new to the flock (most of a large import's) is filed in the one look-up that finds it new.
     const uint64_t eid = sheep->GetElectronicID();
     const bool newEID = eid != 0 && m_eidMap.try_emplace(eid, key).second;
-    if (WString holder; !newEID && IsEIDHeldByOther(eid, key, &holder)) {
-        m_droppedEIDs.push_back({key, eid, holder});
-        sheep->StoreElectronicID(0);
-    }
+    if (!newEID) DropEIDHeldByOther(sheep);
     try {
         InsertAt(index, sheep);
     } catch (...) {
         if (newEID) m_eidMap.erase(eid);
         throw;
     }
-    FileSheep(sheep);
-    if (m_nEIDReports == 0) TellDroppedEIDs();
+    FileAdded(sheep);
     if (makeCurrent) {
         RecordCurrent();
         SetCurrent(index);
@@ -265,63 +276,53 @@ void CSheepDoc::UnfileSheep(const CSheep& sheep, bool searchOthers) {
     m_earTags.Remove(EarTagKey(sheep), sheep.GetTattoo());
 }
 
-void CSheepDoc::DeleteSheep(int index) {
-    CSheep* sheep = GetSheepAt(index);
-    if (!sheep) throw std::invalid_argument("no animal at that index");
-    UnfileSheep(*sheep);
+CRefPtr<CSheep> CSheepDoc::TakeOut(int index, bool searchOthers, int* previous) {
+    UnfileSheep(*m_flock[size_t(index)], searchOthers);
+    *previous = m_nCurrent == index ? -1 : (m_nCurrent > index ? m_nCurrent - 1 : m_nCurrent);
+    return std::move(m_flock[size_t(index)]);
+}
 
-    int previous = m_nCurrent == index ? -1 : (m_nCurrent > index ? m_nCurrent - 1 : m_nCurrent);
-    CRefPtr<CSheep> removed = std::move(m_flock[size_t(index)]);
-    m_flock.erase(m_flock.begin() + index);
-    m_flock.shrink_to_fit();
+void CSheepDoc::FinishRemoval(int index, int previous, CRefPtr<CSheep> removed, bool slotKept) {
     m_history.OnRemoved(index);
     removed->SetDocument(nullptr);
     removed.Reset();
 
-    if (m_flock.empty()) {
+    if (GetSheepCount() == (slotKept ? 1 : 0)) {
         SetCurrent(-1);
     } else {
         if (previous != -1) m_history.Record(previous);
-        SetCurrent(index > 0 ? index - 1 : 0);
+        // The one before the gap, else the one after it; a kept slot still stands between them.
+        const int next = index > 0 ? index - 1 : 0;
+        SetCurrent(slotKept && next >= index ? next + 1 : next);
+        m_nCurrent = next;
     }
     SetModifiedFlag();
     UpdateAllViews(nullptr, HINT_SHEEP, nullptr);
+}
+
+void CSheepDoc::DeleteSheep(int index) {
+    if (!GetSheepAt(index)) throw std::invalid_argument("no animal at that index");
+    int previous = -1;
+    CRefPtr<CSheep> removed = TakeOut(index, true, &previous);
+    m_flock.erase(m_flock.begin() + index);
+    m_flock.shrink_to_fit();
+    FinishRemoval(index, previous, std::move(removed), false);
 }
 
 void CSheepDoc::ReplaceSheep(int index, CSheep* sheep, bool eidNotShared) {
     CSheep* old = GetSheepAt(index);
     if (!old || !EqualsNoCase(old->GetTattoo(), sheep->GetTattoo()))
         throw std::invalid_argument("the new animal does not take that place");
-    // What DeleteSheep(index) leaves, without closing the gap the new animal fills again.
-    UnfileSheep(*old, !eidNotShared);
-    const int count = GetSheepCount();
-    int previous = m_nCurrent == index ? -1 : (m_nCurrent > index ? m_nCurrent - 1 : m_nCurrent);
-    CRefPtr<CSheep> removed = std::move(m_flock[size_t(index)]);
+    // A deletion and an addition under the same key, without closing the gap the new animal fills.
+    int previous = -1;
+    CRefPtr<CSheep> removed = TakeOut(index, !eidNotShared, &previous);
     m_flock[size_t(index)] = CRefPtr<CSheep>::Adopt(sheep);
-    m_history.OnRemoved(index);
-    removed->SetDocument(nullptr);
-    removed.Reset();
-    if (count == 1) {
-        SetCurrent(-1);
-    } else {
-        if (previous != -1) m_history.Record(previous);
-        // The deletion's current animal is the one before, else the one after the gap.
-        SetCurrent(index > 0 ? index - 1 : 1);
-        if (index == 0) m_nCurrent = 0;
-    }
-    SetModifiedFlag();
-    UpdateAllViews(nullptr, HINT_SHEEP, nullptr);
+    FinishRemoval(index, previous, std::move(removed), true);
 
-    // What AddSheep(sheep, false) then does with the key no longer in the flock.
     sheep->SetDocument(this);
-    if (WString holder; IsEIDHeldByOther(sheep->GetElectronicID(), sheep->GetTattoo(), &holder)) {
-        m_droppedEIDs.push_back({sheep->GetTattoo(), sheep->GetElectronicID(), holder});
-        sheep->StoreElectronicID(0);
-    }
-    if (m_nCurrent >= index) ++m_nCurrent;
-    m_history.OnInserted(index);
-    FileSheep(sheep);
-    if (m_nEIDReports == 0) TellDroppedEIDs();
+    DropEIDHeldByOther(sheep);
+    ShiftForInsertion(index);
+    FileAdded(sheep);
     SetModifiedFlag();
 }
 

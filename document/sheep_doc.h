@@ -316,6 +316,17 @@ private:
     void TellDroppedEIDs();
 
     void InsertAt(int index, CSheep* sheep);
+    // The current animal and the history keep naming what they named past a new slot at index.
+    void ShiftForInsertion(int index);
+    // A new animal's EID that another animal of the flock holds is dropped and noted for the user.
+    void DropEIDHeldByOther(CSheep* sheep);
+    // A new animal in its slot goes into the indexes; the dropped EIDs are told.
+    void FileAdded(CSheep* sheep);
+    // The two halves of a deletion around what happens to the slot (erased, or refilled in place):
+    // the animal leaves the indexes and its slot, returning the current index as the deletion leaves
+    // it; then the history, the current animal and the views follow.
+    CRefPtr<CSheep> TakeOut(int index, bool searchOthers, int* previous);
+    void FinishRemoval(int index, int previous, CRefPtr<CSheep> removed, bool slotKept);
     void FileSheep(CSheep* sheep);
     // Out of the EID map and the ear-tag index; searchOthers: another animal holding the same EID
     // takes the map's entry.

@@ -181,3 +181,13 @@ void CModule::Free() {
 void* CModule::GetProc(const char* name) const {
     return m_handle ? dlsym(m_handle, name) : nullptr;
 }
+
+std::optional<WString> FetchPlugInText(const std::function<int32_t(char16_t*, int32_t)>& call) {
+    constexpr int32_t kMaxText = 1 << 20;
+    const int32_t length = call(nullptr, 0);
+    if (length <= 0 || length > kMaxText) return std::nullopt;
+    std::vector<char16_t> buffer(size_t(length) + 1, 0);
+    if (call(buffer.data(), length + 1) < 0) return std::nullopt;
+    buffer.back() = 0;
+    return WString(buffer.data(), std::char_traits<char16_t>::length(buffer.data()));
+}

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/text.h"
@@ -43,3 +45,9 @@ public:
 private:
     void* m_handle = nullptr;
 };
+
+// A text result of a plug-in's export, fetched in two calls: call(nullptr, 0) gives the length, then
+// call(buffer, length + 1) writes it. No text when the length is not from 1 to 1 << 20 (beyond that
+// it is taken as garbage and never allocated) or when the second call gives a negative result; the
+// text ends at the first NUL, and the buffer's last place is one whatever the plug-in wrote.
+std::optional<WString> FetchPlugInText(const std::function<int32_t(char16_t*, int32_t)>& call);

@@ -103,19 +103,26 @@ std::optional<Broken> BreakDown(const COleDateTime& date) {
     return b;
 }
 
-// The zone's offset now. An export converts millions of stamps: the offset is kept for the second it
-// was asked in and the zone it was asked for (TZ, and what tzset made of it).
+// The zone's offset. An export converts millions of stamps: the offset is kept for the second it
+// was asked in and the zone it was asked for (TZ, and what tzset made of it); while a hold is on, the
+// first one taken in it stays.
+struct UtcOffsetCache {
+    time_t now = -1;
+    std::string tz;
+    bool hasTz = false;
+    const char* names[2] = {nullptr, nullptr};
+    long standard = 0;
+    int daylight = 0;
+    long offset = 0;
+    int holds = 0;
+    bool held = false;
+};
+thread_local UtcOffsetCache t_utcOffset;
+
 long CurrentUtcOffsetSeconds() {
-    struct Cache {
-        time_t now = -1;
-        std::string tz;
-        bool hasTz = false;
-        const char* names[2] = {nullptr, nullptr};
-        long standard = 0;
-        int daylight = 0;
-        long offset = 0;
-    };
-    thread_local Cache cache;
+    UtcOffsetCache& cache = t_utcOffset;
+    if (cache.held) return cache.offset;
+    cache.held = cache.holds > 0;
     const time_t now = time(nullptr);
     const char* tz = getenv("TZ");
     if (now == cache.now && (tz != nullptr) == cache.hasTz && (!tz || cache.tz == tz) &&
@@ -440,6 +447,14 @@ COleDateTime COleDateTime::UtcToLocal(long offsetSeconds) const {
 }
 long COleDateTime::UtcOffsetNow() {
     return CurrentUtcOffsetSeconds();
+}
+
+CUtcOffsetHold::CUtcOffsetHold() {
+    if (t_utcOffset.holds++ == 0) t_utcOffset.held = false;
+}
+
+CUtcOffsetHold::~CUtcOffsetHold() {
+    if (--t_utcOffset.holds == 0) t_utcOffset.held = false;
 }
 
 bool COleDateTime::AppendIso(std::string& out, bool withTime) const {

@@ -110,6 +110,16 @@ public:
     bool operator>=(const COleDateTime& other) const { return other <= *this; }
 };
 
+// While one is alive on this thread, the zone's offset stays the one first taken in its time: a
+// reading converts every stamp of a file with the same offset. Holds nest.
+class CUtcOffsetHold {
+public:
+    CUtcOffsetHold();
+    ~CUtcOffsetHold();
+    CUtcOffsetHold(const CUtcOffsetHold&) = delete;
+    CUtcOffsetHold& operator=(const CUtcOffsetHold&) = delete;
+};
+
 class COleDateTimeSpan {
 public:
     enum DateTimeSpanStatus { valid = 0, invalid = 1, null = 2 };

@@ -12,6 +12,7 @@
 #include "platform/archive_date.h"
 #include "platform/host.h"
 #include "platform/message_help.h"
+#include "platform/module.h"
 #include "platform/settings.h"
 #include "platform/strings.h"
 #include "records/app_services.h"
@@ -34,16 +35,13 @@ PFN GetProc(IFlockDocument* doc, const char* name) {
     return reinterpret_cast<PFN>(GetScopedBreedProc(doc, name));
 }
 
-// The template text of a code (two-call fetch); false when the plug-in gives none.
+// The template text of a code; false when the plug-in gives none.
 bool GetTemplate(PFN_CVLGetText getText, uint32_t code, WString& text) {
     if (!getText) return false;
-    const int32_t len = getText(static_cast<int32_t>(code), nullptr, 0);
-    if (len < 0) return false;
-    std::u16string buffer(static_cast<size_t>(len) + 1, u'\0');
-    // The size counts the terminator, as the length did not.
-    if (getText(static_cast<int32_t>(code), buffer.data(), len + 1) == 0) return false;
-    buffer.resize(std::char_traits<char16_t>::length(buffer.c_str()));
-    text = std::move(buffer);
+    auto fetched = FetchPlugInText(
+        [&](char16_t* buffer, int32_t capacity) { return getText(static_cast<int32_t>(code), buffer, capacity); });
+    if (!fetched) return false;
+    text = std::move(*fetched);
     return true;
 }
 
@@ -109,7 +107,6 @@ struct CEventTextScope::Cache {
     // namesDocument's names met last, in front of the map (whose entries stay where they are).
     std::array<const std::pair<const WString, uint32_t>*, 64> recentNames{};
     std::optional<int32_t> pounds;
-    std::optional<long> utcOffset;
     struct Proc {
         IFlockDocument* doc;
         std::string name;
@@ -201,22 +198,12 @@ void* GetScopedBreedProc(IFlockDocument* doc, const char* name) {
     return scope ? scope->BreedProc(doc, name) : doc->GetBreedProc(name);
 }
 
-long CEventTextScope::UtcOffsetSeconds() {
-    auto& offset = m_pCache->utcOffset;
-    if (!offset) offset = COleDateTime::UtcOffsetNow();
-    return *offset;
-}
-
 WString GetEventNameFromPlugIn(IFlockDocument* doc, uint32_t code) {
     auto getNames = GetProc<PFN_CVLGetNamesFromIDs>(doc, "CVLGetNamesFromIDs");
     if (!getNames) return WString();
-    const int32_t len = getNames(static_cast<int32_t>(code), nullptr, 0);
-    if (len <= 0) return WString();
-    std::u16string buffer(static_cast<size_t>(len) + 1, u'\0');
-    // The size counts the terminator, as the length did not.
-    getNames(static_cast<int32_t>(code), buffer.data(), len + 1);
-    buffer.resize(std::char_traits<char16_t>::length(buffer.c_str()));
-    return buffer;
+    return FetchPlugInText([&](char16_t* buffer, int32_t capacity) {
+               return getNames(static_cast<int32_t>(code), buffer, capacity);
+           }).value_or(WString());
 }
 
 uint32_t GetEventCodeFromPlugIn(IFlockDocument* doc, const WString& name) {

@@ -56,8 +56,6 @@ public:
     CEventTextScope& operator=(const CEventTextScope&) = delete;
 
     static CEventTextScope* Current();
-    // The zone's offset, taken once for the scope: a reading converts every stamp with it.
-    long UtcOffsetSeconds();
     // The document's breed export, looked up once for the scope.
     void* BreedProc(IFlockDocument* doc, const char* name);
     struct Cache;
@@ -66,6 +64,7 @@ public:
 private:
     std::unique_ptr<Cache> m_pCache;
     CEventTextScope* m_pOuter;
+    CUtcOffsetHold m_offset;  // a reading converts every stamp with one offset
 };
 
 // The document's breed export; from the open scope's cache when there is one.

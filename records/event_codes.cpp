@@ -11,17 +11,14 @@ IMPLEMENT_DYNAMIC(CEventCodeProperty, CCmdTarget)
 
 namespace {
 
-// The plug-in's name of a code (the two-call fetch); false when it cannot name it.
+// The plug-in's name of a code; false when it cannot name it.
 bool NameOfCode(const CBreedLibrary& library, uint32_t code, WString* name) {
     auto getName = library ? library->Get<PFN_CVLGetNamesFromIDs>("CVLGetNamesFromIDs") : nullptr;
     if (getName == nullptr) return false;
-    const int32_t length = getName(static_cast<int32_t>(code), nullptr, 0);
-    if (length < 0) return false;
-    WString buffer(static_cast<size_t>(length) + 1, u'\0');
-    // The size counts the terminator, as the length did not.
-    if (getName(static_cast<int32_t>(code), buffer.data(), length + 1) == -1) return false;
-    buffer.resize(std::char_traits<char16_t>::length(buffer.c_str()));
-    *name = std::move(buffer);
+    auto text = FetchPlugInText(
+        [&](char16_t* buffer, int32_t capacity) { return getName(static_cast<int32_t>(code), buffer, capacity); });
+    if (!text) return false;
+    *name = std::move(*text);
     return true;
 }
 
@@ -272,14 +269,10 @@ CEventCodeProperties::CEventCodeProperties(CEventCode* parent, CBreedLibrary lib
     if (n == 0xFFFFFFFFu) return;
     for (uint32_t i = 0; i < n; ++i) {
         WString tag;
-        if (getTag != nullptr) {
-            const int32_t length = getTag(static_cast<int32_t>(code), static_cast<int32_t>(i), nullptr, 0);
-            if (length > 0) {
-                tag.assign(static_cast<size_t>(length) + 1, u'\0');
-                getTag(static_cast<int32_t>(code), static_cast<int32_t>(i), tag.data(), length + 1);
-                tag.resize(std::char_traits<char16_t>::length(tag.c_str()));
-            }
-        }
+        if (getTag != nullptr)
+            tag = FetchPlugInText([&](char16_t* buffer, int32_t capacity) {
+                      return getTag(static_cast<int32_t>(code), static_cast<int32_t>(i), buffer, capacity);
+                  }).value_or(WString());
         const int32_t type =
             getType != nullptr ? getType(static_cast<int32_t>(code), static_cast<int32_t>(i)) : 0;
         m_items.push_back(CRefPtr<CEventCodeProperty>::Adopt(new CEventCodeProperty(this, tag, type)));

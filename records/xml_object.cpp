@@ -212,8 +212,7 @@ bool CXMLObject::ParseXMLDate(CXMLContentHandler* handler, const WString& attrib
         *date = COleDateTime::Null();
         return true;
     }
-    CEventTextScope* scope = CEventTextScope::Current();
-    const long offset = scope ? scope->UtcOffsetSeconds() : COleDateTime::UtcOffsetNow();
+    const long offset = COleDateTime::UtcOffsetNow();
     // The form the program writes is read straight away.
     if (COleDateTime parsed; value.size() == 19 && value[10] == u'T' && parsed.ParseIsoDateTime(value, offset)) {
         *date = parsed;

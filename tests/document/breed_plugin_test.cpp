@@ -3,11 +3,14 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <vector>
 #include <thread>
 
 #include "document/command_ids.h"
@@ -219,6 +222,45 @@ TEST(BreedPlugIn, CallsPassTheirArgumentsAndFetchTextInTwoCalls) {
     EXPECT_EQ(xsl, "<xsl:stylesheet/>");
     EXPECT_EQ(Log("breed_full"),
               "GetNextIndex(doc,41);PrepareReportToolbar(doc,2,w1,null);BuildReportColumns(itf,1,Rams);");
+}
+
+// Every text of a plug-in's exports is fetched under one rule, whatever the plug-in does wrong.
+TEST(PlugInText, OneRuleForEveryTwoCallFetch) {
+    constexpr int32_t kNone = -1;
+    const struct {
+        const char* name;
+        int32_t length;        // the first call's answer
+        int32_t second;        // the second call's answer
+        std::u16string wrote;  // what the second call writes, up to the capacity
+        bool terminates;       // and a NUL after it where there is room
+        std::optional<std::u16string> expected;
+    } cases[] = {
+        {"a text", 3, 3, u"abc", true, u"abc"},
+        {"a code the plug-in does not know", kNone, kNone, u"", true, std::nullopt},
+        {"an empty text", 0, 0, u"", true, std::nullopt},
+        {"a length beyond reason", (1 << 20) + 1, 0, u"", true, std::nullopt},
+        {"the second call refuses", 3, kNone, u"abc", true, std::nullopt},
+        {"shorter than the length said", 5, 3, u"abc", true, u"abc"},
+        {"no terminator in the whole buffer", 3, 3, u"abcd", false, u"abc"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int32_t> capacities;
+        const auto text = FetchPlugInText([&](char16_t* buffer, int32_t capacity) {
+            capacities.push_back(buffer ? capacity : -capacity - 1);
+            if (!buffer) return c.length;
+            const size_t n = std::min(c.wrote.size(), size_t(capacity));
+            std::copy_n(c.wrote.data(), n, buffer);
+            if (c.terminates && n < size_t(capacity)) buffer[n] = 0;
+            return c.second;
+        });
+        EXPECT_EQ(text, c.expected);
+        // The length is asked with no buffer and no room; a buffer has room for length + 1.
+        ASSERT_FALSE(capacities.empty());
+        EXPECT_EQ(capacities[0], -1);
+        if (capacities.size() > 1) EXPECT_EQ(capacities[1], c.length + 1);
+        EXPECT_LE(capacities.size(), size_t(c.length > 0 && c.length <= (1 << 20) ? 2 : 1));
+    }
 }
 
 TEST(BreedPlugIn, FlagNamesBelowFourNeverReachThePlugIn) {

@@ -376,6 +376,29 @@ TEST(Dates, TheOffsetFollowsEachChangeOfZone) {
     }
 }
 
+// A hold keeps the first offset taken in it, not one cached before it, until the last hold ends.
+TEST(Dates, AHoldKeepsTheFirstOffsetTakenInIt) {
+    TimeZone east("<+05>-5");
+    EXPECT_EQ(COleDateTime::UtcOffsetNow(), 5 * 3600);
+    const COleDateTime date(2003, 7, 15, 12, 0, 0);
+    {
+        CUtcOffsetHold hold;
+        TimeZone west("<-03>3");
+        EXPECT_EQ(COleDateTime::UtcOffsetNow(), -3 * 3600);
+        {
+            TimeZone north("UTC0");
+            CUtcOffsetHold inner;
+            EXPECT_EQ(COleDateTime::UtcOffsetNow(), -3 * 3600);
+            EXPECT_NEAR((date.UtcToLocal() - date).GetTotalSeconds(), -3 * 3600.0, 0.5);
+            EXPECT_NEAR((date - date.LocalToUtc()).GetTotalSeconds(), -3 * 3600.0, 0.5);
+        }
+        EXPECT_EQ(COleDateTime::UtcOffsetNow(), -3 * 3600);
+    }
+    EXPECT_EQ(COleDateTime::UtcOffsetNow(), 5 * 3600);
+    TimeZone north("UTC0");
+    EXPECT_EQ(COleDateTime::UtcOffsetNow(), 0);
+}
+
 // The ISO forms are read without the locale's parser; with a blank in front the same text goes the
 // general way, and both must give the same date.
 TEST(Dates, IsoFormsParseAsTheGeneralParserReadsThem) {

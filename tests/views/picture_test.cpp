@@ -4,8 +4,8 @@
 #include <wx/choice.h>
 #include <wx/choicdlg.h>
 #include <wx/image.h>
-#include <wx/quantize.h>
 #include <wx/notebook.h>
+#include <wx/palette.h>
 #include <wx/spinctrl.h>
 
 #include <dlfcn.h>
@@ -44,14 +44,12 @@ void KeepTestBackendLoaded() {
 }
 
 void WritePicture(const fs::path& path, wxBitmapType type, int width = 30, int height = 20) {
+    unsigned char red = 200, green = 30, blue = 30;
     wxImage image(width, height);
-    image.SetRGB(wxRect(0, 0, width, height), 200, 30, 30);
-    if (type == wxBITMAP_TYPE_GIF) {  // a GIF needs a palette
-        // Without the twenty Windows colours the default flags add, which overrun a 256-entry palette.
-        wxImage quantized;
-        ASSERT_TRUE(wxQuantize::Quantize(image, quantized, 256, nullptr, wxQUANTIZE_FILL_DESTINATION_IMAGE));
-        image = quantized;
-    }
+    image.SetRGB(wxRect(0, 0, width, height), red, green, blue);
+    // A GIF needs a palette: the one colour's, made by hand. wxQuantize writes past one of its heap
+    // blocks, and the damage aborts a later, unrelated test when the sanitizer reuses the block.
+    if (type == wxBITMAP_TYPE_GIF) image.SetPalette(wxPalette(1, &red, &green, &blue));
     ASSERT_TRUE(image.SaveFile(path.string(), type)) << path;
 }
 
