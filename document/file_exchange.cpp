@@ -423,12 +423,7 @@ int ExportXMLFile(CSheepDoc& doc, const std::string& path, bool currentOnly) {
         if (currentOnly) {
             if (CSheep* current = doc.GetCurrentSheep()) writer.WriteSheep(*current);
         } else {
-            const CCriteria& criteria = *doc.GetCriteria();
-            for (int i = 0; i < doc.GetSheepCount(); ++i) {
-                CSheep* sheep = doc.GetSheepAt(i);
-                CvlGetHost().StepProgress();
-                if (sheep->MatchesCriteria(criteria)) writer.WriteSheep(*sheep);
-            }
+            writer.WriteMatching(*doc.GetCriteria(), true);
         }
         writer.End();
         written = writer.GetSheepCount();

@@ -63,6 +63,9 @@ public:
     int GetSheepCount() const override { return int(m_flock.size()); }
     // Null for -1; any other index outside the flock throws std::invalid_argument.
     CSheep* GetSheepAt(int index) const override;
+    // Before the animals are written in order: fetches those a few places ahead of `index` (see
+    // PrefetchForStoring in archive.h).
+    void PrefetchForWriting(int index) const;
     // Binary search by key without regard to case: TRUE with the index, else FALSE with the index
     // where the key would be inserted.
     bool FindSheepIndex(const WString& key, int* index) const override;

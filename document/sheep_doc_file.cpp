@@ -70,6 +70,10 @@ bool AutoscanIsOn() {
 
 // ---- archive ----------------------------------------------------------------------------------------
 
+void CSheepDoc::PrefetchForWriting(int index) const {
+    PrefetchForStoring(m_flock, size_t(index));
+}
+
 void CSheepDoc::Serialize(CArchive& ar) {
     if (ar.IsLoading()) {
         CDocumentArchive loaded;
@@ -86,7 +90,7 @@ void CSheepDoc::Serialize(CArchive& ar) {
     {
         CProgressScope progress(IDS_SAVING, GetSheepCount());
         for (size_t i = 0; i < m_flock.size(); ++i) {
-            PrefetchForStoring(m_flock, i);
+            PrefetchForWriting(int(i));
             ar.WriteObject(m_flock[i].Get());
             progress.Step();
         }

@@ -99,6 +99,17 @@ void CXmlFlockWriter::WriteSheep(CSheep& sheep) {
     ++m_nSheep;
 }
 
+void CXmlFlockWriter::WriteMatching(const CCriteria& criteria, bool progress) {
+    CCvlHost& host = CvlGetHost();
+    for (int i = 0; i < m_doc.GetSheepCount(); ++i) {
+        // The animals lie scattered in memory: the writer would wait on each.
+        m_doc.PrefetchForWriting(i);
+        CSheep* sheep = m_doc.GetSheepAt(i);
+        if (progress) host.StepProgress();
+        if (sheep->MatchesCriteria(criteria)) WriteSheep(*sheep);
+    }
+}
+
 void CXmlFlockWriter::End() {
     for (const auto& [key, unused] : m_addressKeys) {
         if (CAddress* address = m_doc.LookupAddress(key)) Put(address->WriteXML());
@@ -115,13 +126,7 @@ std::string WriteFlockXML(CSheepDoc& doc, bool progress) {
     CXmlFlockWriter writer(
         doc, [&](std::string_view block) { text.append(block); }, &pictures);
     writer.Begin();
-    const CCriteria& criteria = *doc.GetCriteria();
-    CCvlHost& host = CvlGetHost();
-    for (int i = 0; i < doc.GetSheepCount(); ++i) {
-        CSheep* sheep = doc.GetSheepAt(i);
-        if (progress) host.StepProgress();
-        if (sheep->MatchesCriteria(criteria)) writer.WriteSheep(*sheep);
-    }
+    writer.WriteMatching(*doc.GetCriteria(), progress);
     writer.End();
     return text;
 }

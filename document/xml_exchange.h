@@ -13,6 +13,7 @@
 #include "records/event.h"
 #include "records/sheep_storage.h"
 
+class CCriteria;
 class CSheep;
 class CSheepDoc;
 
@@ -47,6 +48,9 @@ public:
 
     void Begin(const WString* stylesheet = nullptr);
     void WriteSheep(CSheep& sheep);
+    // The animals that pass the criteria, in document order; the progress indicator steps once per
+    // animal looked at when progress is set.
+    void WriteMatching(const CCriteria& criteria, bool progress);
     // The referred addresses, each once, then the closing line; flushes the sink.
     void End();
     int GetSheepCount() const { return m_nSheep; }
@@ -56,6 +60,8 @@ private:
     void Put(std::string_view text);
     void Flush();
 
+    // The zone's offset and the breed's event names, taken once for the file.
+    CEventTextScope m_texts;
     const CSheepDoc& m_doc;
     Sink m_sink;
     std::map<WString, WString>* m_pPictures;

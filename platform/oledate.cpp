@@ -442,6 +442,9 @@ COleDateTime COleDateTime::LocalToUtc() const {
 COleDateTime COleDateTime::UtcToLocal() const {
     return Shifted(*this, CurrentUtcOffsetSeconds());
 }
+COleDateTime COleDateTime::LocalToUtc(long offsetSeconds) const {
+    return Shifted(*this, -offsetSeconds);
+}
 COleDateTime COleDateTime::UtcToLocal(long offsetSeconds) const {
     return Shifted(*this, offsetSeconds);
 }

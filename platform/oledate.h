@@ -59,7 +59,9 @@ public:
     // outside the years 100..9999 is invalid.
     COleDateTime LocalToUtc() const;
     COleDateTime UtcToLocal() const;
-    // The same with an offset the caller took once from UtcOffsetNow (a reading of many stamps).
+    // The same with an offset the caller took once from UtcOffsetNow (a reading or writing of many
+    // stamps).
+    COleDateTime LocalToUtc(long offsetSeconds) const;
     COleDateTime UtcToLocal(long offsetSeconds) const;
     static long UtcOffsetNow();
 

@@ -293,10 +293,12 @@ void CSheep::AppendXML(std::string& s, const CExcludedCodes& excluded, CAddressK
                                ScrapieAlleleToText(m_nGeneticScrapie >> 3, first) &&
                                ScrapieAlleleToText(m_nGeneticScrapie & 7, second))
         s += "<Genetics>\r\n<Scrapie>" + EncodeUTF8(FormatScrapie(), false) + "</Scrapie>\r\n</Genetics>\r\n";
-    for (const auto& event : m_events) {
-        auto it = excluded.find(event->GetCode());
+    for (size_t i = 0; i < m_events.size(); ++i) {
+        ::PrefetchForStoring(m_events, i);
+        const CEvent& event = *m_events[i];
+        auto it = excluded.find(event.GetCode());
         if (it != excluded.end() && it->second != 1) continue;
-        event->AppendXML(s, addresses, names);
+        event.AppendXML(s, addresses, names);
     }
     // An animal of neither sex keeps both kinds.
     if (m_nSex != SEX_EWE)

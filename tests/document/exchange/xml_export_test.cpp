@@ -150,3 +150,28 @@ TEST_F(XmlExport, ThePropertyRefersToPicturesInTheImageFolder) {
     EXPECT_EQ(text.find(folder.Path("pictures")), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(folder.Path("Images")));
 }
+
+TEST_F(XmlExport, EveryEventOfAManyAnimalFlockIsWrittenAsItWritesItselfWithItsStampsInUtc) {
+    // The fixture's zone is three hours behind UTC; more animals and events than are fetched ahead.
+    CSheepDoc doc;
+    BindBreed(doc, kGeneral);
+    std::vector<CEvent*> events;
+    for (int a = 0; a < 12; ++a) {
+        auto sheep = Animal(u"A" + Utf8ToW(std::to_string(a)));
+        for (int e = 0; e < 30; ++e) {
+            auto* event = new CEvent(COleDateTime(2024, 5, 1 + e % 28, 0, 0, 0), EVENT_WEIGHED,
+                                     Utf8ToW(std::to_string(a * 100 + e)).c_str());
+            event->SetCreated(COleDateTime(2024, 5, 1, 10, a, e));
+            if (e % 3 == 0) event->SetEdited(COleDateTime(2025, 12, 31, 23, a, e));
+            sheep->AddEvent(event, false);
+            events.push_back(event);
+        }
+        Add(doc, sheep);
+    }
+    const std::string file = WriteFlockXML(doc, false);
+    EXPECT_EQ(Count(file, "<Event "), events.size());
+    CAddressKeySet keys;
+    for (const CEvent* event : events) EXPECT_EQ(Count(file, event->WriteXML(keys)), 1u);
+    EXPECT_EQ(Count(file, "Created=\"2024-05-01T13:11:07\""), 1u);
+    EXPECT_EQ(Count(file, "Edited=\"2026-01-01T02:11:06\""), 1u);
+}
