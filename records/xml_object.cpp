@@ -197,9 +197,8 @@ void AppendFormatted(std::string& out, const COleDateTime& date, unsigned format
 void CXMLObject::AppendXMLDateUTC(std::string& out, const COleDateTime& date) {
     // A stamp that was never set (old files) has no UTC form: it gives an empty value.
     if (date.GetStatus() != COleDateTime::valid) return;
-    CEventTextScope* scope = CEventTextScope::Current();
-    AppendFormatted(out, scope ? date.LocalToUtc(scope->UtcOffsetSeconds()) : date.LocalToUtc(),
-                    IDS_XML_DATETIME_FORMAT, true);
+    // Inside a writing's scope the zone's offset is held: taken once for the whole file.
+    AppendFormatted(out, date.LocalToUtc(), IDS_XML_DATETIME_FORMAT, true);
 }
 
 void CXMLObject::AppendXMLDate(std::string& out, const COleDateTime& date) {
