@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <type_traits>
 
@@ -117,10 +116,8 @@ struct CParserError {
 };
 
 // Feeds the input to a push parser in blocks; false when the file cannot be opened.
-// atEnd, when given, is called with the context after the last block, before the context goes.
 bool Pump(xmlSAXHandler* sax, void* user, std::string_view text, const std::string* path, void** slot,
-          bool* wellFormed = nullptr, CParserError* why = nullptr,
-          const std::function<void(void*)>& atEnd = nullptr) {
+          bool* wellFormed = nullptr, CParserError* why = nullptr) {
     std::unique_ptr<FILE, int (*)(FILE*)> file(nullptr, &fclose);
     if (path) {
         file.reset(std::fopen(path->c_str(), "rb"));
@@ -144,7 +141,6 @@ bool Pump(xmlSAXHandler* sax, void* user, std::string_view text, const std::stri
     }
     if (!stopped()) xmlParseChunk(ctxt, nullptr, 0, 1);
     if (wellFormed) *wellFormed = ctxt->wellFormed != 0;
-    if (atEnd) atEnd(ctxt);
     // Kept before the context goes: the global error handler, which a caller may read instead, is
     // given neither the line nor the column.
     if (const xmlError* error = xmlCtxtGetLastError(ctxt); why && error && error->code != XML_ERR_OK) {
@@ -154,9 +150,6 @@ bool Pump(xmlSAXHandler* sax, void* user, std::string_view text, const std::stri
         why->column = error->int2;
     }
     *slot = nullptr;
-    // A tree that libxml2's own builder made for the handler (what it holds at a failure).
-    if (ctxt->myDoc) xmlFreeDoc(ctxt->myDoc);
-    ctxt->myDoc = nullptr;
     xmlFreeParserCtxt(ctxt);
     return true;
 }
@@ -808,77 +801,46 @@ namespace {
 constexpr size_t kValidatorBatchRecords = 5;
 constexpr long kValidatorBatchBytes = 64 * 1024;
 
-// The file's tree as libxml2's own builder makes it, holding only the root and the records not yet
-// checked: each time a batch of the root's records is finished, the style sheet is applied to the
-// document and the records are freed. Nothing is copied; the root keeps its attributes and namespaces.
-class CValidatorStream {
+// Applies the style sheet to a document that holds a copy of the root and a batch of its records.
+class CValidatorBatches {
 public:
-    CValidatorStream(xsltStylesheetPtr style, std::string* messages) : m_style(style), m_pMessages(messages) {
-        xmlSAXVersion(&m_sax, 2);
-        m_sax.endElementNs = &OnEndElement;
-        t_stream = this;
+    CValidatorBatches(xsltStylesheetPtr style, std::string* messages)
+        : m_style(style), m_pMessages(messages) {}
+    ~CValidatorBatches() {
+        if (m_doc) xmlFreeDoc(m_doc);
     }
-    ~CValidatorStream() { t_stream = nullptr; }
-    CValidatorStream(const CValidatorStream&) = delete;
-    CValidatorStream& operator=(const CValidatorStream&) = delete;
-    xmlSAXHandler* Handler() { return &m_sax; }
-    bool Failed() const { return m_bFailed; }
-    // After the whole file: the records left, or the root alone when it has none (the style sheet
-    // may refuse a file for what it lacks).
-    bool Finish(xmlParserCtxtPtr ctxt) {
-        if (!ctxt->wellFormed || !ctxt->myDoc || !xmlDocGetRootElement(ctxt->myDoc)) return false;
-        if (!m_bFailed) Apply(ctxt);
-        return !m_bFailed;
+    void Add(xmlNodePtr root, xmlNodePtr record) {
+        if (!m_doc) Start(root);
+        xmlAddChild(xmlDocGetRootElement(m_doc), xmlDocCopyNode(record, m_doc, 1));
+        ++m_nRecords;
     }
-
-private:
-    static void OnEndElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri) {
-        auto ctxt = static_cast<xmlParserCtxtPtr>(ctx);
-        xmlSAX2EndElementNs(ctx, localname, prefix, uri);
-        // A record of the root has ended: the root is all that is left open.
-        if (ctxt->nodeNr != 1 || !t_stream) return;
-        CValidatorStream& self = *t_stream;
-        if (self.m_nRecords == 0) self.m_batchStart = xmlByteConsumed(ctxt);
-        ++self.m_nRecords;
-        if (self.m_nRecords == kValidatorBatchRecords ||
-            xmlByteConsumed(ctxt) - self.m_batchStart >= kValidatorBatchBytes) {
-            if (!self.Apply(ctxt)) xmlStopParser(ctxt);
-        }
-    }
-    bool Apply(xmlParserCtxtPtr ctxt) {
-        xmlNodePtr root = xmlDocGetRootElement(ctxt->myDoc);
-        // The records alone, as they were read: the texts, comments and instructions between them
-        // are not the style sheet's to see.
-        for (xmlNodePtr node = root->children, next = nullptr; node; node = next) {
-            next = node->next;
-            if (node->type == XML_ELEMENT_NODE) continue;
-            xmlUnlinkNode(node);
-            xmlFreeNode(node);
-        }
-        auto result = static_cast<xmlDocPtr>(ApplyXslSafely(m_style, ctxt->myDoc, false, m_pMessages));
-        // Every child of the root is a finished record: the builder holds none of them.
-        xmlFreeNodeList(root->children);
-        root->children = root->last = nullptr;
+    size_t Size() const { return m_nRecords; }
+    // A root without records is checked once too: the style sheet may refuse a file for what it lacks.
+    bool Apply(xmlNodePtr root) {
+        if (!m_doc) Start(root);
+        auto result = static_cast<xmlDocPtr>(ApplyXslSafely(m_style, m_doc, false, m_pMessages));
+        xmlFreeDoc(m_doc);
+        m_doc = nullptr;
         m_nRecords = 0;
-        if (!result) {
-            m_bFailed = true;
-            return false;
-        }
+        if (!result) return false;
         xmlFreeDoc(result);
         return true;
     }
 
-    // The stream of this thread's check: the builder's callbacks are given only the parser.
-    static thread_local CValidatorStream* t_stream;
-    xmlSAXHandler m_sax{};
+private:
+    void Start(xmlNodePtr root) {
+        m_doc = xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
+        if (!m_doc) throw std::bad_alloc();
+        // The root's name, attributes and namespaces, without its records.
+        xmlDocSetRootElement(m_doc, xmlDocCopyNode(root, m_doc, 2));
+        if (!xmlDocGetRootElement(m_doc)) throw std::bad_alloc();
+    }
+
     xsltStylesheetPtr m_style;
     std::string* m_pMessages;
+    xmlDocPtr m_doc = nullptr;
     size_t m_nRecords = 0;
-    long m_batchStart = 0;
-    bool m_bFailed = false;
 };
-
-thread_local CValidatorStream* CValidatorStream::t_stream = nullptr;
 
 }  // namespace
 
@@ -899,24 +861,55 @@ bool RunXmlValidator(const std::string& xsl, const std::string& path, WString* r
     }
     std::unique_ptr<xsltStylesheet, void (*)(xsltStylesheetPtr)> styleHolder(style, &xsltFreeStylesheet);
     // The file is read as a stream: only the root and the batch of records being checked are a tree.
+    std::unique_ptr<xmlTextReader, void (*)(xmlTextReaderPtr)> reader(
+        xmlReaderForFile(path.c_str(), nullptr, kParseOptions), &xmlFreeTextReader);
     std::string messages;
-    CValidatorStream stream(style, &messages);
-    void* ctxt = nullptr;
-    bool wellFormed = false;
-    bool finished = false;
-    const bool opened = Pump(stream.Handler(), nullptr, {}, &path, &ctxt, &wellFormed, nullptr,
-                             [&](void* parser) { finished = stream.Finish(static_cast<xmlParserCtxtPtr>(parser)); });
-    bool ok = opened && wellFormed && !stream.Failed() && finished;
+    bool ok = reader != nullptr;
+    xmlNodePtr root = nullptr;
+    int step = 0;
+    while (ok && (step = xmlTextReaderRead(reader.get())) == 1) {
+        if (xmlTextReaderNodeType(reader.get()) == XML_READER_TYPE_ELEMENT) {
+            root = xmlTextReaderCurrentNode(reader.get());
+            break;
+        }
+    }
+    ok = ok && root != nullptr;
+    if (ok) {
+        CValidatorBatches batches(style, &messages);
+        const bool empty = xmlTextReaderIsEmptyElement(reader.get()) == 1;
+        long batchStart = 0;
+        step = empty ? 0 : xmlTextReaderRead(reader.get());
+        while (ok && step == 1 && xmlTextReaderDepth(reader.get()) > 0) {
+            if (xmlTextReaderDepth(reader.get()) == 1 &&
+                xmlTextReaderNodeType(reader.get()) == XML_READER_TYPE_ELEMENT) {
+                xmlNodePtr record = xmlTextReaderExpand(reader.get());
+                if (!record) {
+                    ok = false;
+                    break;
+                }
+                if (batches.Size() == 0) batchStart = xmlTextReaderByteConsumed(reader.get());
+                batches.Add(root, record);
+                // Past the record: the reader frees its tree as it goes on.
+                step = xmlTextReaderNext(reader.get());
+                if (batches.Size() == kValidatorBatchRecords ||
+                    xmlTextReaderByteConsumed(reader.get()) - batchStart >= kValidatorBatchBytes)
+                    ok = batches.Apply(root);
+                continue;
+            }
+            step = xmlTextReaderRead(reader.get());
+        }
+        if (ok && step >= 0) ok = batches.Apply(root);
+        if (step < 0) ok = false;
+    }
     if (!ok) {
         const std::string& said = !messages.empty()      ? messages
                                   : !raised.text.empty() ? raised.text
                                                          : quiet.text;
         *reason = TrimmedMessage(said.c_str());
-        if (!opened && reason->empty()) *reason = Utf8ToW("Cannot open " + path);
     }
     // libxslt tells of an allocation that failed only in words.
     if (!ok && outOfMemory)
-        *outOfMemory = raised.outOfMemory || messages.find("malloc failed") != std::string::npos ||
+        *outOfMemory = !reader || raised.outOfMemory || messages.find("malloc failed") != std::string::npos ||
                        messages.find("out of memory") != std::string::npos;
     return ok;
 }
