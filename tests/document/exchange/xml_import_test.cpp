@@ -469,3 +469,53 @@ TEST_F(XmlImport, AFileThatIsNotWellFormedIsReportedWithTheParsersReasonAndPlace
         EXPECT_GT(std::atoi(read.c_str() + read.find(where) + where.size()), 0) << read;
     }
 }
+
+TEST_F(XmlImport, TheBreedsValidatorSeesEveryRecordWhereverItsBatchBreaks) {
+    CSheepDoc doc;
+    BindBreed(doc, kGeneral);
+    std::string xsl;
+    ASSERT_TRUE(doc.GetBreedPlugIn().GetXMLValidator(xsl));
+    // 23 animals, the tenth with a comment larger than a batch's text, texts, comments and
+    // instructions between them; `bad` spoils the animal at that place (-1: none).
+    const auto flock = [](int bad, const std::string& spoilt) {
+        std::string body;
+        for (int i = 0; i < 23; ++i) {
+            const std::string tattoo = "A" + std::to_string(i);
+            std::string inner = Event("Weighed") + Event("17");
+            if (i == 9) inner += "<Comment><![CDATA[" + std::string(100000, 'x') + "]]></Comment>\r\n";
+            body += i == bad ? spoilt : Animal(tattoo, inner);
+            body += i % 4 == 0 ? "<!-- between -->\r\n" : i % 4 == 1 ? "<?note x?>" : "";
+        }
+        return FlockFile(body);
+    };
+    const struct {
+        const char* what;
+        std::string file;
+        bool accepted;
+        const char* said;
+    } cases[] = {
+        {"the whole flock", flock(-1, ""), true, ""},
+        {"no records at all", "<?xml version=\"1.0\"?><Corvalen xmlns=\"" + Ns() + "\"/>", true, ""},
+        {"the first animal", flock(0, Animal("A 0 ")), false, "The tattoo 'A 0 ' is not valid"},
+        {"in a later batch", flock(7, Animal("A7", Event("Shouted"))), false, "The event 'Shouted' of A7"},
+        {"after the large record", flock(10, Animal("A--10")), false, "The tattoo 'A--10'"},
+        {"the large record", flock(9, Animal("A9", "<Comment>" + std::string(100000, 'y') + "</Comment>" +
+                                                      Event("Sold|Died"))),
+         false, "The event 'Sold|Died' of A9"},
+        {"the last animal", flock(22, Animal("")), false, "The tattoo ''"},
+        {"an animal without a tattoo", flock(15, "<Dedov Sex=\"Ewe\"><OneOf>0</OneOf></Dedov>\r\n"), false,
+         "The tattoo ''"},
+        {"a file cut after some batches", flock(-1, "").substr(0, flock(-1, "").size() - 700), false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WString reason;
+        bool badStyle = true, outOfMemory = true;
+        EXPECT_EQ(RunXmlValidator(xsl, folder.Write("v.xml", c.file), &reason, &badStyle, &outOfMemory),
+                  c.accepted);
+        EXPECT_FALSE(badStyle);
+        EXPECT_FALSE(outOfMemory);
+        EXPECT_NE(WToUtf8(reason).find(c.said), std::string::npos) << WToUtf8(reason);
+        EXPECT_EQ(reason.empty(), c.accepted);
+    }
+}
