@@ -55,6 +55,16 @@ DownloadOutcome RunDownload(CReaderPort& port, const std::string& command, const
     std::string echo;
     outcome.code = port.Read(echo, command.size());
     if (outcome.code != EID_OK) return outcome;
+    // An echo cut short is no answer of the reader's yet: one that hung up says so at the next read.
+    if (echo.size() < command.size()) {
+        std::string rest;
+        const uint32_t code = port.Read(rest, command.size() - echo.size());
+        if (code != EID_OK && code != EID_NO_REPLY) {
+            outcome.code = code;
+            return outcome;
+        }
+        echo += rest;
+    }
     // A late or foreign echo would otherwise be taken for the start of the records.
     if (echo != command) {
         outcome.code = EID_NO_REPLY;
@@ -126,7 +136,8 @@ bool TestDevice(uint32_t flags, const char16_t* port, const COMMCONFIG& config) 
         return true;
     }
     if (code == EID_PORT_NOT_FOUND || code == EID_PATH_NOT_FOUND) {
-        if (flags & EIDTEST_SHOW_FAILURE) ShowReaderMessage(ReaderString(IDS_NO_PORT, {portName}), MB_ICONEXCLAMATION);
+        if (flags & EIDTEST_SHOW_FAILURE)
+            ShowReaderMessage(ReaderString(IDS_NO_PORT, {portName}), MB_ICONEXCLAMATION);
     } else if (code == EID_NO_REPLY) {
         if (flags & EIDTEST_SHOW_FAILURE)
             ShowReaderMessage(ReaderString(IDS_NO_RESPONSE, {portName}), MB_ICONEXCLAMATION);
@@ -136,8 +147,9 @@ bool TestDevice(uint32_t flags, const char16_t* port, const COMMCONFIG& config) 
     return false;
 }
 
-uint32_t UploadEquivalenceTable(const std::string& port, const COMMCONFIG& config, const EquivalenceSource& next,
-                                int* sent, const UploadProgress& progress, bool* stopped) {
+uint32_t UploadEquivalenceTable(const std::string& port, const COMMCONFIG& config,
+                                const EquivalenceSource& next, int* sent, const UploadProgress& progress,
+                                bool* stopped) {
     if (sent) *sent = 0;
     if (stopped) *stopped = false;
     if (RunTestExchange(port, config) != EID_OK) return EID_PORT_NOT_FOUND;
