@@ -8,7 +8,7 @@
 // buffers of CVLEnumEvents, CVLEnumReports and CVLGetBreedFlag are the exception: there the
 // capacity is the whole buffer, terminator included.) Interfaces passed in are the program's
 // automation dual interfaces; the plug-in must not keep them past the call. Property pages returned
-// by a plug-in are CCvlPropertyPage objects of the program's sheet layer (document/ui/sheet.h; the
+// by a plug-in are CCvlPropertyPage objects of the program's sheet layer (document/core/ui/sheet.h; the
 // plug-in links the same wxWidgets), made with new; the program deletes them, always before it
 // unloads the plug-in.
 //

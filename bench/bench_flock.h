@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "tools/flock_generator.h"
-#include "document/sheep_doc.h"
+#include "document/core/sheep_doc.h"
 
 namespace bench {
 

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "bench/bench_flock.h"
-#include "document/data_file.h"
-#include "document/summary_info.h"
+#include "document/core/data_file.h"
+#include "document/core/summary_info.h"
 #include "platform/archive.h"
 #include "platform/compound_file.h"
 #include "platform/settings.h"

@@ -11,7 +11,7 @@
 #include <new>
 
 #include "bench/bench_flock.h"
-#include "document/document_file.h"
+#include "document/core/document_file.h"
 #include "platform/archive.h"
 #include "records/address.h"
 #include "records/event.h"

@@ -6,7 +6,7 @@
 #include <map>
 
 #include "bench_flock.h"
-#include "document/report_rows.h"
+#include "document/reports/report_rows.h"
 #include "records/event.h"
 #include "records/sheep.h"
 

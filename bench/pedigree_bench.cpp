@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "document/sheep_doc.h"
-#include "document/ui/wx_strings.h"
+#include "document/core/sheep_doc.h"
+#include "document/core/ui/wx_strings.h"
 #include "records/sheep.h"
 #include "views/pedigree_drawing.h"
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "document/data_file.h"
-#include "document/summary_info.h"
+#include "document/core/data_file.h"
+#include "document/core/summary_info.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CSummaryInfo direct;

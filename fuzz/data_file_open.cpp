@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "document/data_file.h"
-#include "document/sheep_doc.h"
-#include "document/summary_info.h"
+#include "document/core/data_file.h"
+#include "document/core/sheep_doc.h"
+#include "document/core/summary_info.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "document/font_record.h"
-#include "document/page_setup.h"
+#include "document/core/font_record.h"
+#include "document/core/page_setup.h"
 #include "platform/archive.h"
 
 namespace {

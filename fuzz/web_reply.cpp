@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "document/sheep_doc.h"
-#include "document/web_upload.h"
+#include "document/core/sheep_doc.h"
+#include "document/exchange/web_upload.h"
 #include "platform/host.h"
 
 namespace {
@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     reply.status = 200;
     reply.body.assign(reinterpret_cast<const char*>(data), size);
     CSheepDoc doc;
-    const CWebReplyOutcome outcome = doc.TakeWebReply("http://127.0.0.1/", reply);
+    const CWebReplyOutcome outcome = TakeWebReply(doc, "http://127.0.0.1/", reply);
     if (outcome.ok && !outcome.response) __builtin_trap();
     if (doc.GetSheepCount() != 0) __builtin_trap();  // nothing in a reply reaches the flock
     return 0;

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "document/sheep_doc.h"
-#include "document/xml_reader.h"
+#include "document/core/sheep_doc.h"
+#include "document/core/xml_reader.h"
 #include "platform/host.h"
 
 namespace {

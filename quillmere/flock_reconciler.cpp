@@ -5,8 +5,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "document/document_automation.h"
-#include "document/sheep_doc.h"
+#include "document/core/document_automation.h"
+#include "document/core/sheep_doc.h"
 #include "platform/archive.h"
 #include "platform/host.h"
 #include "platform/strings.h"

@@ -2,7 +2,7 @@
 // the records below it.
 #include <algorithm>
 
-#include "document/sheep_doc.h"
+#include "document/core/sheep_doc.h"
 #include "platform/archive.h"
 #include "platform/strings.h"
 #include "quillmere/merge_tree.h"

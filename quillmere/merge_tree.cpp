@@ -5,7 +5,7 @@
 #include <ctime>
 #include <set>
 
-#include "document/sheep_doc.h"
+#include "document/core/sheep_doc.h"
 #include "platform/archive.h"
 #include "platform/strings.h"
 #include "records/address.h"

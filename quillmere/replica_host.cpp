@@ -13,8 +13,8 @@
 #include <sstream>
 #include <tuple>
 
-#include "document/data_file.h"
-#include "document/sheep_doc.h"
+#include "document/core/data_file.h"
+#include "document/core/sheep_doc.h"
 #include "platform/archive.h"
 #include "platform/file_lock.h"
 #include "platform/install.h"

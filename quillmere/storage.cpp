@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "document/data_file.h"
+#include "document/core/data_file.h"
 #include "platform/file_lock.h"
 #include "platform/safe_save.h"
 #include "platform/text.h"

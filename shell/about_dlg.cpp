@@ -13,7 +13,7 @@
 
 #include <utility>
 
-#include "document/ui/wx_strings.h"
+#include "document/core/ui/wx_strings.h"
 #include "platform/host.h"
 #include "platform/module.h"
 #include "platform/settings.h"

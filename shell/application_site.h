@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "document/application_automation.h"
+#include "document/automation/application_automation.h"
 
 class CSheepApp;
 class wxHtmlHelpController;

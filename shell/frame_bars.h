@@ -10,7 +10,7 @@
 #include <functional>
 #include <vector>
 
-#include "document/menu_model.h"
+#include "document/core/menu_model.h"
 #include "platform/text.h"
 
 class CCriteria;

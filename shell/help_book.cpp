@@ -5,7 +5,7 @@
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
-#include "document/ui/context_help.h"
+#include "document/core/ui/context_help.h"
 #include "platform/install.h"
 
 CHelpBook::CHelpBook(wxString projectFile) : m_project(std::move(projectFile)) {

@@ -7,10 +7,10 @@
 
 #include <algorithm>
 
-#include "document/command_ids.h"
-#include "document/doc_commands.h"
-#include "document/ui/reader_options_page.h"
-#include "document/ui/wx_strings.h"
+#include "document/core/command_ids.h"
+#include "document/core/doc_commands.h"
+#include "document/settings/ui/reader_options_page.h"
+#include "document/core/ui/wx_strings.h"
 #include "platform/host.h"
 #include "platform/scanner.h"
 #include "platform/settings.h"

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "document/window_placement.h"
+#include "document/settings/window_placement.h"
 #include "platform/text.h"
 #include "views/frame_site.h"
 

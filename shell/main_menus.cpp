@@ -4,7 +4,7 @@
 
 #include <initializer_list>
 
-#include "document/command_ids.h"
+#include "document/core/command_ids.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The main window's menu bar, built in one place. Its menus are known by their position on the bar,
-// never by their titles; the items carry the wx ids of their commands (document/command_ids.h).
+// never by their titles; the items carry the wx ids of their commands (document/core/command_ids.h).
 #pragma once
 
 #include <cstddef>

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "document/command_ids.h"
-#include "document/ui/wx_strings.h"
+#include "document/core/command_ids.h"
+#include "document/core/ui/wx_strings.h"
 #include "platform/strings.h"
 
 CProgressStatusBar::CProgressStatusBar(wxWindow* parent, wxWindowID id)

@@ -2,7 +2,7 @@
 #include <wx/notifmsg.h>
 #include <wx/generic/notifmsg.h>
 
-#include "document/ui/wx_strings.h"
+#include "document/core/ui/wx_strings.h"
 #include "shell/reader_tray.h"
 
 namespace {

@@ -6,9 +6,9 @@
 
 #include <cinttypes>
 
-#include "document/command_ids.h"
-#include "document/ui/sheep_dialogs_wx.h"
-#include "document/ui/wx_strings.h"
+#include "document/core/command_ids.h"
+#include "document/core/ui/sheep_dialogs_wx.h"
+#include "document/core/ui/wx_strings.h"
 #include "platform/strings.h"
 #include "shell/main_frame.h"
 #include "views/sheep_document.h"

@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "document/reader_manager.h"
+#include "document/core/reader_manager.h"
 #include "platform/text.h"
 
 class CMainFrame;

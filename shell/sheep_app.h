@@ -9,10 +9,10 @@
 #include <memory>
 #include <vector>
 
-#include "document/application_automation.h"
-#include "document/documents_collection.h"
-#include "document/reader_manager.h"
-#include "document/ui/address_dialogs.h"
+#include "document/automation/application_automation.h"
+#include "document/automation/documents_collection.h"
+#include "document/core/reader_manager.h"
+#include "document/core/ui/address_dialogs.h"
 #include "platform/automation/dbus_server.h"
 #include "platform/text.h"
 #include "records/address_book.h"

@@ -9,8 +9,8 @@
 
 #include <algorithm>
 
-#include "document/command_ids.h"
-#include "document/doc_views.h"
+#include "document/core/command_ids.h"
+#include "document/core/doc_views.h"
 #include "platform/host.h"
 #include "platform/strings.h"
 #include "shell/frame_bars.h"

@@ -9,11 +9,11 @@
 #include <wx/statbmp.h>
 #include <wx/statbox.h>
 
-#include "document/ui/context_help.h"
-#include "document/ui/sheet.h"
+#include "document/core/ui/context_help.h"
+#include "document/core/ui/sheet.h"
 #include "platform/settings.h"
 #include "platform/strings.h"
-#include "document/ui/wx_strings.h"
+#include "document/core/ui/wx_strings.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
-#include "document/ui/sheet.h"
-#include "document/ui/wx_strings.h"
+#include "document/core/ui/sheet.h"
+#include "document/core/ui/wx_strings.h"
 #include "shell/help_book.h"
 #include "shell/main_frame.h"
 #include "shell/progress_status_bar.h"

@@ -6,9 +6,9 @@
 #include <set>
 #include <string>
 
-#include "document/document_stores.h"
-#include "document/ear_tag_index.h"
-#include "document/sheep_doc.h"
+#include "document/core/document_stores.h"
+#include "document/core/ear_tag_index.h"
+#include "document/core/sheep_doc.h"
 #include "records/address.h"
 #include "records/event.h"
 #include "records/lambing.h"

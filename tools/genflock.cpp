@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string>
 
-#include "document/breed_plugin.h"
+#include "document/core/breed_plugin.h"
 #include "tools/flock_generator.h"
-#include "document/sheep_doc.h"
+#include "document/core/sheep_doc.h"
 #include "records/breeds.h"
 
 namespace {

@@ -11,11 +11,12 @@
 #include <wx/sizer.h>
 #include <wx/wupdlock.h>
 
-#include "document/command_ids.h"
-#include "document/doc_commands.h"
-#include "document/ui/address_dialogs.h"
-#include "document/ui/window_handles.h"
-#include "document/ui/wx_strings.h"
+#include "document/breeding/event_entry.h"
+#include "document/core/command_ids.h"
+#include "document/core/doc_commands.h"
+#include "document/core/ui/address_dialogs.h"
+#include "document/core/ui/window_handles.h"
+#include "document/core/ui/wx_strings.h"
 #include "platform/archive.h"
 #include "platform/automation/cmdtarget.h"
 #include "platform/host.h"
@@ -124,7 +125,7 @@ bool CAddressBrowserView::OnCreate(wxDocument* doc, long flags) {
     // animal; for several, the wizard offers only events whose first parameter is an address.
     m_dropActions.addEvent = [this](CSheep* sheep, const WString& key) -> CRefPtr<CEvent> {
         CSheepDoc* core = GetCore();
-        return core ? core->AddEventWithDialog(sheep, key.c_str(), nullptr, nullptr, 2) : CRefPtr<CEvent>();
+        return core ? AddEventWithDialog(*core, sheep, key.c_str(), nullptr, nullptr, 2) : CRefPtr<CEvent>();
     };
     m_dropActions.multiEvent = [this](const std::vector<WString>& tattoos) {
         if (CSheepDoc* core = GetCore()) core->RunMultiEventWizard(tattoos, 2);

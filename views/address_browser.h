@@ -6,8 +6,8 @@
 #include <wx/dnd.h>
 #include <wx/docmdi.h>
 
-#include "document/address_commands.h"
-#include "document/doc_views.h"
+#include "document/core/address_commands.h"
+#include "document/core/doc_views.h"
 
 class CAddressBrowserView;
 class CSheepDocument;

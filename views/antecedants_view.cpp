@@ -10,12 +10,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "document/command_ids.h"
-#include "document/print_setup.h"
-#include "document/sheep_doc.h"
-#include "document/ui/page_setup_sheet.h"
-#include "document/ui/sheet.h"
-#include "document/ui/wx_strings.h"
+#include "document/core/command_ids.h"
+#include "document/settings/print_setup.h"
+#include "document/core/sheep_doc.h"
+#include "document/settings/ui/page_setup_sheet.h"
+#include "document/core/ui/sheet.h"
+#include "document/core/ui/wx_strings.h"
 #include "platform/host.h"
 #include "platform/message_help.h"
 #include "records/sheep.h"

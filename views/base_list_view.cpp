@@ -11,10 +11,10 @@
 #include <ostream>
 #include <unordered_map>
 
-#include "document/command_ids.h"
-#include "document/file_exchange.h"
-#include "document/ui/page_setup_sheet.h"
-#include "document/ui/wx_strings.h"
+#include "document/core/command_ids.h"
+#include "document/exchange/file_exchange.h"
+#include "document/settings/ui/page_setup_sheet.h"
+#include "document/core/ui/wx_strings.h"
 #include "platform/host.h"
 #include "records/sheep.h"
 #include "views/frame_site.h"

@@ -9,8 +9,8 @@
 #include <iosfwd>
 #include <vector>
 
-#include "document/doc_views.h"
-#include "document/page_setup.h"
+#include "document/core/doc_views.h"
+#include "document/core/page_setup.h"
 #include "platform/object.h"
 #include "platform/text.h"
 #include "records/sheep_sort.h"

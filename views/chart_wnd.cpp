@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "document/ui/wx_strings.h"
+#include "document/core/ui/wx_strings.h"
 
 namespace {
 

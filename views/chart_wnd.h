@@ -5,7 +5,7 @@
 #include <wx/font.h>
 #include <wx/window.h>
 
-#include "document/chart_model.h"
+#include "document/reports/chart_model.h"
 
 class wxDC;
 

@@ -9,10 +9,10 @@
 
 #include <algorithm>
 
-#include "document/event_entry.h"
-#include "document/sheep_doc.h"
-#include "document/ui/new_event_dlg.h"
-#include "document/ui/wx_strings.h"
+#include "document/breeding/event_entry.h"
+#include "document/core/sheep_doc.h"
+#include "document/breeding/ui/new_event_dlg.h"
+#include "document/core/ui/wx_strings.h"
 #include "platform/host.h"
 #include "platform/message_help.h"
 #include "platform/strings.h"
@@ -148,7 +148,7 @@ void CEventListBox::Edited() {
 void CEventListBox::OnAdd() {
     CSheep* sheep = m_list.GetSheep();
     if (!m_pDoc || !sheep) return;
-    CRefPtr<CEvent> event = m_pDoc->AddEventWithDialog(sheep, nullptr, nullptr, nullptr, -1);
+    CRefPtr<CEvent> event = AddEventWithDialog(*m_pDoc, sheep, nullptr, nullptr, nullptr, -1);
     if (!event) return;
     const int at = m_list.Add(std::move(event));
     Edited();

@@ -9,8 +9,8 @@
 #include <map>
 #include <vector>
 
-#include "document/command_ids.h"
-#include "document/event_history.h"
+#include "document/core/command_ids.h"
+#include "document/core/event_history.h"
 
 class CDocView;
 class CSheepDoc;

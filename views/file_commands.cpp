@@ -6,11 +6,11 @@
 
 #include <sstream>
 
-#include "document/doc_views.h"
-#include "document/file_exchange.h"
-#include "document/sheep_doc.h"
-#include "document/ui/sheet.h"
-#include "document/ui/wx_strings.h"
+#include "document/core/doc_views.h"
+#include "document/exchange/file_exchange.h"
+#include "document/core/sheep_doc.h"
+#include "document/core/ui/sheet.h"
+#include "document/core/ui/wx_strings.h"
 #include "platform/host.h"
 #include "platform/safe_save.h"
 #include "platform/settings.h"

@@ -8,11 +8,11 @@
 
 #include <algorithm>
 
-#include "document/command_ids.h"
-#include "document/doc_commands.h"
-#include "document/reader_manager.h"
-#include "document/ui/signet_averages_dlg.h"
-#include "document/ui/wx_strings.h"
+#include "document/core/command_ids.h"
+#include "document/core/doc_commands.h"
+#include "document/core/reader_manager.h"
+#include "document/breeding/ui/signet_averages_dlg.h"
+#include "document/core/ui/wx_strings.h"
 #include "platform/archive.h"
 #include "platform/host.h"
 #include "platform/message_help.h"

@@ -22,12 +22,12 @@
 #include <cstring>
 #include <mutex>
 
-#include "document/ui/sheet.h"
+#include "document/core/ui/sheet.h"
 #include "platform/strings.h"
 #include "records/sheep.h"
 #include "views/picture_ctrl.h"
 #include "views/record_view.h"
-#include "document/ui/wx_strings.h"
+#include "document/core/ui/wx_strings.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "document/page_setup.h"
+#include "document/core/page_setup.h"
 #include "platform/text.h"
 
 class CBaseListView;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "document/ui/wx_strings.h"
+#include "document/core/ui/wx_strings.h"
 #include "records/sheep.h"
 
 namespace {

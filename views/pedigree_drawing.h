@@ -5,7 +5,7 @@
 #include <wx/dc.h>
 #include <wx/font.h>
 
-#include "document/antecedants.h"
+#include "document/reports/antecedants.h"
 
 // How the tree's logical units (0.01 inch, y upwards) reach a DC: at a resolution, zoomed, and moved
 // by an origin in device units.

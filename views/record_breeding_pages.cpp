@@ -6,9 +6,9 @@
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 
-#include "document/sheep_doc.h"
-#include "document/ui/context_help.h"
-#include "document/ui/wx_strings.h"
+#include "document/core/sheep_doc.h"
+#include "document/core/ui/context_help.h"
+#include "document/core/ui/wx_strings.h"
 #include "platform/strings.h"
 #include "records/lambing.h"
 #include "records/sheep.h"

@@ -8,9 +8,9 @@
 
 #include <limits>
 
-#include "document/sheep_doc.h"
-#include "document/ui/context_help.h"
-#include "document/ui/wx_strings.h"
+#include "document/core/sheep_doc.h"
+#include "document/core/ui/context_help.h"
+#include "document/core/ui/wx_strings.h"
 #include "platform/host.h"
 #include "platform/strings.h"
 #include "records/electronic_id.h"

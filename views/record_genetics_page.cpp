@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "document/ui/context_help.h"
+#include "document/core/ui/context_help.h"
 #include "platform/host.h"
 #include "records/sheep.h"
 #include "views/record_pages.h"

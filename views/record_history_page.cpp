@@ -1,7 +1,7 @@
 #include <wx/button.h>
 #include <wx/sizer.h>
 
-#include "document/sheep_doc.h"
+#include "document/core/sheep_doc.h"
 #include "views/event_list_box.h"
 #include "views/record_pages.h"
 #include "views/record_view.h"

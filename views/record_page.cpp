@@ -7,8 +7,8 @@
 
 #include <algorithm>
 
-#include "document/sheep_doc.h"
-#include "document/ui/wx_strings.h"
+#include "document/core/sheep_doc.h"
+#include "document/core/ui/wx_strings.h"
 #include "records/sheep.h"
 #include "views/record_view.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/object.h"
-#include "document/record_navigation.h"
+#include "document/core/record_navigation.h"
 
 class CSheep;
 class CSheepDoc;

@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "document/doc_commands.h"
-#include "document/sheep_doc.h"
-#include "document/ui/wx_strings.h"
+#include "document/core/doc_commands.h"
+#include "document/core/sheep_doc.h"
+#include "document/core/ui/wx_strings.h"
 #include "platform/archive.h"
 #include "platform/host.h"
 

@@ -3,7 +3,7 @@
 #include <wx/artprov.h>
 #include <wx/sizer.h>
 
-#include "document/ui/small_controls.h"
+#include "document/core/ui/small_controls.h"
 #include "records/sheep.h"
 #include "views/picture_ctrl.h"
 

@@ -6,10 +6,10 @@
 
 #include <algorithm>
 
-#include "document/sheep_doc.h"
-#include "document/ui/context_help.h"
-#include "document/ui/signet_averages_dlg.h"
-#include "document/ui/wx_strings.h"
+#include "document/core/sheep_doc.h"
+#include "document/core/ui/context_help.h"
+#include "document/breeding/ui/signet_averages_dlg.h"
+#include "document/core/ui/wx_strings.h"
 #include "platform/settings.h"
 #include "records/sheep.h"
 #include "records/signet.h"

@@ -1,4 +1,4 @@
-#include "document/sheep_report.h"
+#include "document/reports/sheep_report.h"
 #include "views/sheep_html_view.h"
 #include "views/record_view.h"
 
@@ -9,12 +9,12 @@
 
 #include <algorithm>
 
-#include "document/command_ids.h"
-#include "document/doc_commands.h"
-#include "document/sheep_doc.h"
-#include "document/ui/sheet.h"
-#include "document/ui/signet_averages_dlg.h"
-#include "document/ui/wx_strings.h"
+#include "document/core/command_ids.h"
+#include "document/core/doc_commands.h"
+#include "document/core/sheep_doc.h"
+#include "document/core/ui/sheet.h"
+#include "document/breeding/ui/signet_averages_dlg.h"
+#include "document/core/ui/wx_strings.h"
 #include "platform/host.h"
 #include "platform/message_help.h"
 #include "records/sheep.h"
@@ -24,8 +24,8 @@
 #include "views/record_page.h"
 #include "views/record_paste.h"
 #include "views/sheep_document.h"
-#include "document/window_automation.h"
-#include "document/windows_collection.h"
+#include "document/automation/window_automation.h"
+#include "document/automation/windows_collection.h"
 
 namespace {
 constexpr unsigned IDS_DELETE_ONE = 1020;

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "document/ui/wx_strings.h"
+#include "document/core/ui/wx_strings.h"
 
 wxFont FontFromRecord(const CFontRecord& font) {
     wxFont shown = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);

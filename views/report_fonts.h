@@ -6,7 +6,7 @@
 #include <wx/colour.h>
 #include <wx/font.h>
 
-#include "document/font_record.h"
+#include "document/core/font_record.h"
 
 class CSheepDoc;
 

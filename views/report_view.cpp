@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
-#include "document/sheep_doc.h"
-#include "document/ui/wx_strings.h"
+#include "document/core/sheep_doc.h"
+#include "document/core/ui/wx_strings.h"
 #include "platform/host.h"
 #include "platform/settings.h"
 #include "records/event.h"

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "document/sheep_doc.h"
+#include "document/core/sheep_doc.h"
 #include "platform/object.h"
 
 class CSheepDocument : public wxDocument, public IDocumentShell, public IDocumentFrame {

@@ -15,8 +15,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "document/sheep_doc.h"
-#include "document/ui/wx_strings.h"
+#include "document/core/sheep_doc.h"
+#include "document/core/ui/wx_strings.h"
 #include "platform/host.h"
 #include "platform/strings.h"
 #include "views/colour_combo.h"

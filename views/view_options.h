@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "document/font_record.h"
-#include "document/ui/sheet.h"
+#include "document/core/font_record.h"
+#include "document/core/ui/sheet.h"
 #include "platform/text.h"
 
 class CSheepDoc;

@@ -9,7 +9,7 @@
 #include <wx/stattext.h>
 #include <wx/thread.h>
 
-#include "document/ui/context_help.h"
+#include "document/core/ui/context_help.h"
 #include "platform/host.h"
 #include "wyndrace/dual_flock.h"
 #include "wyndrace/exchanges.h"

@@ -5,7 +5,7 @@
 #include "abi/reader_abi.h"
 #include "abi/version_note.h"
 #include "platform/host.h"
-#include "document/ui/sheet.h"
+#include "document/core/ui/sheet.h"
 #include "wyndrace/exchanges.h"
 #include "wyndrace/scan.h"
 #include "wyndrace/download_wizard.h"

@@ -10,7 +10,7 @@
 
 #include <cstdio>
 
-#include "document/ui/wx_strings.h"
+#include "document/core/ui/wx_strings.h"
 #include "platform/host.h"
 #include "platform/strings.h"
 

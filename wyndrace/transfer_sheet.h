@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "abi/reader_abi.h"
-#include "document/ui/sheet.h"
+#include "document/core/ui/sheet.h"
 #include "platform/session_lock.h"
 #include "wyndrace/protocol.h"
 #include "wyndrace/transfer.h"

@@ -7,7 +7,7 @@
 #include <wx/stattext.h>
 #include <wx/thread.h>
 
-#include "document/ui/wx_strings.h"
+#include "document/core/ui/wx_strings.h"
 #include "platform/host.h"
 #include "platform/strings.h"
 

@@ -16,9 +16,9 @@
 #include <future>
 #include <type_traits>
 
-#include "document/ui/assert_log.h"
-#include "document/ui/sheet.h"
-#include "document/ui/user_locale.h"
+#include "document/core/ui/assert_log.h"
+#include "document/core/ui/sheet.h"
+#include "document/core/ui/user_locale.h"
 #include "quillmere/ui/merge_dialogs.h"
 
 namespace {

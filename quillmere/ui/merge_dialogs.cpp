@@ -18,9 +18,9 @@
 #include <memory>
 #include <vector>
 
-#include "document/command_ids.h"
-#include "document/ui/sheet.h"
-#include "document/ui/wx_strings.h"
+#include "document/core/command_ids.h"
+#include "document/core/ui/sheet.h"
+#include "document/core/ui/wx_strings.h"
 #include "platform/host.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include <wx/init.h>
 
-#include "document/ui/assert_log.h"
+#include "document/core/ui/assert_log.h"
 #include "shell/sheep_app.h"
 
 int main(int argc, char** argv) {

@@ -2,8 +2,8 @@
 // step's tool in the machine-wide Breeds list, loaded by the document's bridge.
 #pragma once
 
-#include "document/breed_plugin.h"
-#include "document/sheep_doc.h"
+#include "document/core/breed_plugin.h"
+#include "document/core/sheep_doc.h"
 #include "support/scripted_host_fixture.h"
 #include "support/breed_plugin.h"
 

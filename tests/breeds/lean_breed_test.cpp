@@ -1,6 +1,6 @@
 // A breed plug-in with only the exports every plug-in must have: each caller of an optional export
 // looks it up and goes on without it.
-#include "document/menu_model.h"
+#include "document/core/menu_model.h"
 #include "records/breeds.h"
 #include "records/event_codes.h"
 #include "shipped_breed.h"

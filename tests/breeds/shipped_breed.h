@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "document/sheep_doc.h"
+#include "document/core/sheep_doc.h"
 #include "records/event.h"
 #include "records/record_interfaces.h"
 #include "records/sheep.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "document/data_file.h"
-#include "document/sheep_doc.h"
+#include "document/core/data_file.h"
+#include "document/core/sheep_doc.h"
 #include "platform/archive.h"
 #include "quillmere/com_object.h"
 #include "quillmere/merge_tree.h"

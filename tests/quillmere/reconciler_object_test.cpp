@@ -1,8 +1,8 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
-#include "document/document_automation.h"
-#include "document/summary_info.h"
+#include "document/core/document_automation.h"
+#include "document/core/summary_info.h"
 #include "platform/automation/slot_call.h"
 #include "platform/compound_file.h"
 #include "platform/file_lock.h"

@@ -1,6 +1,6 @@
 #include <wx/listctrl.h>
 
-#include "document/ui/wx_strings.h"
+#include "document/core/ui/wx_strings.h"
 #include "platform/settings.h"
 #include "shell/about_dlg.h"
 #include "support/shell_fixture.h"

@@ -1,7 +1,7 @@
 #include <wx/docview.h>
 
-#include "document/sheep_doc.h"
-#include "document/ui/wx_strings.h"
+#include "document/core/sheep_doc.h"
+#include "document/core/ui/wx_strings.h"
 #include "platform/settings.h"
 #include "records/event.h"
 #include "records/sheep.h"

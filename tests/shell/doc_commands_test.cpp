@@ -1,9 +1,9 @@
-#include "document/doc_commands.h"
+#include "document/core/doc_commands.h"
 
 #include <gtest/gtest.h>
 
-#include "document/reader_manager.h"
-#include "document/sheep_doc.h"
+#include "document/core/reader_manager.h"
+#include "document/core/sheep_doc.h"
 #include "platform/archive.h"
 #include "platform/settings.h"
 #include "records/address.h"

@@ -11,12 +11,12 @@
 #include <fstream>
 #include <iterator>
 
-#include "document/command_ids.h"
-#include "document/documents_collection.h"
-#include "document/sheep_doc.h"
-#include "document/ui/new_database_pages.h"
-#include "document/ui/sheep_dialogs_wx.h"
-#include "document/ui/wx_strings.h"
+#include "document/core/command_ids.h"
+#include "document/automation/documents_collection.h"
+#include "document/core/sheep_doc.h"
+#include "document/core/ui/new_database_pages.h"
+#include "document/core/ui/sheep_dialogs_wx.h"
+#include "document/core/ui/wx_strings.h"
 #include "platform/settings.h"
 #include "records/event.h"
 #include "records/sheep.h"

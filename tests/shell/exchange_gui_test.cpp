@@ -6,8 +6,8 @@
 #include <functional>
 #include <fstream>
 
-#include "document/command_ids.h"
-#include "document/sheep_doc.h"
+#include "document/core/command_ids.h"
+#include "document/core/sheep_doc.h"
 #include "platform/settings.h"
 #include "records/event.h"
 #include "records/sheep.h"

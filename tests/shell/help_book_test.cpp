@@ -25,11 +25,11 @@
 #include <sstream>
 #include <thread>
 
-#include "document/command_ids.h"
-#include "document/sheep_doc.h"
-#include "document/ui/context_help.h"
-#include "document/ui/sheet.h"
-#include "document/ui/wx_strings.h"
+#include "document/core/command_ids.h"
+#include "document/core/sheep_doc.h"
+#include "document/core/ui/context_help.h"
+#include "document/core/ui/sheet.h"
+#include "document/core/ui/wx_strings.h"
 #include "platform/help_context.h"
 #include "platform/message_help.h"
 #include "platform/strings.h"
@@ -103,7 +103,7 @@ TEST(HelpBook, EveryFileWithAHelpTableRegistersIt) {
             return text.find("CvlControlHelp<") != std::string::npos ||
                    text.find("constexpr CvlHelpPair") != std::string::npos;
         });
-    defining.erase("document/ui/context_help.cpp");
+    defining.erase("document/core/ui/context_help.cpp");
     ASSERT_FALSE(defining.empty());
     for (const std::string& file : defining) EXPECT_TRUE(registered.count(file)) << file;
 }
@@ -130,7 +130,7 @@ TEST(HelpBook, EveryFileThatShowsAHelpButtonRegistersItsHelpIds) {
     // The message boxes themselves.
     showing.erase("shell/wx_host.cpp");
     // Reports a record's refusal under the refusal's number, which the records register.
-    showing.erase("document/xml_reader.cpp");
+    showing.erase("document/core/xml_reader.cpp");
     // A literal text without a help id: its Help button opens the book's topic on messages.
     showing.erase("views/view_options.cpp");
     ASSERT_FALSE(showing.empty());

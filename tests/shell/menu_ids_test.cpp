@@ -4,7 +4,7 @@
 #include <wx/menu.h>
 #include <wx/toolbar.h>
 
-#include "document/sheep_doc.h"
+#include "document/core/sheep_doc.h"
 #include "platform/settings.h"
 #include "records/sheep.h"
 #include "support/shell_fixture.h"

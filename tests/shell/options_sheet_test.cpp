@@ -6,14 +6,14 @@
 #include <wx/spinctrl.h>
 #include <wx/textctrl.h>
 
-#include "document/command_ids.h"
-#include "document/doc_commands.h"
-#include "document/sheep_doc.h"
-#include "document/summary_info.h"
-#include "document/ui/image_path_page.h"
-#include "document/ui/options_pages.h"
-#include "document/ui/properties_sheet.h"
-#include "document/ui/wx_strings.h"
+#include "document/core/command_ids.h"
+#include "document/core/doc_commands.h"
+#include "document/core/sheep_doc.h"
+#include "document/core/summary_info.h"
+#include "document/settings/ui/image_path_page.h"
+#include "document/settings/ui/options_pages.h"
+#include "document/core/ui/properties_sheet.h"
+#include "document/core/ui/wx_strings.h"
 #include "platform/settings.h"
 #include "records/sheep.h"
 #include "support/modal_script.h"

@@ -13,13 +13,13 @@
 #include <chrono>
 #include <thread>
 
-#include "document/command_ids.h"
-#include "document/doc_commands.h"
-#include "document/doc_views.h"
-#include "document/sheep_doc.h"
-#include "document/ui/reader_options_page.h"
-#include "document/ui/sheet.h"
-#include "document/ui/wx_strings.h"
+#include "document/core/command_ids.h"
+#include "document/core/doc_commands.h"
+#include "document/core/doc_views.h"
+#include "document/core/sheep_doc.h"
+#include "document/settings/ui/reader_options_page.h"
+#include "document/core/ui/sheet.h"
+#include "document/core/ui/wx_strings.h"
 #include "platform/settings.h"
 #include "records/event.h"
 #include "records/sheep.h"

@@ -5,9 +5,9 @@
 #include <functional>
 #include <utility>
 
-#include "document/command_ids.h"
-#include "document/ui/wx_strings.h"
-#include "document/window_placement.h"
+#include "document/core/command_ids.h"
+#include "document/core/ui/wx_strings.h"
+#include "document/settings/window_placement.h"
 #include "platform/settings.h"
 #include "records/app_services.h"
 #include "shell/main_menus.h"

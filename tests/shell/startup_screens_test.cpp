@@ -7,14 +7,14 @@
 #include <chrono>
 #include <thread>
 
-#include "document/sheep_doc.h"
-#include "document/ui/sheet.h"
+#include "document/core/sheep_doc.h"
+#include "document/core/ui/sheet.h"
 #include "platform/settings.h"
 #include "shell/splash_window.h"
 #include "support/modal_script.h"
 #include "support/shell_fixture.h"
 #include "views/sheep_document.h"
-#include "document/ui/wx_strings.h"
+#include "document/core/ui/wx_strings.h"
 
 #ifdef CVL_GENERAL_BREED
 

@@ -1,4 +1,4 @@
-#include "document/ui/wx_strings.h"
+#include "document/core/ui/wx_strings.h"
 #include "shell/progress_status_bar.h"
 #include "support/shell_fixture.h"
 

@@ -1,8 +1,8 @@
 #include "views/view_options.h"
 
 #include <wx/listbox.h>
-#include "document/sheep_doc.h"
-#include "document/ui/wx_strings.h"
+#include "document/core/sheep_doc.h"
+#include "document/core/ui/wx_strings.h"
 #include "platform/settings.h"
 #include "records/criteria.h"
 #include "records/sheep.h"

@@ -8,7 +8,7 @@
 #include <ostream>
 #include <string>
 
-#include "document/ui/user_locale.h"
+#include "document/core/ui/user_locale.h"
 #include "platform/oledate.h"
 
 struct DateOrder {

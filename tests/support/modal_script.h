@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "document/ui/sheet.h"
+#include "document/core/ui/sheet.h"
 
 // Runs each modal dialog through the given steps in turn. A plug-in holds its own copy of the sheet
 // layer, which runs its dialogs with ShowModal: the toolkit's modal hook hands them to the same steps.

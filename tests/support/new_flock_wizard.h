@@ -8,9 +8,9 @@
 
 #include <functional>
 
-#include "document/ui/new_database_pages.h"
-#include "document/ui/sheet.h"
-#include "document/ui/wx_strings.h"
+#include "document/core/ui/new_database_pages.h"
+#include "document/core/ui/sheet.h"
+#include "document/core/ui/wx_strings.h"
 #include "support/modal_script.h"
 
 inline std::function<int(wxDialog&)> FinishNewFlockWizard(const char16_t* breedName, int choice) {

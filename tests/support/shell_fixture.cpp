@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "document/sheep_doc.h"
+#include "document/core/sheep_doc.h"
 #include "platform/settings.h"
 #include "records/criteria.h"
 #include "records/sheep.h"

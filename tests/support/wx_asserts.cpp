@@ -5,7 +5,7 @@
 #include <wx/debug.h>
 #include <wx/string.h>
 
-#include "document/ui/assert_log.h"
+#include "document/core/ui/assert_log.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <string>
 
 #include "abi/breed_abi.h"
-#include "document/document_stores.h"
-#include "document/sheep_doc.h"
+#include "document/core/document_stores.h"
+#include "document/core/sheep_doc.h"
 #include "platform/archive.h"
 #include "platform/settings.h"
 #include "records/address.h"

@@ -4,10 +4,10 @@
 #include <wx/menu.h>
 #include <wx/textctrl.h>
 
-#include "document/command_ids.h"
-#include "document/sheep_doc.h"
-#include "document/ui/page_setup_sheet.h"
-#include "document/ui/wx_strings.h"
+#include "document/core/command_ids.h"
+#include "document/core/sheep_doc.h"
+#include "document/settings/ui/page_setup_sheet.h"
+#include "document/core/ui/wx_strings.h"
 #include "records/sheep.h"
 #include "support/modal_script.h"
 #include "support/shell_fixture.h"

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <limits>
 
-#include "document/sheep_doc.h"
+#include "document/core/sheep_doc.h"
 #include "platform/settings.h"
 #include "records/event.h"
 #include "records/lambing.h"

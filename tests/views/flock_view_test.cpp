@@ -12,11 +12,11 @@
 #include <set>
 #include <sstream>
 
-#include "document/command_ids.h"
-#include "document/doc_commands.h"
-#include "document/sheep_dialogs.h"
-#include "document/sheep_doc.h"
-#include "document/ui/wx_strings.h"
+#include "document/core/command_ids.h"
+#include "document/core/doc_commands.h"
+#include "document/core/sheep_dialogs.h"
+#include "document/core/sheep_doc.h"
+#include "document/core/ui/wx_strings.h"
 #include "platform/archive.h"
 #include "platform/settings.h"
 #include "records/criteria.h"

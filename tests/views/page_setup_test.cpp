@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
-#include "document/command_ids.h"
-#include "document/sheep_doc.h"
-#include "document/ui/page_setup_sheet.h"
-#include "document/ui/wx_strings.h"
+#include "document/core/command_ids.h"
+#include "document/core/sheep_doc.h"
+#include "document/settings/ui/page_setup_sheet.h"
+#include "document/core/ui/wx_strings.h"
 #include "platform/archive.h"
 #include "platform/printers.h"
 #include "platform/settings.h"

@@ -17,8 +17,8 @@
 #include <fstream>
 #include <thread>
 
-#include "document/sheep_doc.h"
-#include "document/ui/small_controls.h"
+#include "document/core/sheep_doc.h"
+#include "document/core/ui/small_controls.h"
 #include "platform/picture_file.h"
 #include "records/app_services.h"
 #include "records/sheep.h"

@@ -3,9 +3,9 @@
 #include <wx/choice.h>
 #include <wx/stattext.h>
 
-#include "document/command_ids.h"
-#include "document/sheep_doc.h"
-#include "document/ui/sheep_dialogs_wx.h"
+#include "document/core/command_ids.h"
+#include "document/core/sheep_doc.h"
+#include "document/core/ui/sheep_dialogs_wx.h"
 #include "records/sheep.h"
 #include "support/keystrokes.h"
 #include "support/modal_script.h"

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "document/command_ids.h"
-#include "document/sheep_doc.h"
+#include "document/core/command_ids.h"
+#include "document/core/sheep_doc.h"
 #include "platform/settings.h"
 #include "platform/strings.h"
 #include "records/criteria.h"

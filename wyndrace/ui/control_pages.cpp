@@ -11,7 +11,7 @@
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
-#include "document/ui/edit_list_ctrl.h"
+#include "document/core/ui/edit_list_ctrl.h"
 #include "platform/oledate.h"
 #include "wyndrace/transfer_sheet.h"
 #include "wyndrace/ui/download_dialogs.h"

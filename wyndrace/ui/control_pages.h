@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "document/ui/sheet.h"
+#include "document/core/ui/sheet.h"
 #include "wyndrace/download_model.h"
 
 class CEditListCtrl;

@@ -11,7 +11,7 @@
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
-#include "document/ui/sheet.h"
+#include "document/core/ui/sheet.h"
 #include "wyndrace/transfer_sheet.h"
 
 namespace {

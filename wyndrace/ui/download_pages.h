@@ -5,7 +5,7 @@
 
 #include <wx/imaglist.h>
 
-#include "document/ui/sheet.h"
+#include "document/core/ui/sheet.h"
 #include "wyndrace/download_model.h"
 #include "wyndrace/upload_wizard.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "document/sheep_doc.h"
+#include "document/core/sheep_doc.h"
 #include "platform/automation/slot_call.h"
 #include "support/fake_address_dialogs.h"
 #include "support/scripted_host_fixture.h"

@@ -1,4 +1,4 @@
-#include "document/application_automation.h"
+#include "document/automation/application_automation.h"
 
 #include "abi/dual_slots.h"
 
@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <optional>
 
-#include "document/documents_collection.h"
-#include "document/page_setup.h"
-#include "document/sheep_doc.h"
+#include "document/automation/documents_collection.h"
+#include "document/core/page_setup.h"
+#include "document/core/sheep_doc.h"
 #include "platform/automation/slot_call.h"
 #include "platform/settings.h"
 #include "records/app_services.h"

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "document/sheep_doc.h"
+#include "document/core/sheep_doc.h"
 #include "platform/automation/slot_call.h"
 #include "platform/testing/scripted_host.h"
 #include "records/addresses_collection.h"

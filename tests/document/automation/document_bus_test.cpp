@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "document/sheep_doc.h"
+#include "document/core/sheep_doc.h"
 #include "platform/automation/dbus_server.h"
 #include "platform/automation/errors.h"
 #include "support/private_bus.h"

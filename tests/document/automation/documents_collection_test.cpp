@@ -1,8 +1,8 @@
-#include "document/documents_collection.h"
+#include "document/automation/documents_collection.h"
 
 #include <gtest/gtest.h>
 
-#include "document/sheep_doc.h"
+#include "document/core/sheep_doc.h"
 #include "platform/automation/slot_call.h"
 #include "platform/settings.h"
 #include "records/record_interfaces.h"

@@ -1,8 +1,8 @@
-#include "document/window_automation.h"
+#include "document/automation/window_automation.h"
 
 #include <gtest/gtest.h>
 
-#include "document/page_setup.h"
+#include "document/core/page_setup.h"
 #include "platform/automation/slot_call.h"
 #include "records/record_interfaces.h"
 #include "support/scripted_host_fixture.h"

@@ -1,4 +1,4 @@
-#include "document/windows_collection.h"
+#include "document/automation/windows_collection.h"
 
 #include <gtest/gtest.h>
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "document/sheep_doc.h"
-#include "document/xml_exchange.h"
+#include "document/core/sheep_doc.h"
+#include "document/core/xml_exchange.h"
 #include "platform/settings.h"
 #include "records/criteria.h"
 #include "support/scripted_host_fixture.h"

@@ -1,4 +1,4 @@
-#include "document/web_upload.h"
+#include "document/exchange/web_upload.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -125,7 +125,7 @@ TEST_F(WebUpload, LoginPostsTheFormInTheAnsiCodePageAndKeepsTheSession) {
     doc.SetAttribute(FARM_TELEPHONE, u"01234 & <5>");
     CHttpConnection connection;
     WString key, redirect;
-    ASSERT_TRUE(doc.WebSync(connection, u"J\u00fcrgen \u00c4", u"p&ss=w\u00f6rd+1%", 0, key, redirect));
+    ASSERT_TRUE(WebSync(doc, connection, u"J\u00fcrgen \u00c4", u"p&ss=w\u00f6rd+1%", 0, key, redirect));
     EXPECT_EQ(key, u"S-42");
     EXPECT_EQ(WToUtf8(redirect), service.Url("/sheep"));
     ASSERT_NE(doc.GetLastWebResponse(), nullptr);
@@ -173,7 +173,7 @@ TEST_F(WebUpload, AFailedLoginShowsItsReasonAndGivesNoSession) {
         host.Clear();
         SetServiceUrl(c.url);
         WString key = u"old", redirect = u"old";
-        EXPECT_FALSE(doc.WebSync(connection, W(c.user), u"pw", 0, key, redirect)) << c.url;
+        EXPECT_FALSE(WebSync(doc, connection, W(c.user), u"pw", 0, key, redirect)) << c.url;
         EXPECT_EQ(MessageTexts(), std::vector<WString>{W(c.shown)}) << c.url;
         EXPECT_EQ(key, u"old");
         EXPECT_EQ(redirect, u"old");
@@ -185,7 +185,7 @@ TEST_F(WebUpload, AFailedLoginShowsItsReasonAndGivesNoSession) {
     host.Clear();
     SetServiceUrl("https://127.0.0.1:1/login");
     WString key, redirect;
-    EXPECT_FALSE(doc.WebSync(connection, u"ann", u"pw", 0, key, redirect));
+    EXPECT_FALSE(WebSync(doc, connection, u"ann", u"pw", 0, key, redirect));
     ASSERT_EQ(host.Messages().size(), 1u);
     EXPECT_NE(WToUtf8(host.Messages()[0].text).find("onnect"), std::string::npos);
 }
@@ -196,7 +196,7 @@ TEST_F(WebUpload, TheAnimalsAddressKeepsTheLoginsScheme) {
     SetServiceUrl(service.Url("/plain-login"));
     CHttpConnection connection;
     WString key, redirect;
-    ASSERT_TRUE(doc.WebSync(connection, u"ann", u"pw", 0, key, redirect));
+    ASSERT_TRUE(WebSync(doc, connection, u"ann", u"pw", 0, key, redirect));
     EXPECT_EQ(WToUtf8(redirect), service.Url("/sheep"));  // https://, as the login
     Add(doc, u"A1");
     const Run run = Upload(BuildSheepPostUrl(redirect, key));
@@ -226,7 +226,7 @@ TEST_F(WebUpload, TheWorkerLogsInFirstAndACancelEndsATricklingLogin) {
         const size_t before = service.Requests().size();
         SetServiceUrl(service.Url(c.path));
         std::string url, body;
-        ASSERT_TRUE(doc.BuildWebLogin(u"ann", u"pw", 0, url, body));
+        ASSERT_TRUE(BuildWebLogin(doc, u"ann", u"pw", 0, url, body));
         CSheepUploadJob job(doc);
         CHttpConnection connection;
         std::optional<bool> completed;
@@ -243,7 +243,7 @@ TEST_F(WebUpload, TheWorkerLogsInFirstAndACancelEndsATricklingLogin) {
         callbacks.loggedIn = [&](const CHttpReply& reply) -> std::optional<std::string> {
             ++logins;
             WString key, redirect;
-            if (!doc.TakeWebLogin(url, reply, key, redirect)) return std::nullopt;
+            if (!TakeWebLogin(doc, url, reply, key, redirect)) return std::nullopt;
             return uploadUrl = BuildSheepPostUrl(redirect, key);
         };
         CWebUploadWorker worker(connection, "unused", job.GetCount(), callbacks);
@@ -274,7 +274,7 @@ TEST_F(WebUpload, ARepliesReaderTakesTheResponseAndNothingElse) {
     reply.body = "<Corvalen xmlns=\"" + ns + "\"><Dedov Sex=\"Ram\"><Tattoo>INTRUDER</Tattoo></Dedov>" +
                  "<Attribute ID=\"1030\">planted</Attribute>" +
                  "<SheepResponse><Status>0</Status><Message>fine</Message></SheepResponse></Corvalen>";
-    const CWebReplyOutcome outcome = doc.TakeWebReply("http://x/", reply);
+    const CWebReplyOutcome outcome = TakeWebReply(doc, "http://x/", reply);
     EXPECT_TRUE(outcome.ok);
     EXPECT_EQ(outcome.text, u"fine");
     EXPECT_EQ(doc.GetSheepCount(), 1);
@@ -284,10 +284,10 @@ TEST_F(WebUpload, ARepliesReaderTakesTheResponseAndNothingElse) {
     // A reply that cannot be read keeps the last one; a new one replaces it.
     reply.body =
         "<SheepResponse><Status>7</Status><Message>no</Message><MsgBoxFlags>x</MsgBoxFlags></SheepResponse>";
-    EXPECT_FALSE(doc.TakeWebReply("http://x/", reply).ok);
+    EXPECT_FALSE(TakeWebReply(doc, "http://x/", reply).ok);
     EXPECT_EQ(doc.GetLastWebResponse()->m_strMessage, u"fine");
     reply.body = "<SheepResponse><Status>7</Status><Message>no</Message></SheepResponse>";
-    EXPECT_FALSE(doc.TakeWebReply("http://x/", reply).ok);
+    EXPECT_FALSE(TakeWebReply(doc, "http://x/", reply).ok);
     EXPECT_EQ(doc.GetLastWebResponse()->m_nStatus, 7);
     EXPECT_EQ(MessageTexts(),
               (std::vector<WString>{u"Failed to parse data. Please contact support@velmora.example", u"no"}));

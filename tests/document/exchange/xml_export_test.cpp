@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "document/sheep_doc.h"
-#include "document/xml_exchange.h"
+#include "document/core/sheep_doc.h"
+#include "document/core/xml_exchange.h"
 #include "exchange_fixture.h"
 #include "records/address.h"
 #include "records/app_services.h"

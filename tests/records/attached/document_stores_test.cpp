@@ -1,8 +1,8 @@
-#include "document/document_stores.h"
+#include "document/core/document_stores.h"
 
 #include <gtest/gtest.h>
 
-#include "document/sheep_doc.h"
+#include "document/core/sheep_doc.h"
 #include "records/flock_document.h"
 #include "records/sheep.h"
 #include "support/attached_records.h"

@@ -8,10 +8,10 @@
 
 #include <functional>
 
-#include "document/application_automation.h"
-#include "document/command_ids.h"
-#include "document/sheep_doc.h"
-#include "document/ui/new_event_dlg.h"
+#include "document/automation/application_automation.h"
+#include "document/core/command_ids.h"
+#include "document/core/sheep_doc.h"
+#include "document/breeding/ui/new_event_dlg.h"
 #include "platform/settings.h"
 #include "records/event.h"
 #include "records/sheep.h"

@@ -25,14 +25,14 @@
 #include <map>
 #include <tuple>
 
-#include "document/command_ids.h"
-#include "document/report_rows.h"
-#include "document/sheep_dialogs.h"
-#include "document/sheep_doc.h"
-#include "document/ui/breeding_pages.h"
-#include "document/ui/multi_event_pages.h"
-#include "document/ui/new_event_dlg.h"
-#include "document/ui/sheep_dialogs_wx.h"
+#include "document/core/command_ids.h"
+#include "document/reports/report_rows.h"
+#include "document/core/sheep_dialogs.h"
+#include "document/core/sheep_doc.h"
+#include "document/breeding/ui/breeding_pages.h"
+#include "document/breeding/ui/multi_event_pages.h"
+#include "document/breeding/ui/new_event_dlg.h"
+#include "document/core/ui/sheep_dialogs_wx.h"
 #include "input_test.h"
 #include "shell/frame_bars.h"
 #include "shell/main_menus.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "abi/dual_slots.h"
-#include "document/sheep_doc.h"
+#include "document/core/sheep_doc.h"
 #include "platform/automation/slot_call.h"
 #include "platform/settings.h"
 #include "records/addresses_collection.h"

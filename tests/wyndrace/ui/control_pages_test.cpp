@@ -11,7 +11,7 @@
 #include <wx/msgdlg.h>
 #include <wx/radiobut.h>
 
-#include "document/ui/edit_list_ctrl.h"
+#include "document/core/ui/edit_list_ctrl.h"
 #include "support/fake_download_flock.h"
 #include "support/modal_script.h"
 #include "wizard_steps.h"

@@ -19,8 +19,8 @@
 #include <chrono>
 #include <filesystem>
 
-#include "document/sheep_doc.h"
-#include "document/ui/context_help.h"
+#include "document/core/sheep_doc.h"
+#include "document/core/ui/context_help.h"
 #include "platform/host.h"
 #include "platform/settings.h"
 #include "records/event.h"

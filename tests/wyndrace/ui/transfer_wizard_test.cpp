@@ -14,7 +14,7 @@
 #include <set>
 #include <thread>
 
-#include "document/sheep_doc.h"
+#include "document/core/sheep_doc.h"
 #include "platform/session_lock.h"
 #include "records/sheep.h"
 #include "support/modal_script.h"

@@ -10,8 +10,8 @@
 #include <atomic>
 
 #include "document/exchange/exchange_fixture.h"
-#include "document/file_exchange.h"
-#include "document/xml_exchange.h"
+#include "document/exchange/file_exchange.h"
+#include "document/core/xml_exchange.h"
 #include "support/heap_hooks.h"
 #include "tools/flock_generator.h"
 

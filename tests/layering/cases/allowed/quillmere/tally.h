@@ -1,2 +1,2 @@
 #include "abi/reader_abi.h"
-#include "document/sheep_doc.h"
+#include "document/core/sheep_doc.h"

@@ -1,1 +1,1 @@
-#include "document/sheep_doc.h"
+#include "document/core/sheep_doc.h"

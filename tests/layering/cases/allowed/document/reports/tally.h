@@ -1,0 +1,3 @@
+#include "document/core/xml_exchange.h"
+#include "records/sheep.h"
+#include "chart_model.h"

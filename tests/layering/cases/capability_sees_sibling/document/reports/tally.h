@@ -1,0 +1,1 @@
+#include "document/exchange/file_exchange.h"

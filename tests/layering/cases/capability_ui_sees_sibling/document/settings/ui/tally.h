@@ -1,0 +1,1 @@
+#include "document/breeding/ui/breeding_pages.h"

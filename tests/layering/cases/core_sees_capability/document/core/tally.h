@@ -1,0 +1,1 @@
+#include "document/exchange/web_upload.h"

@@ -1,0 +1,1 @@
+#include "document/core/ui/sheet.h"

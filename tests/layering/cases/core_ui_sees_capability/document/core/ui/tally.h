@@ -1,0 +1,1 @@
+#include "document/settings/options_model.h"

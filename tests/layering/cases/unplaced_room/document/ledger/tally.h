@@ -1,0 +1,1 @@
+#include "document/core/sheep_doc.h"
