@@ -62,31 +62,14 @@ class BreedingWizardsTest : public ShellTest {
 protected:
     void SetUp() override {
         ShellTest::SetUp();
-        CRegistrySettings::SetString(HKEY_CURRENT_USER, u"Settings", u"View", u"Flock");
-        CRegistrySettings::SetString(HKEY_LOCAL_MACHINE, u"Breeds", kBreed, Utf8ToW(CVL_GENERAL_BREED));
+        UseBreed(u"Flock", kBreed, CVL_GENERAL_BREED);
         fixture = folders.Root() / "flock.cvl";
-        CRefPtr<CSheepDoc> doc = CRefPtr<CSheepDoc>::Adopt(new CSheepDoc);
-        doc->SetAttribute(FARM_BREED, kBreed);
-        ASSERT_EQ(doc->LoadBreedPlugIn(kBreed, true), BREED_LOADED);
-        const COleDateTime bought = COleDateTime::GetCurrentTime() - COleDateTimeSpan(365, 0, 0, 0);
-        for (auto [tattoo, sex] : {std::pair{u"RAM1", SEX_RAM}, {u"EWE1", SEX_EWE}, {u"EWE2", SEX_EWE}}) {
-            auto* sheep = new CSheep(tattoo, sex, doc.Get());
-            sheep->AddEvent(new CEvent(bought, EVENT_PURCHASED, u"Market"), false);
-            ASSERT_GE(doc->AddSheep(sheep, false), 0);
-        }
-        ASSERT_TRUE(doc->OnSaveDocument(fixture.string()));
+        WriteFlock(fixture, kBreed, [](CSheepDoc& doc) {
+            for (auto [tattoo, sex] : {std::pair{u"RAM1", SEX_RAM}, {u"EWE1", SEX_EWE}, {u"EWE2", SEX_EWE}})
+                AddBought(doc, tattoo, sex);
+        });
     }
 
-    CSheepDocument* OpenDocument() {
-        auto& docs = App().GetDocManager()->GetDocuments();
-        return docs.empty() ? nullptr : dynamic_cast<CSheepDocument*>(docs.GetFirst()->GetData());
-    }
-    void Command(int id) {
-        wxCommandEvent command(wxEVT_MENU, WxCommandId(id));
-        command.SetEventObject(Frame());
-        Frame()->ProcessWindowEvent(command);
-        Pump();
-    }
 
     // RAM1 with EWE1, put in 147 days ago.
     void RunTupping() {

@@ -42,23 +42,16 @@ protected:
     void SetUp() override {
         ShellTest::SetUp();
         // These tests work in the flock list, so it is the window a flock opens in.
-        CRegistrySettings::SetString(HKEY_CURRENT_USER, u"Settings", u"View", u"Flock");
-        CRegistrySettings::SetString(HKEY_LOCAL_MACHINE, u"Breeds", kBreed, Utf8ToW(CVL_GENERAL_BREED));
+        UseBreed(u"Flock", kBreed, CVL_GENERAL_BREED);
         fixture = folders.Root() / "flock.cvl";
     }
 
     // A flock of `count` animals bought a year ago, written without the program's windows.
     void WriteFixture(int count) {
-        CRefPtr<CSheepDoc> doc = CRefPtr<CSheepDoc>::Adopt(new CSheepDoc);
-        doc->SetAttribute(FARM_BREED, kBreed);
-        ASSERT_EQ(doc->LoadBreedPlugIn(kBreed, true), BREED_LOADED);
-        COleDateTime bought = COleDateTime::GetCurrentTime() - COleDateTimeSpan(365, 0, 0, 0);
-        for (int i = 0; i < count; ++i) {
-            auto* sheep = new CSheep(FormatW("AB%03d", i + 1).c_str(), i % 2 ? SEX_RAM : SEX_EWE, doc.Get());
-            sheep->AddEvent(new CEvent(bought, EVENT_PURCHASED, u"Market"), false);
-            ASSERT_GE(doc->AddSheep(sheep, false), 0);
-        }
-        ASSERT_TRUE(doc->OnSaveDocument(fixture.string()));
+        WriteFlock(fixture, kBreed, [count](CSheepDoc& doc) {
+            for (int i = 0; i < count; ++i)
+                AddBought(doc, FormatW("AB%03d", i + 1).c_str(), i % 2 ? SEX_RAM : SEX_EWE);
+        });
     }
 
     // The animals in the file, read without the program's windows; -1 when it cannot be read.
@@ -70,19 +63,9 @@ protected:
         return count;
     }
 
-    CSheepDocument* OpenDocument() {
-        auto& docs = App().GetDocManager()->GetDocuments();
-        return docs.empty() ? nullptr : dynamic_cast<CSheepDocument*>(docs.GetFirst()->GetData());
-    }
 
     CFlockView* View(CSheepDocument* doc) { return dynamic_cast<CFlockView*>(doc->GetFirstView()); }
 
-    void Command(int id) {
-        wxCommandEvent command(wxEVT_MENU, WxCommandId(id));
-        command.SetEventObject(Frame());
-        Frame()->ProcessWindowEvent(command);
-        Pump();
-    }
 
     std::filesystem::path fixture;
 };

@@ -25,22 +25,8 @@ class ExchangeGuiTest : public ShellTest {
 protected:
     void SetUp() override {
         ShellTest::SetUp();
-        CRegistrySettings::SetString(HKEY_CURRENT_USER, u"Settings", u"View", u"Flock");
-        CRegistrySettings::SetString(HKEY_LOCAL_MACHINE, u"Breeds", kBreed, Utf8ToW(CVL_GENERAL_BREED));
-        const auto share = folders.Root() / "prefix" / "share" / "corvalen";
-        std::filesystem::create_directories(share);
-        std::filesystem::copy_file(CVL_XML_SCHEMA_FILE, share / "corvalen.xsd");
-        std::ofstream(folders.Root() / "prefix" / kCvlComponentList, std::ios::app)
-            << "Schema=share/corvalen/corvalen.xsd\n";
-    }
-
-    // A flock of the breed, filled by fill, written without the program's windows.
-    static void WriteFlock(const std::filesystem::path& path, const std::function<void(CSheepDoc&)>& fill) {
-        CRefPtr<CSheepDoc> doc = CRefPtr<CSheepDoc>::Adopt(new CSheepDoc);
-        doc->SetAttribute(FARM_BREED, kBreed);
-        ASSERT_EQ(doc->LoadBreedPlugIn(kBreed, true), BREED_LOADED);
-        fill(*doc);
-        ASSERT_TRUE(doc->OnSaveDocument(path.string()));
+        UseBreed(u"Flock", kBreed, CVL_GENERAL_BREED);
+        InstallSchema(CVL_XML_SCHEMA_FILE);
     }
 
     // The file dialog of a File command, answered with the path.
@@ -54,17 +40,7 @@ protected:
         };
     }
 
-    void Command(int id) {
-        wxCommandEvent command(wxEVT_MENU, WxCommandId(id));
-        command.SetEventObject(Frame());
-        Frame()->ProcessWindowEvent(command);
-        Pump();
-    }
 
-    CSheepDocument* OpenDocument() {
-        auto& docs = App().GetDocManager()->GetDocuments();
-        return docs.empty() ? nullptr : dynamic_cast<CSheepDocument*>(docs.GetFirst()->GetData());
-    }
 };
 
 // What the exchange file carries of an animal, as text.
@@ -86,7 +62,7 @@ TEST_F(ExchangeGuiTest, AFlockExportedAsXmlIsImportedIntoAnEmptyFlockAndSavedWit
     const auto source = folders.Root() / "source.cvl";
     const auto target = folders.Root() / "target.cvl";
     const auto exported = folders.Root() / "flock.xml";
-    WriteFlock(source, [](CSheepDoc& doc) {
+    WriteFlock(source, kBreed, [](CSheepDoc& doc) {
         auto* named = new CSheep(u"UK0123 00001", SEX_EWE, &doc);
         named->SetName(u"Bella \"B\" & <Co>");
         named->SetComments(u"quiet ]]> ewe\r\nline two \u03a9 \U0001F411");
@@ -101,7 +77,7 @@ TEST_F(ExchangeGuiTest, AFlockExportedAsXmlIsImportedIntoAnEmptyFlockAndSavedWit
             ASSERT_GE(doc.AddSheep(sheep, false), 0);
         }
     });
-    WriteFlock(target, [](CSheepDoc&) {});
+    WriteFlock(target, kBreed, [](CSheepDoc&) {});
 
     ASSERT_TRUE(Start(wxArrayString(1, source.string())));
     {

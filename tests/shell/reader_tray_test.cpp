@@ -82,34 +82,14 @@ protected:
 
     // Written without the program's windows (and closed before the program opens it).
     void WriteFixture() {
-        CRefPtr<CSheepDoc> doc = CRefPtr<CSheepDoc>::Adopt(new CSheepDoc);
-        doc->SetAttribute(FARM_BREED, kBreed);
-        ASSERT_EQ(doc->LoadBreedPlugIn(kBreed, true), BREED_LOADED);
-        // Bought a year ago, so that the flock list shows them.
-        const COleDateTime bought = COleDateTime::GetCurrentTime() - COleDateTimeSpan(365, 0, 0, 0);
-        auto* known = new CSheep(u"AB001", SEX_EWE, doc.Get());
-        known->SetElectronicID(kKnownEid);
-        known->AddEvent(new CEvent(bought, EVENT_PURCHASED, u"Market"), false);
-        ASSERT_GE(doc->AddSheep(known, false), 0);
-        auto* other = new CSheep(u"AB002", SEX_RAM, doc.Get());
-        other->AddEvent(new CEvent(bought, EVENT_PURCHASED, u"Market"), false);
-        ASSERT_GE(doc->AddSheep(other, false), 0);
-        ASSERT_TRUE(doc->OnSaveDocument(fixture.string()));
-        doc->OnCloseDocument();
+        WriteFlock(fixture, kBreed, [](CSheepDoc& doc) {
+            if (CSheep* known = AddBought(doc, u"AB001", SEX_EWE)) known->SetElectronicID(kKnownEid);
+            AddBought(doc, u"AB002", SEX_RAM);
+        });
     }
 
     CEIDReaderManager& Manager() { return App().GetReaderManager(); }
     CReaderTray* Tray() { return Frame() ? Frame()->GetReaderTray() : nullptr; }
-    CSheepDocument* Document() {
-        auto& docs = App().GetDocManager()->GetDocuments();
-        return docs.empty() ? nullptr : dynamic_cast<CSheepDocument*>(docs.GetFirst()->GetData());
-    }
-    void Command(int id) {
-        wxCommandEvent command(wxEVT_MENU, WxCommandId(id));
-        command.SetEventObject(Frame());
-        Frame()->ProcessWindowEvent(command);
-        Pump();
-    }
     // Tags are sent until one is noticed (the scan may not have its port open yet).
     bool Scan(uint64_t eid) {
         const size_t before = notices.size();
@@ -141,7 +121,7 @@ TEST_F(ReaderTrayTest, AutoScanNotifiesEveryTagAndAClickBringsUpTheAnimal) {
     EXPECT_EQ(notices.back().title, u"AB001 scanned");
     EXPECT_EQ(notices.back().text, u"Click here to navigate to the scanned sheep");
     EXPECT_EQ(Tray()->GetLastIdentity(), u"AB001");
-    CSheepDoc& core = Document()->GetCore();
+    CSheepDoc& core = OpenDocument()->GetCore();
     core.SelectSheep(u"AB002", true, true, nullptr);
     notices.back().click();
     Pump();
@@ -181,7 +161,7 @@ TEST_F(ReaderTrayTest, ATagWithNoDocumentIsKeptButNotShown) {
     ASSERT_TRUE(Manager().IsScanning());
     // Closing the last document ends the scan.
     Command(ID_FILE_CLOSE);
-    ASSERT_EQ(Document(), nullptr);
+    ASSERT_EQ(OpenDocument(), nullptr);
     EXPECT_FALSE(Manager().IsScanning());
     Tray()->OnTagScanned(77);
     EXPECT_TRUE(notices.empty());
@@ -286,7 +266,7 @@ TEST_F(ReaderTrayTest, DatabaseOptionsHoldsTheReaderPageAndTheScanRestsWhileItIs
     });
     EXPECT_FALSE(Manager().IsScanning());
     EXPECT_FALSE(Manager().CanScan());
-    Document()->Modify(false);  // OK stored the General page
+    OpenDocument()->Modify(false);  // OK stored the General page
 }
 
 TEST_F(ReaderTrayTest, ClosingTheWindowEndsTheScan) {
@@ -352,7 +332,7 @@ TEST_F(ReaderTrayTest, UploadFromTheFlockListWritesTheAnimalsWithAnEidIntoTheRea
 // Operations | Electronic ID Management offers the upload too. An animal whose tattoo the reader's
 // request cannot carry is named before anything is sent; the others go.
 TEST_F(ReaderTrayTest, UploadFromTheMenuNamesTheAnimalsLeftOutBeforeSending) {
-    CSheepDoc& core = Document()->GetCore();
+    CSheepDoc& core = OpenDocument()->GetCore();
     const WString longTattoo = u"LONG" + WString(36, u'7');
     auto* sheep = new CSheep(longTattoo.c_str(), SEX_EWE, &core);
     sheep->SetElectronicID(826000000000077ull);

@@ -5,9 +5,11 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "document/core/command_ids.h"
 #include "document/core/sheep_doc.h"
 #include "platform/settings.h"
 #include "records/criteria.h"
+#include "records/event.h"
 #include "records/sheep.h"
 #include "support/display.h"
 #include "views/flock_view.h"
@@ -75,6 +77,50 @@ void CTestFolders::SetInstalled(bool installed) {
     } else {
         std::filesystem::remove(list);
     }
+}
+
+void ShellTest::UseBreed(const char16_t* view, const char16_t* breed, const char* plugIn) {
+    CRegistrySettings::SetString(HKEY_CURRENT_USER, u"Settings", u"View", view);
+    CRegistrySettings::SetString(HKEY_LOCAL_MACHINE, u"Breeds", breed, Utf8ToW(plugIn));
+}
+
+void ShellTest::InstallSchema(const char* schemaFile) {
+    const auto prefix = folders.Root() / "prefix";
+    const auto share = prefix / "share" / "corvalen";
+    std::filesystem::create_directories(share);
+    std::filesystem::copy_file(schemaFile, share / "corvalen.xsd", std::filesystem::copy_options::overwrite_existing);
+    std::ofstream(prefix / kCvlComponentList, std::ios::app) << "Schema=share/corvalen/corvalen.xsd\n";
+}
+
+void ShellTest::WriteFlock(const std::filesystem::path& path, const char16_t* breed,
+                           const std::function<void(CSheepDoc&)>& fill) {
+    CRefPtr<CSheepDoc> doc = CRefPtr<CSheepDoc>::Adopt(new CSheepDoc);
+    doc->SetAttribute(FARM_BREED, breed);
+    ASSERT_EQ(doc->LoadBreedPlugIn(breed, true), BREED_LOADED);
+    fill(*doc);
+    if (::testing::Test::HasFatalFailure()) return;
+    ASSERT_TRUE(doc->OnSaveDocument(path.string()));
+    doc->OnCloseDocument();
+}
+
+CSheep* ShellTest::AddBought(CSheepDoc& doc, const char16_t* tattoo, int32_t sex) {
+    const COleDateTime bought = COleDateTime::GetCurrentTime() - COleDateTimeSpan(365, 0, 0, 0);
+    auto* sheep = new CSheep(tattoo, sex, &doc);
+    sheep->AddEvent(new CEvent(bought, EVENT_PURCHASED, u"Market"), false);
+    EXPECT_GE(doc.AddSheep(sheep, false), 0) << WToUtf8(tattoo);
+    return doc.FindSheep(tattoo);
+}
+
+CSheepDocument* ShellTest::OpenDocument() {
+    auto& docs = App().GetDocManager()->GetDocuments();
+    return docs.empty() ? nullptr : dynamic_cast<CSheepDocument*>(docs.GetFirst()->GetData());
+}
+
+void ShellTest::Command(int id) {
+    wxCommandEvent command(wxEVT_MENU, WxCommandId(id));
+    command.SetEventObject(Frame());
+    Frame()->ProcessWindowEvent(command);
+    Pump();
 }
 
 void ShellTest::SetUp() {

@@ -7,6 +7,7 @@
 #include <wx/print.h>
 
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <string>
 
@@ -27,6 +28,8 @@ private:
     std::filesystem::path m_root;
 };
 
+class CSheep;
+class CSheepDoc;
 class CSheepDocument;
 
 class ShellTest : public ::testing::Test {
@@ -46,6 +49,20 @@ protected:
     // when it cannot be made.
     CSheepDocument* OpenEwes(std::initializer_list<const char16_t*> tattoos);
 
+    // The window a flock opens in ("Flock" or "Sheep"), and a breed registered at its plug-in.
+    static void UseBreed(const char16_t* view, const char16_t* breed, const char* plugIn);
+    // The program's schema installed at the test prefix, as File Import finds it.
+    void InstallSchema(const char* schemaFile);
+    // A flock of the breed, filled by fill, written and closed without the program's windows.
+    static void WriteFlock(const std::filesystem::path& path, const char16_t* breed,
+                           const std::function<void(CSheepDoc&)>& fill);
+    // An animal bought at market a year ago, so that the flock list shows it; null when not added.
+    static CSheep* AddBought(CSheepDoc& doc, const char16_t* tattoo, int32_t sex);
+    // The first open document, or null.
+    CSheepDocument* OpenDocument();
+    // The menu item chosen: its command reaches the main window as the menu bar sends it.
+    void Command(int id);
+
     CSheepApp& App() { return wxGetApp(); }
     CMainFrame* Frame() { return App().GetMainFrame(); }
 
@@ -55,7 +72,6 @@ protected:
 };
 
 class CFlockView;
-class CSheepDoc;
 
 // The program started with a new untitled flock open in the flock list.
 class FlockListTest : public ShellTest {

@@ -26,10 +26,7 @@ class ReportViewTest : public ShellTest {
 protected:
     void SetUp() override {
         ShellTest::SetUp();
-        const auto share = folders.Root() / "prefix/share/corvalen";
-        std::filesystem::create_directories(share);
-        std::filesystem::copy_file(CVL_XML_SCHEMA_FILE, share / "corvalen.xsd");
-        std::ofstream(share / "components") << "Dedov=bin/Dedov\nSchema=share/corvalen/corvalen.xsd\n";
+        InstallSchema(CVL_XML_SCHEMA_FILE);
         SetXsl(CVL_REPORT_XSL);
         CRegistrySettings::SetString(HKEY_LOCAL_MACHINE, u"Settings", u"Report CSS", W(CVL_REPORT_CSS));
         ASSERT_TRUE(Start());

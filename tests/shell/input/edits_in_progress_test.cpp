@@ -57,24 +57,16 @@ class EditsInProgressTest : public InputTest {
 protected:
     void SetUp() override {
         ShellTest::SetUp();
-        CRegistrySettings::SetString(HKEY_CURRENT_USER, u"Settings", u"View", u"Sheep");
-        CRegistrySettings::SetString(HKEY_LOCAL_MACHINE, u"Breeds", kBreed, Utf8ToW(CVL_GENERAL_BREED));
+        UseBreed(u"Sheep", kBreed, CVL_GENERAL_BREED);
         fixture = folders.Root() / "flock.cvl";
         WriteFixture();
     }
 
     // Two ewes with nothing recorded.
     void WriteFixture() {
-        CRefPtr<CSheepDoc> doc = CRefPtr<CSheepDoc>::Adopt(new CSheepDoc);
-        doc->SetAttribute(FARM_BREED, kBreed);
-        ASSERT_EQ(doc->LoadBreedPlugIn(kBreed, true), BREED_LOADED);
-        const COleDateTime bought = COleDateTime::GetCurrentTime() - COleDateTimeSpan(365, 0, 0, 0);
-        for (const char16_t* tattoo : {u"AB001", u"AB002"}) {
-            auto* sheep = new CSheep(tattoo, SEX_EWE, doc.Get());
-            sheep->AddEvent(new CEvent(bought, EVENT_PURCHASED, u"Market"), false);
-            ASSERT_GE(doc->AddSheep(sheep, false), 0);
-        }
-        ASSERT_TRUE(doc->OnSaveDocument(fixture.string()));
+        WriteFlock(fixture, kBreed, [](CSheepDoc& doc) {
+            for (const char16_t* tattoo : {u"AB001", u"AB002"}) AddBought(doc, tattoo, SEX_EWE);
+        });
     }
 
     // The program on the fixture, its record view showing the first animal's General page.

@@ -101,15 +101,10 @@ class FarmersYearTest : public InputTest {
 protected:
     void SetUp() override {
         InputTest::SetUp();
-        CRegistrySettings::SetString(HKEY_CURRENT_USER, u"Settings", u"View", u"Flock");
+        UseBreed(u"Flock", kBreed, CVL_GENERAL_BREED);
         CRegistrySettings::SetString(HKEY_CURRENT_USER, u"Settings", u"Unit", u"kg");
-        CRegistrySettings::SetString(HKEY_LOCAL_MACHINE, u"Breeds", kBreed, Utf8ToW(CVL_GENERAL_BREED));
         file = folders.Root() / "year.cvl";
-        // The installed schema, which File Import checks an XML file against.
-        const auto share = folders.Root() / "prefix/share/corvalen";
-        std::filesystem::create_directories(share);
-        std::filesystem::copy_file(CVL_XML_SCHEMA_FILE, share / "corvalen.xsd");
-        std::ofstream(share / "components") << "Dedov=bin/Dedov\nSchema=share/corvalen/corvalen.xsd\n";
+        InstallSchema(CVL_XML_SCHEMA_FILE);
     }
     void TearDown() override {
         if (m_running) ForgetChanges();

@@ -48,13 +48,6 @@ public:
     }
 
 protected:
-    // The menu item chosen: its command reaches the main window as the menu bar sends it.
-    void Command(int id) {
-        wxCommandEvent command(wxEVT_MENU, WxCommandId(id));
-        command.SetEventObject(Frame());
-        Frame()->ProcessWindowEvent(command);
-        Pump();
-    }
 
     // The display's answer to input comes some events later.
     static void WaitFor(const std::function<bool()>& done) {
