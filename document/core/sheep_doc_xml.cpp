@@ -60,7 +60,13 @@ bool CSheepDoc::ImportXML(const std::string& path) {
         CvlMessageBoxText(reason, MB_OK | MB_ICONERROR);
         return false;
     }
-    const CXmlCheckResult check = CheckXmlFile(path, &schema);
+    // The breed's style sheet is asked for first, so that it checks the file while the schema does;
+    // a failure to give it counts only for a file the schema passes.
+    std::string xsl;
+    const bool hasValidator = GetBreedProc("CVLGetXMLValidator") != nullptr;
+    const bool gotValidator = hasValidator && m_plugIn.GetXMLValidator(xsl);
+    const CXmlImportChecks checks = CheckXmlImport(path, &schema, gotValidator ? &xsl : nullptr);
+    const CXmlCheckResult& check = checks.check;
     switch (check.kind) {
         case CXmlCheckResult::Ok:
             break;
@@ -75,27 +81,22 @@ bool CSheepDoc::ImportXML(const std::string& path) {
             ShowParseError(path, check);
             return false;
     }
-    if (GetBreedProc("CVLGetXMLValidator")) {
-        std::string xsl;
-        if (!m_plugIn.GetXMLValidator(xsl)) {
-            CvlMessageBox(IDS_NO_BREED_XSL, MB_OK | MB_ICONERROR);
-            return false;
+    if (hasValidator && !gotValidator) {
+        CvlMessageBox(IDS_NO_BREED_XSL, MB_OK | MB_ICONERROR);
+        return false;
+    }
+    if (!checks.validated) {
+        if (checks.outOfMemory) {
+            CvlMessageBoxText(FormatW("There is not enough memory to check %s.", path.c_str()) + kTakenBack,
+                              MB_OK | MB_ICONERROR);
+        } else if (checks.badStyle) {
+            CXmlParseErrorInfo info;
+            info.reason = checks.reason;
+            CvlMessageBoxText(FormatParseError(nullptr, info), MB_OK | MB_ICONERROR);
+        } else {
+            CvlMessageBoxText(checks.reason, MB_OK | MB_ICONERROR);
         }
-        bool badStyle = false, outOfMemory = false;
-        if (!RunXmlValidator(xsl, path, &reason, &badStyle, &outOfMemory)) {
-            if (outOfMemory) {
-                CvlMessageBoxText(
-                    FormatW("There is not enough memory to check %s.", path.c_str()) + kTakenBack,
-                    MB_OK | MB_ICONERROR);
-            } else if (badStyle) {
-                CXmlParseErrorInfo info;
-                info.reason = reason;
-                CvlMessageBoxText(FormatParseError(nullptr, info), MB_OK | MB_ICONERROR);
-            } else {
-                CvlMessageBoxText(reason, MB_OK | MB_ICONERROR);
-            }
-            return false;
-        }
+        return false;
     }
     CImportUndo undo(*this);
     CDroppedEIDReport dropped(*this);

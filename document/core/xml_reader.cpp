@@ -9,10 +9,16 @@
 #include <libxslt/xsltutils.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <functional>
 #include <memory>
+#include <system_error>
+#include <thread>
 #include <type_traits>
+#include <utility>
 
 #include "document/core/xml_exchange.h"
 #include "platform/host.h"
@@ -115,16 +121,25 @@ struct CParserError {
     int column = 0;
 };
 
-// Feeds the input to a push parser in blocks; false when the file cannot be opened.
+// Feeds the input to a push parser in blocks; false when the file cannot be opened or the parser
+// cannot be made, which only want of memory does (noMemory then tells which).
 bool Pump(xmlSAXHandler* sax, void* user, std::string_view text, const std::string* path, void** slot,
-          bool* wellFormed = nullptr, CParserError* why = nullptr) {
+          bool* wellFormed, CParserError* why, bool* noMemory) {
+    *noMemory = false;
     std::unique_ptr<FILE, int (*)(FILE*)> file(nullptr, &fclose);
     if (path) {
+        errno = 0;
         file.reset(std::fopen(path->c_str(), "rb"));
-        if (!file) return false;
+        if (!file) {
+            *noMemory = errno == ENOMEM;
+            return false;
+        }
     }
     xmlParserCtxtPtr ctxt = xmlCreatePushParserCtxt(sax, user, nullptr, 0, path ? path->c_str() : nullptr);
-    if (!ctxt) return false;
+    if (!ctxt) {
+        *noMemory = true;
+        return false;
+    }
     xmlCtxtUseOptions(ctxt, kParseOptions);
     *slot = ctxt;
     auto stopped = [&] { return ctxt->disableSAX || ctxt->instate == XML_PARSER_EOF; };
@@ -382,7 +397,9 @@ bool CXmlReader::Run(std::string_view text, const std::string* path) {
         // The plug-in's names and texts and the weight unit are asked once for the whole reading.
         CEventTextScope eventTexts;
         CParserError why;
-        if (!Pump(&sax, this, text, path, &m_pContext, &wellFormed, &why)) {
+        bool noMemory = false;
+        if (!Pump(&sax, this, text, path, &m_pContext, &wellFormed, &why, &noMemory)) {
+            if (noMemory) m_bOutOfMemory = true;
             Fail(FormatW("(%#.8lx) %s", static_cast<unsigned long>(kEFail),
                          path ? ("Cannot open " + *path).c_str() : "Cannot read the text"),
                  0);
@@ -454,7 +471,7 @@ namespace {
 
 // Collects libxml2's errors for the length of a scope as they are raised (no context of a parse
 // handles them), telling a failed allocation apart: under want of memory its message may not be
-// made at all. UI thread only: the handler is global.
+// made at all. libxml2 keeps the handler per thread.
 class CRaisedErrors {
 public:
     CRaisedErrors() { xmlSetStructuredErrorFunc(this, &OnError); }
@@ -701,16 +718,28 @@ CXmlCheckResult Check(std::string_view text, const std::string* path, const CXml
     xmlSchemaValidCtxtPtr valid = nullptr;
     xmlSchemaSAXPlugPtr plug = nullptr;
     if (schema && schema->Get()) {
+        // A file is never passed unchecked: a schema that cannot be put to work is want of memory.
         valid = xmlSchemaNewValidCtxt(static_cast<xmlSchemaPtr>(schema->Get()));
-        xmlSchemaSetValidStructuredErrors(valid, &CheckerGuarded<&CheckerSchemaError, void*, xmlErrorPtr>,
-                                          &checker);
-        plug = xmlSchemaSAXPlug(valid, &handler, &user);
+        if (valid) {
+            xmlSchemaSetValidStructuredErrors(valid, &CheckerGuarded<&CheckerSchemaError, void*, xmlErrorPtr>,
+                                              &checker);
+            plug = xmlSchemaSAXPlug(valid, &handler, &user);
+        }
+        if (!plug) {
+            if (valid) xmlSchemaFreeValidCtxt(valid);
+            t_checker = nullptr;
+            CXmlCheckResult result;
+            result.kind = CXmlCheckResult::OutOfMemory;
+            return result;
+        }
     }
     bool opened = false;
     bool wellFormed = true;
     CQuietErrors quiet;
     CParserError why;
-    opened = Pump(handler, user, text, path, &checker.ctxt, &wellFormed, &why);
+    bool noMemory = false;
+    opened = Pump(handler, user, text, path, &checker.ctxt, &wellFormed, &why, &noMemory);
+    if (noMemory) checker.outOfMemory = true;
     if (opened && !wellFormed && checker.result.kind == CXmlCheckResult::Ok) {
         if (!why.message.empty())
             CheckerRecord(checker, CXmlCheckResult::Malformed, why.message, why.code, why.line, why.column);
@@ -802,10 +831,12 @@ constexpr size_t kValidatorBatchRecords = 5;
 constexpr long kValidatorBatchBytes = 64 * 1024;
 
 // Applies the style sheet to a document that holds a copy of the root and a batch of its records.
+// The batches take their names from the reader's dictionary: a copied element or attribute then
+// costs no copy of its name.
 class CValidatorBatches {
 public:
-    CValidatorBatches(xsltStylesheetPtr style, std::string* messages)
-        : m_style(style), m_pMessages(messages) {}
+    CValidatorBatches(xsltStylesheetPtr style, xmlDictPtr names, std::string* messages)
+        : m_style(style), m_names(names), m_pMessages(messages) {}
     ~CValidatorBatches() {
         if (m_doc) xmlFreeDoc(m_doc);
     }
@@ -831,21 +862,24 @@ private:
     void Start(xmlNodePtr root) {
         m_doc = xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
         if (!m_doc) throw std::bad_alloc();
+        if (m_names) {
+            m_doc->dict = m_names;
+            xmlDictReference(m_names);
+        }
         // The root's name, attributes and namespaces, without its records.
         xmlDocSetRootElement(m_doc, xmlDocCopyNode(root, m_doc, 2));
         if (!xmlDocGetRootElement(m_doc)) throw std::bad_alloc();
     }
 
     xsltStylesheetPtr m_style;
+    xmlDictPtr m_names;
     std::string* m_pMessages;
     xmlDocPtr m_doc = nullptr;
     size_t m_nRecords = 0;
 };
 
-}  // namespace
-
-bool RunXmlValidator(const std::string& xsl, const std::string& path, WString* reason, bool* badStyle,
-                     bool* outOfMemory) {
+bool RunValidatorPass(const std::string& xsl, const std::string& path, WString* reason, bool* badStyle,
+                      bool* outOfMemory) {
     *badStyle = false;
     if (outOfMemory) *outOfMemory = false;
     CQuietErrors quiet;
@@ -855,6 +889,11 @@ bool RunXmlValidator(const std::string& xsl, const std::string& path, WString* r
     xsltStylesheetPtr style = styleDoc ? xsltParseStylesheetDoc(styleDoc) : nullptr;
     if (!style) {
         if (styleDoc) xmlFreeDoc(styleDoc);
+        // A style sheet that could not be compiled for want of memory is not a bad one.
+        if (outOfMemory && raised.outOfMemory) {
+            *outOfMemory = true;
+            return false;
+        }
         *badStyle = true;
         *reason = TrimmedMessage(quiet.text.c_str());
         return false;
@@ -875,7 +914,7 @@ bool RunXmlValidator(const std::string& xsl, const std::string& path, WString* r
     }
     ok = ok && root != nullptr;
     if (ok) {
-        CValidatorBatches batches(style, &messages);
+        CValidatorBatches batches(style, root->doc ? root->doc->dict : nullptr, &messages);
         const bool empty = xmlTextReaderIsEmptyElement(reader.get()) == 1;
         long batchStart = 0;
         step = empty ? 0 : xmlTextReaderRead(reader.get());
@@ -892,8 +931,9 @@ bool RunXmlValidator(const std::string& xsl, const std::string& path, WString* r
                 // Past the record: the reader frees its tree as it goes on.
                 step = xmlTextReaderNext(reader.get());
                 if (batches.Size() == kValidatorBatchRecords ||
-                    xmlTextReaderByteConsumed(reader.get()) - batchStart >= kValidatorBatchBytes)
+                    xmlTextReaderByteConsumed(reader.get()) - batchStart >= kValidatorBatchBytes) {
                     ok = batches.Apply(root);
+                }
                 continue;
             }
             step = xmlTextReaderRead(reader.get());
@@ -912,4 +952,67 @@ bool RunXmlValidator(const std::string& xsl, const std::string& path, WString* r
         *outOfMemory = !reader || raised.outOfMemory || messages.find("malloc failed") != std::string::npos ||
                        messages.find("out of memory") != std::string::npos;
     return ok;
+}
+
+// Runs a pass on a thread of its own when there is one to be had, and hands back what it threw. A pass
+// makes and frees a small tree or record per element, millions of blocks in a large file: on a
+// thread of its own they come from an allocator arena of its own, not from the program's heap, which
+// a flock in memory leaves in many pieces that slow every allocation several times over. libxml2
+// keeps the error handlers a pass sets per thread, so its messages stay its own.
+class CApartPass {
+public:
+    explicit CApartPass(std::function<void()> pass) : m_pass(std::move(pass)) {
+        try {
+            m_thread = std::thread([this] { Run(); });
+        } catch (const std::system_error&) {
+            Run();
+        }
+    }
+    ~CApartPass() {
+        if (m_thread.joinable()) m_thread.join();
+    }
+    CApartPass(const CApartPass&) = delete;
+    CApartPass& operator=(const CApartPass&) = delete;
+    // Waits for the pass; what it threw is thrown here.
+    void Finish() {
+        if (m_thread.joinable()) m_thread.join();
+        if (m_failure) std::rethrow_exception(std::exchange(m_failure, nullptr));
+    }
+
+private:
+    void Run() {
+        try {
+            m_pass();
+        } catch (...) {
+            m_failure = std::current_exception();
+        }
+    }
+    std::function<void()> m_pass;
+    std::exception_ptr m_failure;
+    std::thread m_thread;
+};
+
+}  // namespace
+
+bool RunXmlValidator(const std::string& xsl, const std::string& path, WString* reason, bool* badStyle,
+                     bool* outOfMemory) {
+    bool ok = false;
+    CApartPass pass([&] { ok = RunValidatorPass(xsl, path, reason, badStyle, outOfMemory); });
+    pass.Finish();
+    return ok;
+}
+
+CXmlImportChecks CheckXmlImport(const std::string& path, const CXmlSchema* schema, const std::string* xsl) {
+    // One pass after the other, never both at once: libxml2 does not survive every allocation that
+    // fails, and only one pass at a time keeps where memory runs short the same from run to run.
+    CXmlImportChecks checks;
+    CApartPass check([&] { checks.check = CheckXmlFile(path, schema); });
+    check.Finish();
+    if (checks.check.kind == CXmlCheckResult::Ok && xsl) {
+        CApartPass validator([&] {
+            checks.validated = RunValidatorPass(*xsl, path, &checks.reason, &checks.badStyle, &checks.outOfMemory);
+        });
+        validator.Finish();
+    }
+    return checks;
 }

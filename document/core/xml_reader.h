@@ -18,7 +18,8 @@
 class CXmlReader;
 
 // Keeps libxml2's and libxslt's global error output away from the terminal for the length of a
-// scope, collecting the messages instead. UI thread only: the handlers are global.
+// scope, collecting the messages instead. libxml2 keeps its handler per thread; libxslt's is the
+// process's, so one thread at a time holds one: the UI thread waits while a pass runs on its own.
 class CQuietErrors {
 public:
     CQuietErrors();
@@ -164,3 +165,16 @@ void* ApplyXslSafely(void* style, void* doc, bool readFiles, std::string* messag
 // badStyle is set when the style sheet itself cannot be read, outOfMemory when memory ran out.
 bool RunXmlValidator(const std::string& xsl, const std::string& path, WString* reason, bool* badStyle,
                      bool* outOfMemory = nullptr);
+
+// What File Import finds of a file before it reads it: the checking pass and, when the breed has
+// one, its validator (the fields as RunXmlValidator gives them).
+struct CXmlImportChecks {
+    CXmlCheckResult check;
+    bool validated = true;
+    WString reason;
+    bool badStyle = false;
+    bool outOfMemory = false;
+};
+// The check, then (when xsl is given and the check passed) the validator, each on a thread of its
+// own as RunXmlValidator runs it. What a pass threw is thrown here.
+CXmlImportChecks CheckXmlImport(const std::string& path, const CXmlSchema* schema, const std::string* xsl);
