@@ -90,6 +90,8 @@ struct CLifePoint {
     const CEvent* event;  // null for the 365th day
 };
 
+constexpr size_t kInPlaceSortPoints = 64;
+
 struct CBookBuilder {
     double start;
     double end;
@@ -130,20 +132,31 @@ struct CBookBuilder {
         points.clear();
         for (int i = 0; i < sheep.GetEventCount(); ++i) {
             const CEvent* event = sheep.GetEventAt(i);
+            // Only a movement's date is looked at: the events are in date order, so the first
+            // movement past the year ends the walk.
+            const int32_t kind = MovementKindOf(event->GetCode());
+            if (kind == MOVE_NONE) continue;
             const double when = Chrono(event->GetDate());
             if (when >= end) break;
-            const int32_t kind = MovementKindOf(event->GetCode());
-            if (kind != MOVE_NONE) points.push_back({when, kind, event});
+            points.push_back({when, kind, event});
         }
         if (points.empty()) return;
         if (female && hasBirth) points.push_back({birth + kYoungDays, MOVE_TRANSFERRED, nullptr});
         // At the same moment the 365th day comes first: an animal that is no longer young moves
         // out of or into the ewes' count.
-        std::stable_sort(points.begin(), points.end(), [](const CLifePoint& a, const CLifePoint& b) {
+        auto before = [](const CLifePoint& a, const CLifePoint& b) {
             if (a.when != b.when) return a.when < b.when;
             if ((a.event == nullptr) != (b.event == nullptr)) return a.event == nullptr;
             return a.kind < b.kind;
-        });
+        };
+        // An animal's few points mostly come in order already: sorted in place, without the buffer
+        // a stable sort asks of the heap for each of the flock's animals.
+        if (points.size() <= kInPlaceSortPoints) {
+            for (size_t i = 1; i < points.size(); ++i)
+                for (size_t j = i; j > 0 && before(points[j], points[j - 1]); --j) std::swap(points[j], points[j - 1]);
+        } else {
+            std::stable_sort(points.begin(), points.end(), before);
+        }
 
         // The class a row shows names the count it changes.
         auto classOf = [&](CStage at, bool leaving, double when) -> int32_t {
