@@ -1,6 +1,8 @@
 // The benchmarks' flock: generated once per process.
 #pragma once
 
+#include <malloc.h>
+
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -27,6 +29,9 @@ inline std::unique_ptr<CSheepDoc> MakeOpenFlock() {
     const auto start = std::chrono::steady_clock::now();
     auto flock = std::make_unique<CSheepDoc>();
     LoadGeneratedFlock(GenerateFlock(FlockOptions()), *flock);
+    // The generator's own garbage is merged back now: otherwise the first timed section to ask for a
+    // large block pays for consolidating millions of the generator's freed blocks.
+    malloc_trim(0);
     std::fprintf(stderr, "generated %d animals in %.1f s\n", flock->GetSheepCount(),
                  std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     return flock;
