@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <memory>
 
-#include "tools/flock_generator.h"
 #include "document/core/sheep_doc.h"
+#include "tools/flock_generator.h"
 
 namespace bench {
 

@@ -25,9 +25,9 @@
 #include <stdexcept>
 
 #include "bench/bench_flock.h"
-#include "document/exchange/file_exchange.h"
 #include "document/core/xml_exchange.h"
 #include "document/core/xml_reader.h"
+#include "document/exchange/file_exchange.h"
 #include "platform/host.h"
 #include "platform/settings.h"
 #include "records/criteria.h"

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "document/exchange/file_exchange.h"
 #include "document/core/sheep_doc.h"
+#include "document/exchange/file_exchange.h"
 #include "platform/host.h"
 
 namespace {

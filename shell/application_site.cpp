@@ -3,9 +3,9 @@
 #include <wx/filename.h>
 #include <wx/html/helpctrl.h>
 
+#include "document/automation/windows_collection.h"
 #include "document/core/ui/context_help.h"
 #include "document/core/ui/wx_strings.h"
-#include "document/automation/windows_collection.h"
 #include "shell/main_frame.h"
 #include "shell/sheep_app.h"
 #include "views/record_view.h"

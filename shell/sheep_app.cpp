@@ -11,13 +11,13 @@
 #include <cstdio>
 
 #include "document/core/command_ids.h"
-#include "document/settings/toolbar_layout.h"
-#include "document/settings/ui/image_path_page.h"
 #include "document/core/ui/new_database_pages.h"
-#include "document/settings/ui/options_pages.h"
-#include "document/settings/ui/reader_options_page.h"
 #include "document/core/ui/user_locale.h"
 #include "document/core/ui/wx_strings.h"
+#include "document/settings/toolbar_layout.h"
+#include "document/settings/ui/image_path_page.h"
+#include "document/settings/ui/options_pages.h"
+#include "document/settings/ui/reader_options_page.h"
 #include "platform/install.h"
 #include "platform/settings.h"
 #include "records/app_services.h"

@@ -11,9 +11,9 @@
 
 #include "document/core/ui/context_help.h"
 #include "document/core/ui/sheet.h"
+#include "document/core/ui/wx_strings.h"
 #include "platform/settings.h"
 #include "platform/strings.h"
-#include "document/core/ui/wx_strings.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "document/core/breed_plugin.h"
-#include "tools/flock_generator.h"
 #include "document/core/sheep_doc.h"
 #include "records/breeds.h"
+#include "tools/flock_generator.h"
 
 namespace {
 

@@ -11,18 +11,18 @@
 #include <cmath>
 
 #include "document/core/command_ids.h"
-#include "document/settings/print_setup.h"
 #include "document/core/sheep_doc.h"
-#include "document/settings/ui/page_setup_sheet.h"
 #include "document/core/ui/sheet.h"
 #include "document/core/ui/wx_strings.h"
+#include "document/settings/print_setup.h"
+#include "document/settings/ui/page_setup_sheet.h"
 #include "platform/host.h"
 #include "platform/message_help.h"
 #include "records/sheep.h"
 #include "views/frame_site.h"
 #include "views/page_print.h"
-#include "views/sheep_document.h"
 #include "views/record_paste.h"
+#include "views/sheep_document.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CAntecedantsView, wxView);
 

@@ -7,9 +7,9 @@
 #include <wx/print.h>
 #include <wx/scrolwin.h>
 
-#include "document/reports/antecedants.h"
 #include "document/core/doc_views.h"
 #include "document/core/page_setup.h"
+#include "document/reports/antecedants.h"
 #include "views/bar_messages.h"
 #include "views/pedigree_drawing.h"
 

@@ -12,16 +12,16 @@
 #include <unordered_map>
 
 #include "document/core/command_ids.h"
+#include "document/core/ui/wx_strings.h"
 #include "document/exchange/file_exchange.h"
 #include "document/settings/ui/page_setup_sheet.h"
-#include "document/core/ui/wx_strings.h"
 #include "platform/host.h"
 #include "records/sheep.h"
 #include "views/frame_site.h"
 #include "views/list_print.h"
+#include "views/record_paste.h"
 #include "views/report_fonts.h"
 #include "views/sheep_document.h"
-#include "views/record_paste.h"
 
 namespace {
 constexpr unsigned IDS_DELETING_RECORDS = 1026;

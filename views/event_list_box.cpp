@@ -10,8 +10,8 @@
 #include <algorithm>
 
 #include "document/breeding/event_entry.h"
-#include "document/core/sheep_doc.h"
 #include "document/breeding/ui/new_event_dlg.h"
+#include "document/core/sheep_doc.h"
 #include "document/core/ui/wx_strings.h"
 #include "platform/host.h"
 #include "platform/message_help.h"

@@ -7,10 +7,10 @@
 #include <sstream>
 
 #include "document/core/doc_views.h"
-#include "document/exchange/file_exchange.h"
 #include "document/core/sheep_doc.h"
 #include "document/core/ui/sheet.h"
 #include "document/core/ui/wx_strings.h"
+#include "document/exchange/file_exchange.h"
 #include "platform/host.h"
 #include "platform/safe_save.h"
 #include "platform/settings.h"

@@ -8,10 +8,10 @@
 
 #include <algorithm>
 
+#include "document/breeding/ui/signet_averages_dlg.h"
 #include "document/core/command_ids.h"
 #include "document/core/doc_commands.h"
 #include "document/core/reader_manager.h"
-#include "document/breeding/ui/signet_averages_dlg.h"
 #include "document/core/ui/wx_strings.h"
 #include "platform/archive.h"
 #include "platform/host.h"

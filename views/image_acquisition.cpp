@@ -23,11 +23,11 @@
 #include <mutex>
 
 #include "document/core/ui/sheet.h"
+#include "document/core/ui/wx_strings.h"
 #include "platform/strings.h"
 #include "records/sheep.h"
 #include "views/picture_ctrl.h"
 #include "views/record_view.h"
-#include "document/core/ui/wx_strings.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <algorithm>
 
 #include "document/core/sheep_doc.h"
-#include "document/settings/ui/page_setup_sheet.h"
 #include "document/core/ui/wx_strings.h"
+#include "document/settings/ui/page_setup_sheet.h"
 #include "platform/host.h"
 #include "views/base_list_view.h"
 #include "views/report_fonts.h"

@@ -5,7 +5,7 @@
 #include <wx/dc.h>
 
 #include "document/core/page_setup.h"
-#include "document/reports/page_text.h"
+#include "document/settings/page_text.h"
 
 // Draws the header and footer (12-point Times New Roman; the left part at the left margin, the centre
 // part centred, the right part ending at the right margin) and gives the body's rectangle. Distances

@@ -3,9 +3,9 @@
 #include <wx/choice.h>
 #include <wx/sizer.h>
 
-#include "document/reports/chart_model.h"
 #include "document/breeding/event_entry.h"
 #include "document/core/ui/context_help.h"
+#include "document/reports/chart_model.h"
 #include "platform/host.h"
 #include "platform/message_help.h"
 #include "records/sheep.h"

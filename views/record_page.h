@@ -8,8 +8,8 @@
 #include <functional>
 #include <vector>
 
-#include "platform/object.h"
 #include "document/core/record_navigation.h"
+#include "platform/object.h"
 
 class CSheep;
 class CSheepDoc;

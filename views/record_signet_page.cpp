@@ -6,9 +6,9 @@
 
 #include <algorithm>
 
+#include "document/breeding/ui/signet_averages_dlg.h"
 #include "document/core/sheep_doc.h"
 #include "document/core/ui/context_help.h"
-#include "document/breeding/ui/signet_averages_dlg.h"
 #include "document/core/ui/wx_strings.h"
 #include "platform/settings.h"
 #include "records/sheep.h"

@@ -1,6 +1,6 @@
 #include "document/reports/sheep_report.h"
-#include "views/sheep_html_view.h"
 #include "views/record_view.h"
+#include "views/sheep_html_view.h"
 
 #include <wx/app.h>
 #include <wx/notebook.h>
@@ -9,11 +9,13 @@
 
 #include <algorithm>
 
+#include "document/automation/window_automation.h"
+#include "document/automation/windows_collection.h"
+#include "document/breeding/ui/signet_averages_dlg.h"
 #include "document/core/command_ids.h"
 #include "document/core/doc_commands.h"
 #include "document/core/sheep_doc.h"
 #include "document/core/ui/sheet.h"
-#include "document/breeding/ui/signet_averages_dlg.h"
 #include "document/core/ui/wx_strings.h"
 #include "platform/host.h"
 #include "platform/message_help.h"
@@ -24,8 +26,6 @@
 #include "views/record_page.h"
 #include "views/record_paste.h"
 #include "views/sheep_document.h"
-#include "document/automation/window_automation.h"
-#include "document/automation/windows_collection.h"
 
 namespace {
 constexpr unsigned IDS_DELETE_ONE = 1020;

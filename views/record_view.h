@@ -8,10 +8,10 @@
 #include <memory>
 #include <vector>
 
-#include "document/core/doc_views.h"
-#include "platform/object.h"
-#include "document/core/record_navigation.h"
 #include "document/automation/window_automation.h"
+#include "document/core/doc_views.h"
+#include "document/core/record_navigation.h"
+#include "platform/object.h"
 
 class CSheep;
 class CSheepDoc;

@@ -6,8 +6,8 @@
 
 #include <unordered_map>
 
-#include "document/reports/report_rows.h"
 #include "document/automation/report_view_automation.h"
+#include "document/reports/report_rows.h"
 #include "views/bar_messages.h"
 #include "views/base_list_view.h"
 

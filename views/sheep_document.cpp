@@ -5,15 +5,15 @@
 #include <wx/mdi.h>
 #include <wx/msgdlg.h>
 
-#include "document/core/data_file.h"
+#include "document/automation/windows_collection.h"
 #include "document/breeding/ui/multi_event_pages.h"
 #include "document/breeding/ui/new_event_dlg.h"
-#include "document/core/ui/sheet.h"
-#include "document/core/ui/address_dialogs.h"
-#include "document/core/ui/window_handles.h"
+#include "document/core/data_file.h"
 #include "document/core/reader_manager.h"
+#include "document/core/ui/address_dialogs.h"
+#include "document/core/ui/sheet.h"
+#include "document/core/ui/window_handles.h"
 #include "document/core/ui/wx_strings.h"
-#include "document/automation/windows_collection.h"
 #include "platform/host.h"
 #include "views/frame_site.h"
 #include "views/record_view.h"

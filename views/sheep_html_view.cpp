@@ -4,8 +4,8 @@
 #include <wx/sizer.h>
 #include <wx/webview.h>
 
-#include "document/reports/sheep_report.h"
 #include "document/core/ui/wx_strings.h"
+#include "document/reports/sheep_report.h"
 #include "platform/host.h"
 
 namespace {

@@ -4,11 +4,11 @@
 
 #include "abi/reader_abi.h"
 #include "abi/version_note.h"
-#include "platform/host.h"
 #include "document/core/ui/sheet.h"
+#include "platform/host.h"
+#include "wyndrace/download_wizard.h"
 #include "wyndrace/exchanges.h"
 #include "wyndrace/scan.h"
-#include "wyndrace/download_wizard.h"
 #include "wyndrace/ui/download_dialogs.h"
 #include "wyndrace/upload_wizard.h"
 

@@ -9,8 +9,8 @@
 #include <optional>
 #include <vector>
 
-#include "document/core/sheet_flow.h"
 #include "document/breeding/tupping_wizard.h"
+#include "document/core/sheet_flow.h"
 #include "platform/object.h"
 #include "platform/oledate.h"
 #include "platform/text.h"

@@ -60,8 +60,8 @@ bool CSheepDoc::ImportXML(const std::string& path) {
         CvlMessageBoxText(reason, MB_OK | MB_ICONERROR);
         return false;
     }
-    // The breed's style sheet is asked for first, so that it checks the file while the schema does;
-    // a failure to give it counts only for a file the schema passes.
+    // The breed's style sheet is asked for before the checks; a failure to give it counts only for a
+    // file the schema passes.
     std::string xsl;
     const bool hasValidator = GetBreedProc("CVLGetXMLValidator") != nullptr;
     const bool gotValidator = hasValidator && m_plugIn.GetXMLValidator(xsl);

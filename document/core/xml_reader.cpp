@@ -1010,7 +1010,8 @@ CXmlImportChecks CheckXmlImport(const std::string& path, const CXmlSchema* schem
     check.Finish();
     if (checks.check.kind == CXmlCheckResult::Ok && xsl) {
         CApartPass validator([&] {
-            checks.validated = RunValidatorPass(*xsl, path, &checks.reason, &checks.badStyle, &checks.outOfMemory);
+            checks.validated =
+                RunValidatorPass(*xsl, path, &checks.reason, &checks.badStyle, &checks.outOfMemory);
         });
         validator.Finish();
     }

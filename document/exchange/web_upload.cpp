@@ -135,8 +135,8 @@ CWebReplyOutcome TakeWebReply(CSheepDoc& doc, const std::string& url, const CHtt
     return outcome;
 }
 
-bool BuildWebLogin(CSheepDoc& doc, const WString& user, const WString& password, int service, std::string& url,
-                   std::string& body) {
+bool BuildWebLogin(CSheepDoc& doc, const WString& user, const WString& password, int service,
+                   std::string& url, std::string& body) {
     const std::string address =
         WToUtf8(CRegistrySettings::GetString(HKEY_LOCAL_MACHINE, u"Settings", u"SheepSyncURL", u""));
     if (!IsHttpUrl(address)) {

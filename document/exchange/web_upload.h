@@ -45,12 +45,12 @@ CWebReplyOutcome ReadWebReply(const std::string& url, const CHttpReply& reply);
 // The document's side of a transfer. What it came to, with a failure shown; a reply that was read
 // becomes the document's last one.
 CWebReplyOutcome TakeWebReply(CSheepDoc& doc, const std::string& url, const CHttpReply& reply);
-// The login's address (the SheepSyncURL service) and form; FALSE with the reason shown when the
+// The login's address (the SheepSyncURL service) and form; false with the reason shown when the
 // address is not https: the form holds the password, which is never sent in clear.
-bool BuildWebLogin(CSheepDoc& doc, const WString& user, const WString& password, int service, std::string& url,
-                   std::string& body);
-// Reads the login's reply: TRUE with the session key and the animals' address, which keeps the
-// login's scheme; else FALSE with the reason shown (nothing for a cancelled login).
+bool BuildWebLogin(CSheepDoc& doc, const WString& user, const WString& password, int service,
+                   std::string& url, std::string& body);
+// Reads the login's reply: true with the session key and the animals' address, which keeps the
+// login's scheme; else false with the reason shown (nothing for a cancelled login).
 bool TakeWebLogin(CSheepDoc& doc, const std::string& url, const CHttpReply& reply, WString& sessionKey,
                   WString& redirect);
 // The login in one call (the upload page runs it on its worker instead).

@@ -153,7 +153,8 @@ struct CBookBuilder {
         // a stable sort asks of the heap for each of the flock's animals.
         if (points.size() <= kInPlaceSortPoints) {
             for (size_t i = 1; i < points.size(); ++i)
-                for (size_t j = i; j > 0 && before(points[j], points[j - 1]); --j) std::swap(points[j], points[j - 1]);
+                for (size_t j = i; j > 0 && before(points[j], points[j - 1]); --j)
+                    std::swap(points[j], points[j - 1]);
         } else {
             std::stable_sort(points.begin(), points.end(), before);
         }

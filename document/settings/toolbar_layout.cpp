@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "document/settings/bar_rules.h"
 #include "document/core/command_ids.h"
+#include "document/settings/bar_rules.h"
 
 CToolbarLayout::CToolbarLayout(std::vector<int> current)
     : m_current(std::move(current)), m_original(m_current) {}

@@ -4,8 +4,8 @@
 
 #include "document/core/breed_plugin.h"
 #include "document/core/sheep_doc.h"
-#include "support/scripted_host_fixture.h"
 #include "support/breed_plugin.h"
+#include "support/scripted_host_fixture.h"
 
 class BreedThroughTheDocument : public ::testing::Test {
 protected:

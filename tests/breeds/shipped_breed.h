@@ -12,8 +12,8 @@
 #include "records/event.h"
 #include "records/record_interfaces.h"
 #include "records/sheep.h"
-#include "support/scripted_host_fixture.h"
 #include "support/breed_plugin.h"
+#include "support/scripted_host_fixture.h"
 
 struct HookCall {
     std::string hook;

@@ -10,13 +10,13 @@
 
 #include <set>
 
-#include "document/settings/bar_rules.h"
 #include "document/core/command_ids.h"
 #include "document/core/doc_commands.h"
 #include "document/core/sheep_doc.h"
 #include "document/core/ui/sheep_dialogs_wx.h"
 #include "document/core/ui/sheet.h"
 #include "document/core/ui/wx_strings.h"
+#include "document/settings/bar_rules.h"
 #include "platform/archive.h"
 #include "platform/settings.h"
 #include "records/criteria.h"

@@ -9,10 +9,10 @@
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 
+#include "document/breeding/ui/breeding_pages.h"
 #include "document/core/command_ids.h"
 #include "document/core/doc_commands.h"
 #include "document/core/sheep_doc.h"
-#include "document/breeding/ui/breeding_pages.h"
 #include "platform/settings.h"
 #include "records/event.h"
 #include "records/lambing.h"

@@ -10,8 +10,8 @@
 #include "records/criteria.h"
 #include "records/event.h"
 #include "records/sheep.h"
-#include "support/shell_fixture.h"
 #include "support/scripted_host_fixture.h"
+#include "support/shell_fixture.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "document/core/command_ids.h"
 #include "document/automation/documents_collection.h"
+#include "document/core/command_ids.h"
 #include "document/core/sheep_doc.h"
 #include "document/core/ui/new_database_pages.h"
 #include "document/core/ui/sheep_dialogs_wx.h"

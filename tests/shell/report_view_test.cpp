@@ -9,10 +9,10 @@
 #include <set>
 
 #include "abi/dual_slots.h"
+#include "document/breeding/ui/signet_averages_dlg.h"
 #include "document/core/command_ids.h"
 #include "document/core/doc_commands.h"
 #include "document/core/sheep_doc.h"
-#include "document/breeding/ui/signet_averages_dlg.h"
 #include "platform/automation/slot_call.h"
 #include "platform/settings.h"
 #include "records/address.h"

@@ -9,12 +9,12 @@
 
 #include "document/core/sheep_doc.h"
 #include "document/core/ui/sheet.h"
+#include "document/core/ui/wx_strings.h"
 #include "platform/settings.h"
 #include "shell/splash_window.h"
 #include "support/modal_script.h"
 #include "support/shell_fixture.h"
 #include "views/sheep_document.h"
-#include "document/core/ui/wx_strings.h"
 
 #ifdef CVL_GENERAL_BREED
 

@@ -7,10 +7,10 @@
 #include <chrono>
 #include <thread>
 
-#include "document/settings/bar_rules.h"
 #include "document/core/command_ids.h"
 #include "document/core/doc_commands.h"
 #include "document/core/sheep_doc.h"
+#include "document/settings/bar_rules.h"
 #include "records/sheep.h"
 #include "shell/customize_toolbar_dlg.h"
 #include "shell/frame_bars.h"

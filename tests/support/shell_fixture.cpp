@@ -88,7 +88,8 @@ void ShellTest::InstallSchema(const char* schemaFile) {
     const auto prefix = folders.Root() / "prefix";
     const auto share = prefix / "share" / "corvalen";
     std::filesystem::create_directories(share);
-    std::filesystem::copy_file(schemaFile, share / "corvalen.xsd", std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(schemaFile, share / "corvalen.xsd",
+                               std::filesystem::copy_options::overwrite_existing);
     std::ofstream(prefix / kCvlComponentList, std::ios::app) << "Schema=share/corvalen/corvalen.xsd\n";
 }
 

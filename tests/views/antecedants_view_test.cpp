@@ -6,8 +6,8 @@
 
 #include "document/core/command_ids.h"
 #include "document/core/sheep_doc.h"
-#include "document/settings/ui/page_setup_sheet.h"
 #include "document/core/ui/wx_strings.h"
+#include "document/settings/ui/page_setup_sheet.h"
 #include "records/sheep.h"
 #include "support/modal_script.h"
 #include "support/shell_fixture.h"

@@ -10,12 +10,12 @@
 #include <wx/statbox.h>
 #include <wx/textctrl.h>
 
+#include "document/breeding/ui/multi_event_pages.h"
+#include "document/breeding/ui/new_event_dlg.h"
 #include "document/core/command_ids.h"
 #include "document/core/doc_commands.h"
 #include "document/core/sheep_doc.h"
 #include "document/core/ui/address_dialogs.h"
-#include "document/breeding/ui/multi_event_pages.h"
-#include "document/breeding/ui/new_event_dlg.h"
 #include "document/core/ui/wx_strings.h"
 #include "platform/settings.h"
 #include "records/address.h"

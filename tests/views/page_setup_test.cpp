@@ -14,8 +14,8 @@
 
 #include "document/core/command_ids.h"
 #include "document/core/sheep_doc.h"
-#include "document/settings/ui/page_setup_sheet.h"
 #include "document/core/ui/wx_strings.h"
+#include "document/settings/ui/page_setup_sheet.h"
 #include "platform/archive.h"
 #include "platform/printers.h"
 #include "platform/settings.h"

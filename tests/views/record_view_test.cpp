@@ -9,11 +9,11 @@
 
 #include <fstream>
 
+#include "document/automation/windows_collection.h"
 #include "document/core/command_ids.h"
 #include "document/core/doc_commands.h"
 #include "document/core/sheep_doc.h"
 #include "document/core/ui/sheep_dialogs_wx.h"
-#include "document/automation/windows_collection.h"
 #include "platform/automation/slot_call.h"
 #include "platform/settings.h"
 #include "records/criteria.h"

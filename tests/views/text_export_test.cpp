@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "document/exchange/file_exchange.h"
 #include "document/core/sheep_doc.h"
+#include "document/exchange/file_exchange.h"
 #include "platform/safe_save.h"
 #include "records/criteria.h"
 #include "records/event.h"

@@ -7,8 +7,8 @@
 #include <functional>
 #include <vector>
 
-#include "document/settings/image_folders.h"
 #include "document/core/ui/sheet.h"
+#include "document/settings/image_folders.h"
 
 class wxButton;
 class wxTextCtrl;

@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "document/settings/options_model.h"
 #include "document/core/ui/sheet.h"
+#include "document/settings/options_model.h"
 
 class CSheepDoc;
 class wxButton;

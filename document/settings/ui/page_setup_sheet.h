@@ -8,10 +8,10 @@
 
 #include <string>
 
-#include "document/settings/dimension.h"
 #include "document/core/page_setup.h"
-#include "document/settings/print_setup.h"
 #include "document/core/ui/sheet.h"
+#include "document/settings/dimension.h"
+#include "document/settings/print_setup.h"
 #include "platform/printers.h"
 
 class wxCheckBox;

@@ -3,8 +3,8 @@
 
 #include <wx/dialog.h>
 
-#include "document/settings/reader_options.h"
 #include "document/core/ui/sheet.h"
+#include "document/settings/reader_options.h"
 
 class wxButton;
 class wxChoice;

@@ -4,9 +4,9 @@
 
 #include "document/core/sheep_doc.h"
 #include "platform/automation/slot_call.h"
+#include "support/enum_walk.h"
 #include "support/fake_address_dialogs.h"
 #include "support/scripted_host_fixture.h"
-#include "support/enum_walk.h"
 
 namespace {
 

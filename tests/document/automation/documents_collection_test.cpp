@@ -6,8 +6,8 @@
 #include "platform/automation/slot_call.h"
 #include "platform/settings.h"
 #include "records/record_interfaces.h"
-#include "support/scripted_host_fixture.h"
 #include "support/enum_walk.h"
+#include "support/scripted_host_fixture.h"
 
 namespace {
 

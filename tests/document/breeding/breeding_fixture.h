@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
-#include "document/core/sheep_doc.h"
 #include "document/breeding/tupping_wizard.h"
+#include "document/core/sheep_doc.h"
 #include "records/event.h"
 #include "records/lambing.h"
 #include "records/sheep.h"

@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "document/core/breed_plugin.h"
-#include "records/breeds.h"
 #include "platform/settings.h"
+#include "records/breeds.h"
 
 namespace {
 

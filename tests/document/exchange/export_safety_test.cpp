@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "document/exchange/file_exchange.h"
 #include "document/core/sheep_doc.h"
+#include "document/exchange/file_exchange.h"
 #include "exchange_fixture.h"
 #include "records/app_services.h"
 #include "records/sheep.h"

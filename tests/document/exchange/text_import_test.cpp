@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "document/exchange/file_exchange.h"
 #include "document/core/sheep_doc.h"
+#include "document/exchange/file_exchange.h"
 #include "exchange_fixture.h"
-#include "records/event.h"
 #include "records/app_services.h"
+#include "records/event.h"
 #include "records/sheep.h"
 
 using namespace exchange;

@@ -9,10 +9,10 @@
 #include <limits>
 #include <set>
 
-#include "document/exchange/file_exchange.h"
 #include "document/core/sheep_doc.h"
 #include "document/core/xml_exchange.h"
 #include "document/core/xml_reader.h"
+#include "document/exchange/file_exchange.h"
 #include "exchange_fixture.h"
 #include "records/address.h"
 #include "records/event.h"

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "document/reports/page_text.h"
 #include "document/core/sheep_doc.h"
 #include "records/sheep.h"
 #include "support/scripted_host_fixture.h"
@@ -124,29 +123,4 @@ TEST_F(AntecedantsTest, BoxesNeverKeepAnimalsTheFlockLetGo) {
     doc.DeleteSheep(index);
     EXPECT_TRUE(tree.Prune(doc));
     EXPECT_TRUE(tree.IsEmpty());
-}
-
-TEST(PageText, CodesOfHeadersAndFooters) {
-    CPageTextContext context;
-    context.title = u"Antecedants of A1";
-    context.path = u"/farm/flock.cvl";
-    context.page = 3;
-    context.pages = 7;
-    context.date = u"11/12/2026";
-    const struct {
-        const char16_t* address;
-        const char16_t* part;
-        const char16_t* text;
-    } cases[] = {
-        {u"", u"Page &P of &N", u"Page 3 of 7"},
-        {u"", u"&&P &T", u"&P Antecedants of A1"},
-        {u"", u"a&Xb&", u"ab"},
-        {u"", u"&F on &D", u"/farm/flock.cvl on 11/12/2026"},
-        {u"Home Farm\r\nHill Road", u"&K|&O", u"Home Farm|Home Farm"},
-        {u"Home Farm", u"&K|&O", u"Home Farm|Home Farm"},
-    };
-    for (const auto& c : cases) {
-        context.address = c.address;
-        EXPECT_EQ(ExpandPageCodes(c.part, context), c.text) << WToUtf8(c.part);
-    }
 }

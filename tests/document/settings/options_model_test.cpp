@@ -7,8 +7,8 @@
 
 #include <filesystem>
 
-#include "document/settings/image_folders.h"
 #include "document/core/sheep_doc.h"
+#include "document/settings/image_folders.h"
 #include "platform/settings.h"
 #include "records/sheep.h"
 #include "support/scripted_host_fixture.h"

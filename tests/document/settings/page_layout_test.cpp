@@ -4,10 +4,11 @@
 
 #include <clocale>
 
-#include "document/settings/dimension.h"
-#include "document/core/page_setup.h"
-#include "document/settings/print_setup.h"
 #include "document/core/file/file_fixtures.h"
+#include "document/core/page_setup.h"
+#include "document/settings/dimension.h"
+#include "document/settings/page_text.h"
+#include "document/settings/print_setup.h"
 #include "platform/printers.h"
 
 namespace {
@@ -201,4 +202,29 @@ TEST(Printers, PpdDescriptionsGiveEachPrintersOwnLists) {
     CPrinterCapabilities unknown;
     EXPECT_FALSE(printers.GetCapabilities(u"Nowhere", unknown));
     EXPECT_FALSE(ReadPpdCapabilities(CVL_TEST_DATA "/printers/missing.ppd", unknown));
+}
+
+TEST(PageText, CodesOfHeadersAndFooters) {
+    CPageTextContext context;
+    context.title = u"Antecedants of A1";
+    context.path = u"/farm/flock.cvl";
+    context.page = 3;
+    context.pages = 7;
+    context.date = u"11/12/2026";
+    const struct {
+        const char16_t* address;
+        const char16_t* part;
+        const char16_t* text;
+    } cases[] = {
+        {u"", u"Page &P of &N", u"Page 3 of 7"},
+        {u"", u"&&P &T", u"&P Antecedants of A1"},
+        {u"", u"a&Xb&", u"ab"},
+        {u"", u"&F on &D", u"/farm/flock.cvl on 11/12/2026"},
+        {u"Home Farm\r\nHill Road", u"&K|&O", u"Home Farm|Home Farm"},
+        {u"Home Farm", u"&K|&O", u"Home Farm|Home Farm"},
+    };
+    for (const auto& c : cases) {
+        context.address = c.address;
+        EXPECT_EQ(ExpandPageCodes(c.part, context), c.text) << WToUtf8(c.part);
+    }
 }

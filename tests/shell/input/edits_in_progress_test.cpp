@@ -9,14 +9,14 @@
 #include <functional>
 
 #include "document/automation/application_automation.h"
+#include "document/breeding/ui/new_event_dlg.h"
 #include "document/core/command_ids.h"
 #include "document/core/sheep_doc.h"
-#include "document/breeding/ui/new_event_dlg.h"
+#include "input_test.h"
 #include "platform/settings.h"
 #include "records/event.h"
 #include "records/sheep.h"
 #include "support/modal_script.h"
-#include "input_test.h"
 #include "support/shell_fixture.h"
 #include "views/event_list_box.h"
 #include "views/flock_view.h"

@@ -16,9 +16,9 @@
 #include <functional>
 #include <vector>
 
+#include "document/breeding/ui/new_event_dlg.h"
 #include "document/core/command_ids.h"
 #include "document/core/sheep_doc.h"
-#include "document/breeding/ui/new_event_dlg.h"
 #include "records/event.h"
 #include "support/modal_script.h"
 #include "support/shell_fixture.h"

@@ -11,8 +11,8 @@
 #include "records/event.h"
 #include "records/event_codes.h"
 #include "records/history_collections.h"
-#include "records/records_collection.h"
 #include "records/record_interfaces.h"
+#include "records/records_collection.h"
 #include "records/sheep.h"
 #include "support/scripted_host_fixture.h"
 

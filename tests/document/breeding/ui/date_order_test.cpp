@@ -7,8 +7,8 @@
 #include <string>
 
 #include "document/breeding/event_entry.h"
-#include "document/core/sheep_doc.h"
 #include "document/breeding/ui/new_event_dlg.h"
+#include "document/core/sheep_doc.h"
 #include "document/core/ui/sheep_dialogs_wx.h"
 #include "document/core/ui/user_locale.h"
 #include "document/core/ui/wx_strings.h"

@@ -8,8 +8,8 @@
 #include <wx/stattext.h>
 
 #include "document/breeding/event_entry.h"
-#include "document/core/sheep_doc.h"
 #include "document/breeding/ui/new_event_dlg.h"
+#include "document/core/sheep_doc.h"
 #include "document/core/ui/wx_strings.h"
 #include "platform/settings.h"
 #include "support/keystrokes.h"

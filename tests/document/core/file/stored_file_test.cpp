@@ -6,10 +6,10 @@
 #include <cstring>
 
 #include "document/core/sheep_doc.h"
+#include "file_fixtures.h"
 #include "records/event.h"
 #include "records/lambing.h"
 #include "records/tupping.h"
-#include "file_fixtures.h"
 #include "support/scripted_host_fixture.h"
 
 using namespace serial;

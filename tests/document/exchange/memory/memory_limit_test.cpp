@@ -9,9 +9,9 @@
 
 #include <atomic>
 
+#include "document/core/xml_exchange.h"
 #include "document/exchange/exchange_fixture.h"
 #include "document/exchange/file_exchange.h"
-#include "document/core/xml_exchange.h"
 #include "support/heap_hooks.h"
 #include "tools/flock_generator.h"
 

@@ -1,3 +1,3 @@
+#include "chart_model.h"
 #include "document/core/xml_exchange.h"
 #include "records/sheep.h"
-#include "chart_model.h"

@@ -1,4 +1,4 @@
-#include "document/reports/page_text.h"
+#include "document/settings/page_text.h"
 
 #include "platform/oledate.h"
 
