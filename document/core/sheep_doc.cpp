@@ -121,7 +121,10 @@ bool CSheepDoc::IsEIDHeldByOther(uint64_t eid, const WString& key, WString* hold
 // ---- changes ----------------------------------------------------------------------------------------
 
 void CSheepDoc::InsertAt(int index, CSheep* sheep) {
-    m_flock.insert(m_flock.begin() + index, CRefPtr<CSheep>::Adopt(sheep));
+    // The caller's reference is taken only once the slot is there: an insertion that runs out of
+    // memory leaves it with the caller.
+    m_flock.insert(m_flock.begin() + index, CRefPtr<CSheep>());
+    m_flock[size_t(index)] = CRefPtr<CSheep>::Adopt(sheep);
     ShiftForInsertion(index);
 }
 
@@ -164,6 +167,15 @@ void CSheepDoc::RecordCurrent() {
 int CSheepDoc::AddSheep(CSheep* sheep, bool makeCurrent) {
     IFlockDocument* previousOwner = sheep->GetDocument();
     sheep->SetDocument(this);
+    // Until the animal is in the flock, leaving (kept out or out of memory) gives it back its owner.
+    struct CGiveBack {
+        CSheep* sheep;
+        IFlockDocument* owner;
+        bool added = false;
+        ~CGiveBack() {
+            if (!added) sheep->SetDocument(owner);
+        }
+    } giveBack{sheep, previousOwner};
     const WString& key = sheep->GetTattoo();
     int index = 0;
     const bool exists = FindSheepIndex(key, &index);
@@ -183,7 +195,6 @@ int CSheepDoc::AddSheep(CSheep* sheep, bool makeCurrent) {
                 else
                     m_eidMap.erase(it);
             }
-            sheep->SetDocument(previousOwner);
             return -1;
         }
         DeleteSheep(index);
@@ -199,7 +210,20 @@ int CSheepDoc::AddSheep(CSheep* sheep, bool makeCurrent) {
         if (newEID) m_eidMap.erase(eid);
         throw;
     }
-    FileAdded(sheep);
+    try {
+        FileAdded(sheep);
+    } catch (...) {
+        // Not added after all: the animal and its reference go back to the caller, the flock is as
+        // it was without it (an import's undo brings back an animal it replaced).
+        UnfileSheep(*sheep, false);
+        if (newEID) m_eidMap.erase(eid);
+        m_flock[size_t(index)].Detach();
+        m_flock.erase(m_flock.begin() + index);
+        m_history.OnRemoved(index);
+        if (m_nCurrent > index) --m_nCurrent;
+        throw;
+    }
+    giveBack.added = true;
     if (makeCurrent) {
         RecordCurrent();
         SetCurrent(index);

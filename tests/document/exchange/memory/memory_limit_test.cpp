@@ -143,3 +143,59 @@ TEST_F(ExchangeTest, AnImportThatRunsOutOfMemoryLeavesTheFlockAndTheProgram) {
     EXPECT_EQ(outcomes[kImported], 1);
     EXPECT_EQ(Picture(doc), before);
 }
+
+// An animal added where memory runs out at each step of its filing: either it is in the flock, or
+// the flock is as it was and the animal is the caller's alone, to keep or let go.
+TEST_F(ExchangeTest, AnAnimalAddedWhereMemoryRunsOutIsTheFlocksOrStaysTheCallers) {
+    CSheepDoc doc;
+    BindBreed(doc, kGeneral);
+    for (int i = 0; i < 40; ++i) {
+        auto* sheep = new CSheep(Utf8ToW("A" + std::to_string(100 + i)).c_str(), SEX_EWE, &doc);
+        sheep->SetEartagNumber(Utf8ToW(std::to_string(i)));
+        sheep->SetElectronicID(826000000000100ull + uint64_t(i));
+        ASSERT_GE(doc.AddSheep(sheep, false), 0);
+    }
+    doc.SelectSheep(u"A120", false, false, nullptr);
+    doc.SetModifiedFlag(false);
+    const std::vector<std::string> before = Picture(doc);
+
+    std::map<int, int> outcomes;
+    for (int64_t limit = 0; limit <= (int64_t(1) << 20); limit += 8 + limit / 8) {
+        SCOPED_TRACE(testing::Message() << "heap limit " << limit);
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            auto sheep = CRefPtr<CSheep>::Adopt(new CSheep(u"A115B", SEX_RAM, nullptr));
+            sheep->SetEartagNumber(u"777");
+            sheep->SetElectronicID(826000000000999ull);
+            int outcome = kFault;
+            g_left = limit;
+            g_limited = true;
+            try {
+                const int index = doc.AddSheep(sheep.Get(), false);
+                g_limited = false;
+                if (index >= 0 && doc.GetSheepAt(index) == sheep.Get()) {
+                    sheep.Detach();
+                    outcome = kImported;
+                }
+            } catch (const std::bad_alloc&) {
+                g_limited = false;
+                if (Picture(doc) == before && !doc.FindSheep(u"A115B") && sheep->GetRefCount() == 1 &&
+                    sheep->GetDocument() == nullptr)
+                    outcome = kRefused;
+            }
+            std::fflush(nullptr);
+            _exit(outcome);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << "the child did not live on: signal " << WTERMSIG(status);
+        const int outcome = WEXITSTATUS(status);
+        EXPECT_NE(outcome, kFault);
+        ++outcomes[outcome];
+        if (outcome == kImported) break;
+    }
+    EXPECT_GT(outcomes[kRefused], 0);
+    EXPECT_EQ(outcomes[kImported], 1);
+}
