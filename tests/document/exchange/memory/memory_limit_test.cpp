@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
 
 #include "document/core/xml_exchange.h"
 #include "document/exchange/exchange_fixture.h"
@@ -63,6 +64,28 @@ std::vector<std::string> Picture(CSheepDoc& doc) {
 
 enum Outcome { kImported = 10, kRefused = 20, kFault = 30 };
 
+// Runs child in a process of its own, which lives on as the outcome it returns; the test fails when
+// it did not live on. The child sets its own heap limit.
+int InChild(const std::function<int()>& child) {
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid < 0) {
+        ADD_FAILURE() << "no child process";
+        return kFault;
+    }
+    if (pid == 0) {
+        const int outcome = child();
+        std::fflush(nullptr);
+        _exit(outcome);
+    }
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) {
+        ADD_FAILURE() << "the child did not live on: signal " << WTERMSIG(status);
+        return kFault;
+    }
+    return WEXITSTATUS(status);
+}
+
 }  // namespace
 
 TEST_F(ExchangeTest, AnImportThatRunsOutOfMemoryLeavesTheFlockAndTheProgram) {
@@ -100,10 +123,7 @@ TEST_F(ExchangeTest, AnImportThatRunsOutOfMemoryLeavesTheFlockAndTheProgram) {
     bool stoppedWhileReading = false;
     for (int64_t limit = 64 * 1024; limit <= (int64_t(1) << 30); limit += limit / 4) {
         SCOPED_TRACE(testing::Message() << "heap limit " << limit);
-        std::fflush(nullptr);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
+        const int outcome = InChild([&] {
             // Each animal of the file takes the place of the one of its tattoo.
             for (int i = 0; i < shared; ++i) host.Reply(1040, IDYES);
             InstallXmlHeapHooks();
@@ -114,24 +134,15 @@ TEST_F(ExchangeTest, AnImportThatRunsOutOfMemoryLeavesTheFlockAndTheProgram) {
             const std::vector<std::string> after = Picture(doc);
             const auto& messages = host.Messages();
             const WString said = messages.empty() ? WString() : messages.back().text;
-            int outcome = kFault;
-            if (imported && doc.GetSheepCount() > animalsBefore)
-                outcome = kImported;
-            else if (!imported && after == before && said.find(u"not enough memory") != WString::npos)
-                outcome = kRefused + (said.find(u"the reading stopped at line") != WString::npos ? 1 : 0);
+            if (imported && doc.GetSheepCount() > animalsBefore) return int(kImported);
+            if (!imported && after == before && said.find(u"not enough memory") != WString::npos)
+                return kRefused + (said.find(u"the reading stopped at line") != WString::npos ? 1 : 0);
             // libxslt names some allocations of its own that failed only as a runtime error.
-            else if (!imported && after == before && said.starts_with(u"runtime error"))
-                outcome = kRefused + 2;
-            else
-                std::fprintf(stderr, "imported %d, %d animals, said: %s\n", int(imported),
-                             doc.GetSheepCount(), WToUtf8(said).c_str());
-            std::fflush(nullptr);
-            _exit(outcome);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status)) << "the child did not live on: signal " << WTERMSIG(status);
-        const int outcome = WEXITSTATUS(status);
+            if (!imported && after == before && said.starts_with(u"runtime error")) return kRefused + 2;
+            std::fprintf(stderr, "imported %d, %d animals, said: %s\n", int(imported), doc.GetSheepCount(),
+                         WToUtf8(said).c_str());
+            return int(kFault);
+        });
         EXPECT_NE(outcome, kFault);
         ++outcomes[outcome];
         if (outcome == kRefused + 1) stoppedWhileReading = true;
@@ -162,36 +173,25 @@ TEST_F(ExchangeTest, AnAnimalAddedWhereMemoryRunsOutIsTheFlocksOrStaysTheCallers
     std::map<int, int> outcomes;
     for (int64_t limit = 0; limit <= (int64_t(1) << 20); limit += 8 + limit / 8) {
         SCOPED_TRACE(testing::Message() << "heap limit " << limit);
-        std::fflush(nullptr);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
+        const int outcome = InChild([&] {
             auto sheep = CRefPtr<CSheep>::Adopt(new CSheep(u"A115B", SEX_RAM, nullptr));
             sheep->SetEartagNumber(u"777");
             sheep->SetElectronicID(826000000000999ull);
-            int outcome = kFault;
             g_left = limit;
             g_limited = true;
             try {
                 const int index = doc.AddSheep(sheep.Get(), false);
                 g_limited = false;
-                if (index >= 0 && doc.GetSheepAt(index) == sheep.Get()) {
-                    sheep.Detach();
-                    outcome = kImported;
-                }
+                if (index < 0 || doc.GetSheepAt(index) != sheep.Get()) return int(kFault);
+                sheep.Detach();
+                return int(kImported);
             } catch (const std::bad_alloc&) {
                 g_limited = false;
-                if (Picture(doc) == before && !doc.FindSheep(u"A115B") && sheep->GetRefCount() == 1 &&
-                    sheep->GetDocument() == nullptr)
-                    outcome = kRefused;
+                const bool untouched = Picture(doc) == before && !doc.FindSheep(u"A115B");
+                const bool callers = sheep->GetRefCount() == 1 && sheep->GetDocument() == nullptr;
+                return int(untouched && callers ? kRefused : kFault);
             }
-            std::fflush(nullptr);
-            _exit(outcome);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status)) << "the child did not live on: signal " << WTERMSIG(status);
-        const int outcome = WEXITSTATUS(status);
+        });
         EXPECT_NE(outcome, kFault);
         ++outcomes[outcome];
         if (outcome == kImported) break;
