@@ -42,8 +42,6 @@ constexpr int kShownParameters = 3;
 // The rows a page shows for a parameter count (a list of any length shows all three).
 int ShownParameterRows(uint32_t parameterCount);
 
-// The weight conversion factor of the data-entry pages (not the exact pound).
-constexpr double kPoundsFactor = 2.12;
 // Whether the user's Unit setting is pounds ("lb", any case; the default).
 bool IsUnitPounds();
 

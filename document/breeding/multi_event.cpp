@@ -154,7 +154,7 @@ void CMultiEventWizard3::OnSetActive() {
     m_nRows = ShownParameterRows(m_wizard.m_nParameterCount);
     for (int i = 0; i < kShownParameters; ++i)
         m_labels[i] = i < m_nRows ? catalogue.GetParameterTag(m_wizard.m_nEventCode, i) : WString();
-    m_wizard.m_bWeightInPounds = IsUnitPounds();
+    m_wizard.m_bUserPounds = m_wizard.m_bWeightInPounds = IsUnitPounds();
 }
 
 void CMultiEventWizard3::SetWeightInPounds(bool pounds) {
@@ -209,7 +209,7 @@ void CMultiEventWizard4::OnSetActive() {
         m_cells.push_back(std::move(row));
     }
     m_nBadRow = -1;
-    m_wizard.m_bWeightInPounds = IsUnitPounds();
+    m_wizard.m_bUserPounds = m_wizard.m_bWeightInPounds = IsUnitPounds();
 }
 
 bool CMultiEventWizard4::SetCell(int row, int column, const WString& text) {
@@ -260,11 +260,9 @@ bool CMultiEventWizard4::SetWeightInPounds(bool pounds, int* badRow) {
         }
     }
     if (pounds != m_wizard.m_bWeightInPounds && GetColumnCount() > kGridFirstParameterColumn) {
-        const double factor = pounds ? 1 / kPoundsFactor : kPoundsFactor;
         for (auto& row : m_cells) {
             WString& cell = row[size_t(kGridFirstParameterColumn)];
-            double value = 0;
-            if (!cell.empty() && ReadWeight(cell, value)) cell = DoubleToW(value * factor, "%.2f");
+            cell = ConvertTypedWeight(pounds, cell);
         }
     }
     m_wizard.m_bWeightInPounds = pounds;
@@ -359,9 +357,7 @@ unsigned CMultiEventWizard::GetValuesPage() const {
 }
 
 WString CMultiEventWizard::StoredWeight(const WString& typed) const {
-    if (typed.empty()) return typed;
-    const int32_t pounds = m_bWeightInPounds ? 1 : 0;
-    return FormatMeasurementShort(&pounds, typed);
+    return StoredWeightFromEntry(m_bUserPounds ? 1 : 0, m_bWeightInPounds ? 1 : 0, typed);
 }
 
 void CMultiEventWizard::Apply() {

@@ -229,9 +229,11 @@ public:
     int m_nSearchMode = 0;
     // The unit of the weights typed on the page that was left for Completion.
     bool m_bWeightInPounds = true;
+    // The user's Unit when that page was shown: the unit the stored figures keep to.
+    bool m_bUserPounds = true;
 
 private:
-    // The stored text of a typed weight: converted from pounds as the New Event dialog does.
+    // The stored text of a typed weight, by the rule every road that takes a weight keeps.
     WString StoredWeight(const WString& typed) const;
 
     CSheepDoc* m_pDoc;

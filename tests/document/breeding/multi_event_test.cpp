@@ -4,8 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <string>
 
+#include "document/core/data_file.h"
+#include "document/core/document_file.h"
 #include "document/core/sheep_doc.h"
 #include "platform/settings.h"
 #include "records/event.h"
@@ -238,16 +244,16 @@ TEST_F(MultiEvent, GridWeightsConvertBetweenUnitsAndAWeightThatIsNotANumberStops
     grid.SetCell(0, 3, u"10");
     int bad = -1;
     ASSERT_TRUE(grid.SetWeightInPounds(false, &bad));
-    EXPECT_EQ(grid.GetCell(0, 3), u"21.20");
-    EXPECT_EQ(grid.GetCell(1, 3), u"");  // empty cells stay empty
+    EXPECT_EQ(grid.GetCell(0, 3), u"4.54");  // 10 lb in kg
+    EXPECT_EQ(grid.GetCell(1, 3), u"");      // empty cells stay empty
     ASSERT_TRUE(grid.SetWeightInPounds(true, &bad));
-    EXPECT_EQ(grid.GetCell(0, 3), u"10.00");
+    EXPECT_EQ(grid.GetCell(0, 3), u"10.01");  // 4.54 kg, as shown, in lb
 
     grid.SetCell(1, 3, u"abc");
     EXPECT_FALSE(grid.SetWeightInPounds(false, &bad));
     EXPECT_EQ(bad, 1);
     EXPECT_FALSE(grid.IsWeightInPounds());  // left at kg
-    EXPECT_EQ(grid.GetCell(0, 3), u"10.00");
+    EXPECT_EQ(grid.GetCell(0, 3), u"10.01");
     EXPECT_EQ(host.MessageIds(), std::vector<unsigned>{IDS_WEIGHT_NOT_CONVERTED});
 
     // Next also refuses an empty weight.
@@ -260,9 +266,9 @@ TEST_F(MultiEvent, GridWeightsConvertBetweenUnitsAndAWeightThatIsNotANumberStops
     ASSERT_TRUE(flowRef().Next());
     ASSERT_TRUE(flowRef().Finish());
     wizard->Apply();
-    // Typed in kg now: stored as typed.
-    EXPECT_EQ(docRef().FindSheep(u"A101")->GetEventAt(0)->GetParameters(), std::vector<WString>{u"10"});
-    EXPECT_EQ(docRef().FindSheep(u"B202")->GetEventAt(0)->GetParameters(), std::vector<WString>{u"12"});
+    // Typed in kg now, the user's unit lb: 10.01 kg = 22.07 lb, 12 kg = 26.46 lb, stored times 2.12.
+    EXPECT_EQ(docRef().FindSheep(u"A101")->GetEventAt(0)->GetParameters(), std::vector<WString>{u"46.78"});
+    EXPECT_EQ(docRef().FindSheep(u"B202")->GetEventAt(0)->GetParameters(), std::vector<WString>{u"56.09"});
 }
 
 TEST_F(MultiEvent, ASharedWeightThatIsNotANumberIsRefused) {
@@ -280,7 +286,80 @@ TEST_F(MultiEvent, ASharedWeightThatIsNotANumberIsRefused) {
     ASSERT_TRUE(flowRef().Next());
     ASSERT_TRUE(flowRef().Finish());
     wizard->Apply();
-    EXPECT_EQ(docRef().FindSheep(u"A101")->GetEventAt(0)->GetParameters()[0], u"10");
+    EXPECT_EQ(docRef().FindSheep(u"A101")->GetEventAt(0)->GetParameters()[0], u"46.74");  // 10 kg
+}
+
+// One weight typed in lb or in kg, on either page and with the grid's unit buttons clicked after
+// typing, stores one figure by the rule of the user's unit, and the saved file reads it back.
+TEST_F(MultiEvent, AWeightTypedInEitherUnitOnEveryPageStoresTheSameFigureInTheFile) {
+    enum Road { Shared, Grid, GridClicked };
+    struct Case {
+        const char16_t* unit;  // the user's Unit
+        Road road;
+        bool typedPounds;
+        const char16_t* typed;
+        const char16_t* stored;
+        const char16_t* history;
+    };
+    const Case cases[] = {
+        {u"lb", Shared, true, u"9.92", u"21.03", u"9.92 lb"},
+        {u"lb", Shared, false, u"4.5", u"21.03", u"9.92 lb"},
+        {u"lb", Grid, true, u"9.92", u"21.03", u"9.92 lb"},
+        {u"lb", Grid, false, u"4.5", u"21.03", u"9.92 lb"},
+        {u"lb", GridClicked, true, u"9.92", u"21.03", u"9.92 lb"},   // 4.50 kg when Next is pressed
+        {u"lb", GridClicked, false, u"4.5", u"21.03", u"9.92 lb"},   // 9.92 lb when Next is pressed
+        {u"kg", Shared, true, u"9.92", u"4.5", u"4.50 kg"},
+        {u"kg", Shared, false, u"4.5", u"4.5", u"4.50 kg"},
+        {u"kg", Grid, true, u"9.92", u"4.5", u"4.50 kg"},
+        {u"kg", Grid, false, u"4.5", u"4.5", u"4.50 kg"},
+        {u"kg", GridClicked, true, u"9.92", u"4.5", u"4.50 kg"},
+        {u"kg", GridClicked, false, u"4.5", u"4.5", u"4.50 kg"},
+    };
+    const std::string path = testing::TempDir() + "/multi_event_weights_" + std::to_string(getpid()) + ".cvl";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(WToUtf8(c.unit) + " road " + std::to_string(int(c.road)) + " " + WToUtf8(c.typed) +
+                     (c.typedPounds ? " lb" : " kg"));
+        Reset();
+        Load(c.road == Shared ? "breed_full.so" : "breed_entry.so");
+        CRegistrySettings::SetString(HKEY_CURRENT_USER, u"Settings", u"Unit", c.unit);
+        Start({u"A101"});
+        ChooseEvent(EVENT_CODE_WEIGHED);
+        ASSERT_TRUE(flowRef().Next());
+        if (c.road == Shared) {
+            ASSERT_EQ(Page(), IDD_MULTI_EVENT_WIZ3);
+            wizard->GetDetailsPage().SetWeightInPounds(c.typedPounds);
+            wizard->GetDetailsPage().m_strParameter[0] = c.typed;
+        } else {
+            ASSERT_EQ(Page(), IDD_MULTI_EVENT_WIZ4);
+            CMultiEventWizard4& grid = wizard->GetGridPage();
+            int bad = -1;
+            ASSERT_TRUE(grid.SetWeightInPounds(c.typedPounds, &bad));
+            ASSERT_TRUE(grid.SetCell(0, kGridFirstParameterColumn, c.typed));
+            if (c.road == GridClicked) {
+                ASSERT_TRUE(grid.SetWeightInPounds(!c.typedPounds, &bad));
+            }
+        }
+        ASSERT_TRUE(flowRef().Next());
+        ASSERT_TRUE(flowRef().Finish());
+        wizard->Apply();
+        // What History shows, and the figure the saved file holds.
+        CSheep* sheep = docRef().FindSheep(u"A101");
+        ASSERT_EQ(sheep->GetEventCount(), 1);
+        const WString history = sheep->GetEventAt(0)->FormatText(false);
+        EXPECT_NE(history.find(c.history), WString::npos) << WToUtf8(history);
+        ASSERT_TRUE(docRef().OnSaveDocument(path));
+        CDocumentArchive saved;
+        const std::vector<uint8_t> bytes = ReadDataFile(path, nullptr);
+        CArchive archive{std::span<const uint8_t>(bytes)};
+        saved.Read(archive);
+        const auto read = std::find_if(saved.flock.begin(), saved.flock.end(),
+                                       [](const CRefPtr<CSheep>& s) { return s->GetTattoo() == u"A101"; });
+        ASSERT_NE(read, saved.flock.end());
+        ASSERT_EQ((*read)->GetEventCount(), 1);
+        EXPECT_EQ((*read)->GetEventAt(0)->GetParameter(0), c.stored);
+        EXPECT_TRUE(host.Messages().empty());
+    }
+    std::remove(path.c_str());
 }
 
 TEST_F(MultiEvent, CancelLeavesTheDocumentAlone) {
