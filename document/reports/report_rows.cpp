@@ -100,9 +100,17 @@ struct CBookBuilder {
     std::array<int32_t, 3> opening{0, 0, 0};
     std::vector<CRefPtr<CMovementRow>> rows;
     // Each row's movement kind as the book orders it; a ewe's 365th day that falls at the moment
-    // she leaves takes her departure's kind and comes before it, so that she leaves the ewes.
+    // she leaves takes her departure's kind and comes before it, so that she leaves the ewes. An
+    // animal's later rows of one moment take the kind of her first, so that they stay together in
+    // the order she lived them and every row's totals are a stock she was in.
     std::map<const CMovementRow*, int32_t> sortKinds;
     std::vector<CLifePoint> points;
+    const CMovementRow* lastOfAnimal = nullptr;
+
+    int32_t SortKind(const CMovementRow& row) const {
+        auto it = sortKinds.find(&row);
+        return it == sortKinds.end() ? row.m_nKind : it->second;
+    }
 
     void AddRow(const COleDateTime& date, int32_t kind, const CSheep& sheep, int32_t sign, int32_t cls,
                 const CEvent* event, int from, int to) {
@@ -117,6 +125,9 @@ struct CBookBuilder {
         // Until the running totals, the counts hold the row's change.
         if (from >= 0) row->m_counts[size_t(from)] -= 1;
         if (to >= 0) row->m_counts[size_t(to)] += 1;
+        if (lastOfAnimal && Chrono(lastOfAnimal->m_dtDate) == Chrono(date))
+            sortKinds[row.Get()] = SortKind(*lastOfAnimal);
+        lastOfAnimal = row.Get();
         rows.push_back(std::move(row));
     }
 
@@ -130,6 +141,7 @@ struct CBookBuilder {
         auto young = [&](double when) { return hasBirth && when - birth < kYoungDays; };
 
         points.clear();
+        lastOfAnimal = nullptr;
         for (int i = 0; i < sheep.GetEventCount(); ++i) {
             const CEvent* event = sheep.GetEventAt(i);
             // Only a movement's date is looked at: the events are in date order, so the first
@@ -143,11 +155,12 @@ struct CBookBuilder {
         if (points.empty()) return;
         if (female && hasBirth) points.push_back({birth + kYoungDays, MOVE_TRANSFERRED, nullptr});
         // At the same moment the 365th day comes first: an animal that is no longer young moves
-        // out of or into the ewes' count.
+        // out of or into the ewes' count. Events of one moment keep the order of the animal's
+        // history, as the flock's on-farm count reads them: moved off and back on at one moment
+        // (a show, a market), she is still here.
         auto before = [](const CLifePoint& a, const CLifePoint& b) {
             if (a.when != b.when) return a.when < b.when;
-            if ((a.event == nullptr) != (b.event == nullptr)) return a.event == nullptr;
-            return a.kind < b.kind;
+            return a.event == nullptr && b.event != nullptr;
         };
         // An animal's few points mostly come in order already: sorted in place, without the buffer
         // a stable sort asks of the heap for each of the flock's animals.
@@ -259,7 +272,7 @@ CEventRow::CEventRow(CSheep* sheep, int index) : m_sheep(sheep), m_nIndex(index)
 std::vector<CRefPtr<CMovementRow>> BuildMovementBook(const CSheepDoc& doc, int year,
                                                      const CBornOnFarm& bornOnFarm,
                                                      const CAddressName& addressName) {
-    CBookBuilder builder{YearStart(year), YearStart(year + 1), bornOnFarm, addressName, {}, {}, {}, {}};
+    CBookBuilder builder{YearStart(year), YearStart(year + 1), bornOnFarm, addressName, {}, {}, {}, {}, nullptr};
     auto opening = CRefPtr<CMovementRow>::Adopt(new CMovementRow);
     opening->m_dtDate = COleDateTime(year, 1, 1, 0, 0, 0);
     builder.rows.push_back(opening);
@@ -267,15 +280,11 @@ std::vector<CRefPtr<CMovementRow>> BuildMovementBook(const CSheepDoc& doc, int y
     opening->m_counts = builder.opening;
 
     auto& rows = builder.rows;
-    auto sortKind = [&builder](const CMovementRow& row) {
-        auto it = builder.sortKinds.find(&row);
-        return it == builder.sortKinds.end() ? row.m_nKind : it->second;
-    };
     std::stable_sort(rows.begin() + 1, rows.end(),
-                     [&sortKind](const CRefPtr<CMovementRow>& a, const CRefPtr<CMovementRow>& b) {
+                     [&builder](const CRefPtr<CMovementRow>& a, const CRefPtr<CMovementRow>& b) {
                          const double da = Chrono(a->m_dtDate), db = Chrono(b->m_dtDate);
                          if (da != db) return da < db;
-                         const int32_t ka = sortKind(*a), kb = sortKind(*b);
+                         const int32_t ka = builder.SortKind(*a), kb = builder.SortKind(*b);
                          if (ka != kb) return ka < kb;
                          if (const int order = CompareOrdinal(a->m_strFirst, b->m_strFirst)) return order < 0;
                          // The same animal's rows at one moment stay in the order she lived them.

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <set>
 
 #include "document/core/sheep_doc.h"
+#include "records/criteria.h"
 #include "records/event.h"
 #include "records/lambing.h"
 #include "records/sheep.h"
@@ -255,6 +257,131 @@ TEST_F(MovementBookTest, GeneratedFlocksKeepTheirCountsConsistent) {
     }
     for (const auto& [tattoo, count] : asked) EXPECT_LE(count, 15) << WToUtf8(tattoo);
 }
+
+#ifdef CVL_GENERAL_BREED
+// The book against the flock's own on-farm count, with the shipped breed ordering each animal's
+// history: animals that leave and come back at one moment (a show, a market) stay in the book, and
+// every year opens with the animals on the farm as 1 January begins.
+class MovementBookAtOneMoment : public MovementBookTest {
+protected:
+    void SetUp() override { ASSERT_EQ(doc.GetBreedPlugIn().LoadFile(CVL_GENERAL_BREED, true), BREED_LOADED); }
+
+    CSheep* AddAt(const char16_t* tattoo, int32_t sex, std::initializer_list<std::pair<COleDateTime, uint32_t>> events) {
+        auto* sheep = new CSheep(tattoo, sex, nullptr);
+        EXPECT_GE(doc.AddSheep(sheep, false), 0);
+        for (const auto& [when, code] : events) sheep->AddEvent(new CEvent(when, code, u"SHOW"), false);
+        return sheep;
+    }
+    // The flock's on-farm selection at the end of 31 December: the animals here as 1 January begins.
+    int OnFarmAsTheYearBegins(int year) {
+        CCriteria criteria;
+        criteria.m_nType = CRITERIA_ON_FARM;
+        criteria.m_dtDate = Day(year - 1, 12, 31);
+        int count = 0;
+        for (int i = 0; i < doc.GetSheepCount(); ++i) count += doc.GetSheepAt(i)->MatchesCriteria(criteria) ? 1 : 0;
+        return count;
+    }
+    // For every year: the opening equals the on-farm count, the closing the next year's opening.
+    void ExpectOpeningsMatchTheFlock(int first, int last) {
+        for (int year = first; year <= last; ++year) {
+            SCOPED_TRACE(year);
+            const auto book = BuildMovementBook(doc, year);
+            const auto& opening = book.front()->m_counts;
+            EXPECT_EQ(opening[0] + opening[1] + opening[2], OnFarmAsTheYearBegins(year));
+            const auto& closing = book.back()->m_counts;
+            EXPECT_EQ(closing[0] + closing[1] + closing[2], OnFarmAsTheYearBegins(year + 1));
+            for (const auto& row : book)
+                for (int32_t count : row->m_counts) EXPECT_GE(count, 0) << WToUtf8(row->m_strFirst);
+        }
+    }
+    std::vector<std::pair<int32_t, WString>> Movements(int year) {
+        std::vector<std::pair<int32_t, WString>> moves;
+        for (const auto& row : BuildMovementBook(doc, year))
+            if (row->m_nKind != MOVE_NONE) moves.emplace_back(row->m_nKind, row->m_strFirst);
+        return moves;
+    }
+};
+
+TEST_F(MovementBookAtOneMoment, AnAnimalThatLeavesAndReturnsAtOneMomentStaysInTheBook) {
+    const COleDateTime show(2023, 6, 10, 10, 0, 0), market(2023, 9, 5, 0, 0, 0), lambShow(2023, 7, 1, 9, 30, 0);
+    struct Case {
+        const char* name;
+        std::function<void()> flock;
+        int year;
+        std::vector<std::pair<int32_t, WString>> movements;  // the year's rows after the opening
+        std::array<int32_t, 3> opening;                       // of the year after
+    };
+    const Case cases[] = {
+        {"a ewe to a show and back, sold the next year",
+         [&] {
+             AddAt(u"E1", SEX_EWE,
+                   {{Day(2019, 5, 1), EVENT_PURCHASED}, {show, 20}, {show, 19}, {Day(2024, 9, 1), EVENT_SOLD}});
+         },
+         2023,
+         {{MOVE_MOVED_OFF, u"E1"}, {MOVE_MOVED_ON, u"E1"}},
+         {1, 0, 0}},
+        // The history has the purchase first: a dealer's ram bought and sold on at one market.
+        {"a ram bought and sold on at one market",
+         [&] { AddAt(u"R1", SEX_RAM, {{market, EVENT_SOLD}, {market, EVENT_PURCHASED}}); },
+         2023,
+         {{MOVE_PURCHASED, u"R1"}, {MOVE_SOLD, u"R1"}},
+         {0, 0, 0}},
+        {"a ewe lamb to a show and back",
+         [&] { AddAt(u"L1", SEX_EWE, {{Day(2023, 2, 1), EVENT_PURCHASED}, {Day(2023, 2, 1), EVENT_BORN}, {lambShow, 20}, {lambShow, 19}}); },
+         2023,
+         {{MOVE_PURCHASED, u"L1"}, {MOVE_MOVED_OFF, u"L1"}, {MOVE_MOVED_ON, u"L1"}},
+         {0, 1, 0}},
+        {"a ewe to a show and back on her 365th day",
+         [&] {
+             AddAt(u"Y1", SEX_EWE,
+                   {{Day(2022, 6, 10), EVENT_PURCHASED}, {Day(2022, 6, 10), EVENT_BORN}, {Day(2023, 6, 10), 20}, {Day(2023, 6, 10), 19}});
+         },
+         2023,
+         {{MOVE_TRANSFERRED, u"Y1"}, {MOVE_MOVED_OFF, u"Y1"}, {MOVE_MOVED_ON, u"Y1"}},
+         {1, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        while (doc.GetSheepCount() > 0) doc.DeleteSheep(0);
+        c.flock();
+        EXPECT_EQ(Movements(c.year), c.movements);
+        EXPECT_EQ(BuildMovementBook(doc, c.year + 1).front()->m_counts, c.opening);
+        ExpectOpeningsMatchTheFlock(2018, 2026);
+    }
+    // Sold the year after the show, as the flock list says.
+    while (doc.GetSheepCount() > 0) doc.DeleteSheep(0);
+    cases[0].flock();
+    EXPECT_EQ(Movements(2024), (std::vector<std::pair<int32_t, WString>>{{MOVE_SOLD, u"E1"}}));
+}
+
+// Generated flocks with pairs of movements at one moment: every year opens with the flock's count.
+TEST_F(MovementBookAtOneMoment, GeneratedFlocksOpenEveryYearWithTheOnFarmCount) {
+    std::mt19937 random(51);
+    const std::pair<uint32_t, uint32_t> pairs[] = {{20, 19}, {19, 20}, {EVENT_SOLD, EVENT_PURCHASED}, {EVENT_PURCHASED, 20}};
+    const uint32_t codes[] = {EVENT_SOLD, EVENT_PURCHASED, EVENT_DIED, 3, 10, 19, 20, 21};
+    for (int a = 0; a < 200; ++a) {
+        const WString tattoo = IntToW(1000 + a);
+        auto* sheep = new CSheep(tattoo.c_str(), int32_t(random() % 2), nullptr);
+        ASSERT_GE(doc.AddSheep(sheep, false), 0);
+        const int birthYear = 2015 + int(random() % 6);
+        auto someDay = [&](int fromYear) {
+            return COleDateTime(fromYear + int(random() % 5), 1 + random() % 12, 1 + random() % 28, int(random() % 3) * 8, 0, 0);
+        };
+        sheep->AddEvent(new CEvent(COleDateTime(birthYear, 1 + random() % 12, 1 + random() % 28, 0, 0, 0), EVENT_PURCHASED, u"X"), false);
+        for (int e = int(random() % 4); e > 0; --e) {
+            if (random() % 2) {
+                const auto& [first, second] = pairs[random() % std::size(pairs)];
+                const COleDateTime when = someDay(birthYear);
+                sheep->AddEvent(new CEvent(when, first, u"X"), false);
+                sheep->AddEvent(new CEvent(when, second, u"X"), false);
+            } else {
+                sheep->AddEvent(new CEvent(someDay(birthYear), codes[random() % std::size(codes)], u"X"), false);
+            }
+        }
+    }
+    ExpectOpeningsMatchTheFlock(2015, 2026);
+}
+#endif
 
 TEST(MovementCellText, EveryReportKind) {
     CMovementRow row;
