@@ -1,5 +1,6 @@
 #include "wyndrace/protocol.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -92,6 +93,19 @@ bool ReadEidField(std::string_view text, size_t offset, uint64_t& eid) {
 }
 
 bool TakeTagMessage(std::string& received, std::string& message) {
+    // Bytes ahead of a message start, and a piece that a new start cuts short, belong to no whole
+    // message: glued to what follows they would read as a tag that was never sent.
+    for (;;) {
+        const size_t start = received.find(kTagMessageStart);
+        if (start == std::string::npos) {
+            received.clear();
+            return false;
+        }
+        received.erase(0, start);
+        const size_t next = received.find(kTagMessageStart, 1);
+        if (next == std::string::npos || next >= std::min(received.find_first_of("\r\n"), kTagMessageSize)) break;
+        received.erase(0, next);
+    }
     size_t end = received.find_first_of("\r\n");
     size_t consumed;
     if (end != std::string::npos && end <= kTagMessageSize) {

@@ -26,13 +26,15 @@ private:
 // digit there, or the number does not fit in 64 bits.
 bool ReadEidField(std::string_view text, size_t offset, uint64_t& eid);
 
-// A tag message of the scan ends at its first line end (or after 25 bytes); the EID is read from
-// its 8th character on.
+// A tag message of the scan starts with '[' and ends at its first line end (or after 25 bytes);
+// the EID is read from its 8th character on.
+constexpr char kTagMessageStart = '[';
 constexpr size_t kTagMessageSize = 25;
 constexpr size_t kTagEidOffset = 7;
 // The message at the front of the received bytes, or nothing while it is not complete: a complete
-// one ends at a line end or fills 25 bytes, however long its pieces took to come. The message and
-// the line ends behind it leave `received`.
+// one starts with '[' and ends at a line end or fills 25 bytes, however long its pieces took to
+// come. The message and the line ends behind it leave `received`. Bytes before a '[' and a piece
+// that the next '[' cuts short are dropped unread, so `received` is left empty or starting a message.
 bool TakeTagMessage(std::string& received, std::string& message);
 bool ParseTagMessage(std::string_view message, uint64_t& eid);
 

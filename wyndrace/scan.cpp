@@ -53,7 +53,8 @@ uint32_t ScanPass(const EIDNotifySink& sink, const std::string& path, const COMM
         code = port.Read(more, kTagMessageSize - received.size(), stopFd);
         if (code != EID_OK && code != EID_NO_REPLY) return code;
         // A message cut by a pause waits for its rest: taken alone, each piece would be a wrong
-        // tag. One that never ends is dropped unread.
+        // tag. One that never ends is dropped unread, and so is one that a new message start
+        // cuts short (TakeTagMessage).
         silentReads = more.empty() ? silentReads + 1 : 0;
         if (silentReads >= kSilentReadsBeforeDrop) {
             received.clear();

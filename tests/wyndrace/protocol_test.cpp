@@ -106,6 +106,48 @@ TEST(TagMessages, OnlyAWholeMessageIsTakenHoweverItsPiecesCame) {
     EXPECT_TRUE(received.empty());
 }
 
+// Only a whole message gives a number: it starts with '[' and ends at its line end or after 25
+// bytes. Bytes ahead of a '[' and a piece that a new '[' cuts short are dropped, however the bytes
+// were cut into reads.
+TEST(TagMessages, AStrayPieceIsNeverJoinedToAMessageThatStartsAfresh) {
+    const std::string tag = "[EA0000000826000000012345";
+    const struct {
+        std::vector<std::string> reads;
+        std::vector<uint64_t> eids;
+    } cases[] = {
+        {{"82600[EA0000000826000000099999" + tag + "[EA0000000000000000000007"},
+         {826000000099999u, 826000000012345u, 7}},
+        {{"0000826062", tag}, {826000000012345u}},
+        {{"[EA00000008", tag}, {826000000012345u}},
+        {{"[EA000000082600[EA00001234\r\n"}, {1234}},
+        {{"\r\n\x7f[STATUS]\r\n", "[EA00000042\r\n"}, {42}},
+        {{"0000000000000000012345\r\n"}, {}},  // a tail with its line end is no message either
+        {{tag.substr(0, 15), tag.substr(15)}, {826000000012345u}},
+        {{"9999", tag.substr(0, 9), tag.substr(9)}, {826000000012345u}},
+    };
+    for (const auto& c : cases) {
+        std::string all;
+        for (const std::string& read : c.reads) all += read;
+        SCOPED_TRACE(all);
+        // As the reads came, and byte by byte.
+        std::vector<std::vector<std::string>> cuts = {c.reads, {}};
+        for (char byte : all) cuts[1].emplace_back(1, byte);
+        for (const auto& reads : cuts) {
+            std::string received, message;
+            std::vector<uint64_t> eids;
+            for (const std::string& read : reads) {
+                received += read;
+                while (TakeTagMessage(received, message)) {
+                    uint64_t eid = 0;
+                    if (ParseTagMessage(message, eid)) eids.push_back(eid);
+                }
+                EXPECT_TRUE(received.empty() || received[0] == '[') << received;
+            }
+            EXPECT_EQ(eids, c.eids);
+        }
+    }
+}
+
 TEST(TagMessages, OnlyTheFirst25BytesAreParsed) {
     // 25 bytes with no terminator, the next message straight behind.
     std::string received = "[EA0000000000000000000001[EA0000000000000000000002";

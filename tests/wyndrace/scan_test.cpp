@@ -9,6 +9,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <random>
 #include <thread>
 
 #include "reader_fixture.h"
@@ -125,6 +126,88 @@ TEST_F(Scan, ATagCutByAPauseIsReportedWholeAndAPieceThatNeverEndsIsDropped) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2 * kDeadlineMs));
     EXPECT_EQ(Notices(), std::vector<Notice>(
                              {{EIDN_TAGREAD, 826000000012345ull}, {EIDN_TAGREAD, 42}, {EIDN_TAGREAD, 7}}));
+}
+
+// A stray piece (line noise, or the tail of a message the port's open purge cut) is never joined
+// to a message that starts afresh, whether the message comes straight behind it or after a silent
+// read; a tag cut by a pause is still joined and reported whole.
+TEST_F(Scan, AStrayPieceIsNeverJoinedToTheMessagesAfterIt) {
+    const std::string tag = CReaderSimulator::TagMessage(826000000012345ull);
+    struct Piece {
+        std::string bytes;
+        int silentReads;  // the pause after the bytes, in read deadlines
+    };
+    struct Case {
+        const char* name;
+        std::vector<Piece> pieces;
+        std::vector<uint64_t> eids;
+    };
+    const Case cases[] = {
+        {"a tail straight before three tags",
+         {{"82600" + CReaderSimulator::TagMessage(826000000099999ull) + tag + CReaderSimulator::TagMessage(7), 0}},
+         {826000000099999ull, 826000000012345ull, 7}},
+        {"a tail, a silent read, a tag", {{"0000826062", 2}, {tag, 0}}, {826000000012345ull}},
+        {"a cut message start straight before a tag", {{"[EA00000008", 0}, {tag, 0}}, {826000000012345ull}},
+        {"a cut message start, a silent read, a tag", {{"[EA00000008", 2}, {tag, 0}}, {826000000012345ull}},
+        {"noise with a line end before a short message", {{"\x7f\x03\r\n", 0}, {"[EA00000042\r\n", 0}}, {42}},
+        {"a tag cut by a pause", {{tag.substr(0, 15), 3}, {tag.substr(15), 0}}, {826000000012345ull}},
+        {"a tag cut by a pause behind a tail", {{"9999", 0}, {tag.substr(0, 9), 3}, {tag.substr(9), 0}},
+         {826000000012345ull}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::lock_guard lock(mutex);
+            notices.clear();
+        }
+        StartAndWaitForPort();
+        for (const Piece& piece : c.pieces) {
+            reader.Send(piece.bytes);
+            std::this_thread::sleep_for(std::chrono::milliseconds(piece.silentReads * kDeadlineMs + 20));
+        }
+        EXPECT_TRUE(WaitForNotices(c.eids.size()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2 * kDeadlineMs));
+        std::vector<Notice> expected;
+        for (uint64_t eid : c.eids) expected.push_back({EIDN_TAGREAD, eid});
+        EXPECT_EQ(Notices(), expected);
+        EIDStopScan();
+    }
+}
+
+// Tags about every 100 ms, each coming over the line in pieces as a serial line gives them, while
+// the scan is paused and resumed: a pause cuts messages anywhere and the open's purge leaves their
+// tails on the line. Only EIDs that were sent are ever reported.
+TEST_F(Scan, PausingAndResumingWhileTagsArriveReportsOnlyTagsThatWereSent) {
+    constexpr int kTags = 60;
+    std::atomic<bool> fed{false};
+    std::thread feeder([&] {
+        for (int i = 0; i < kTags; ++i) {
+            const std::string tag = CReaderSimulator::TagMessage(826000000000000ull + uint64_t(i) * 1000003ull);
+            for (size_t at = 0; at < tag.size(); at += 5) {
+                reader.Send(tag.substr(at, 5));
+                std::this_thread::sleep_for(4ms);
+            }
+            std::this_thread::sleep_for(80ms);
+        }
+        fed.store(true);
+    });
+    std::mt19937 random(51);
+    while (!fed.load()) {
+        EIDStartScan(&sink, Port().c_str(), &config);
+        std::this_thread::sleep_for(std::chrono::milliseconds(150 + random() % 250));
+        EIDStopScan();
+        std::this_thread::sleep_for(std::chrono::milliseconds(random() % 60));
+    }
+    feeder.join();
+    const std::vector<Notice> seen = Notices();
+    EXPECT_FALSE(seen.empty());
+    EXPECT_LE(seen.size(), size_t(kTags));
+    for (const Notice& notice : seen) {
+        EXPECT_EQ(notice.code, EIDN_TAGREAD);
+        const uint64_t offset = notice.value - 826000000000000ull;
+        EXPECT_TRUE(notice.value >= 826000000000000ull && offset % 1000003ull == 0 && offset / 1000003ull < kTags)
+            << "never sent: " << notice.value;
+    }
 }
 
 TEST_F(Scan, AMissingPortGivesOneErrorNoticeAndThenSilence) {
