@@ -5,6 +5,7 @@
 #include "abi/dual_slots.h"
 #include "platform/automation/slot_call.h"
 #include "platform/automation/variant.h"
+#include "platform/strings.h"
 
 CTransferWorker::~CTransferWorker() {
     RequestStop();
@@ -93,8 +94,31 @@ void WaitServing(const std::function<bool()>& done, const std::function<void()>&
     }
 }
 
-bool IsUploadableTattoo(WStringView tattoo) {
-    return tattoo.find(u']') == WStringView::npos && tattoo.find(u'|') == WStringView::npos;
+namespace {
+
+constexpr unsigned IDS_TATTOO_UNSENDABLE = 2100;
+constexpr unsigned IDS_TATTOO_OUTSIDE_CODE_PAGE = 2104;
+// A longer list is cut, with the number left out.
+constexpr size_t kNamedTattoos = 20;
+
+}  // namespace
+
+WString UnsendableTattooMessage(const std::vector<CEquivalenceItem>& items) {
+    std::vector<const WString*> unshowable;
+    for (const CEquivalenceItem& item : items) {
+        if (item.eid == 0) continue;
+        if (item.tattoo.find_first_of(u"]|") != WString::npos)
+            return FormatCvlString(IDS_TATTOO_UNSENDABLE, {item.tattoo}, CvlStringTable::Wyndrace);
+        if (!FitsAnsi(item.tattoo)) unshowable.push_back(&item.tattoo);
+    }
+    if (unshowable.empty()) return {};
+    WString names;
+    for (size_t i = 0; i < unshowable.size() && i < kNamedTattoos; ++i) {
+        if (i > 0) names += u", ";
+        names += *unshowable[i];
+    }
+    if (unshowable.size() > kNamedTattoos) names += FormatW(" and %zu more", unshowable.size() - kNamedTattoos);
+    return FormatCvlString(IDS_TATTOO_OUTSIDE_CODE_PAGE, {names}, CvlStringTable::Wyndrace);
 }
 
 namespace {

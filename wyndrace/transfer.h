@@ -87,8 +87,11 @@ private:
 // Until `done` gives true, serving the user-interface thread's queued calls between looks.
 void WaitServing(const std::function<bool()>& done, const std::function<void()>& serve);
 
-// A tattoo that would split its equivalence record.
-bool IsUploadableTattoo(WStringView tattoo);
+// The message naming the animals (those with an EID, the ones sent) whose tattoo the upload cannot
+// carry as it is, or empty when there are none: ']' or '|' would split the record (the first such
+// animal is named), and a character outside the reader's code page would reach it as '?' (every such
+// animal is named, so that two tattoos never silently become one text on the reader).
+WString UnsendableTattooMessage(const std::vector<CEquivalenceItem>& items);
 
 // The animals of the source window's universe, walked with WM_EIDSOURCE on the user-interface
 // thread, each looked up by its tattoo; tattoos no animal has are passed over.

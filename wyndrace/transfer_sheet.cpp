@@ -23,7 +23,6 @@ constexpr unsigned IDS_CONNECT_FAILED = 25;
 constexpr unsigned IDS_READER_ERROR = 26;
 constexpr unsigned IDS_PERCENT = 29;
 constexpr unsigned IDS_STOP_DOWNLOAD = 2001;
-constexpr unsigned IDS_TATTOO_UNSENDABLE = 2100;
 constexpr unsigned IDS_ERASE_UNCONFIRMED = 2101;
 constexpr unsigned IDS_ERASE_NOT_SENT = 2102;
 constexpr unsigned IDS_WRONG_ECHO = 2103;
@@ -174,16 +173,11 @@ void CUploadWizard10::StartTransfer() {
         context.items = CollectUploadItems(
             m_source, m_sheet.universe,
             [&](const WString& tattoo, uint64_t& eid) { return tattoos.Find(tattoo, eid); });
-        // Such a tattoo would end its record early or open a new one: nothing is sent, the reader
-        // keeps its table.
-        for (const CEquivalenceItem& item : context.items) {
-            if (item.eid != 0 && !IsUploadableTattoo(item.tattoo)) {
-                ShowReaderMessage(
-                    FormatCvlString(IDS_TATTOO_UNSENDABLE, {item.tattoo}, CvlStringTable::Wyndrace),
-                    MB_ICONEXCLAMATION);
-                m_sheet.PressButtonForProgram(true);
-                return;
-            }
+        // A tattoo the record cannot carry as it is: nothing is sent, the reader keeps its table.
+        if (const WString refused = UnsendableTattooMessage(context.items); !refused.empty()) {
+            ShowReaderMessage(refused, MB_ICONEXCLAMATION);
+            m_sheet.PressButtonForProgram(true);
+            return;
         }
     }
     m_worker = std::make_unique<CTransferWorker>();

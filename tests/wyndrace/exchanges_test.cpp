@@ -7,6 +7,7 @@
 
 #include "reader_fixture.h"
 #include "wyndrace/protocol.h"
+#include "wyndrace/transfer.h"
 
 namespace {
 
@@ -173,6 +174,35 @@ TEST_F(Upload, TheReaderIsClearedThenEachAnimalWithAnEidIsSentAndEchoed) {
     EXPECT_EQ(sent, 2);
     EXPECT_EQ(reader.Received(),
               "[CSS][CEE]\r\n[EA0000000826000000000001|UK1][EA0000000000000000000007|T7]");
+}
+
+// The animals the upload refuses to send before anything goes to the reader: a tattoo the record
+// cannot carry as it is. A character outside the reader's code page would arrive as '?', so that
+// "Łukasz" became "?ukasz" and two tattoos could become one text on the reader.
+TEST(UnsendableTattoos, AreNamedBeforeAnythingIsSent) {
+    std::vector<CEquivalenceItem> many;
+    for (int i = 0; i < 25; ++i) many.push_back({uint64_t(i + 1), u"Ł" + IntToW(i)});
+    const struct {
+        const char* name;
+        std::vector<CEquivalenceItem> items;
+        std::vector<WString> named;
+        std::vector<WString> notNamed;
+    } cases[] = {
+        {"the reader's code page holds them", {{1, u"A1"}, {2, u"Zoë"}, {3, u"€5 Ñ"}}, {}, {}},
+        {"outside the code page", {{1, u"A1"}, {2, u"Łukasz"}, {3, u"Zoë"}}, {u"Łukasz"}, {u"A1", u"Zoë"}},
+        {"two that would become one text", {{1, u"Łukasz"}, {2, u"Żukasz"}}, {u"Łukasz", u"Żukasz"}, {}},
+        {"every one named", {{1, u"羊1"}, {2, u"Ann"}, {3, u"Żaneta"}}, {u"羊1", u"Żaneta"}, {u"Ann"}},
+        {"without an EID it is never sent", {{0, u"Łukasz"}, {1, u"A1"}}, {}, {}},
+        {"a split record is named as before", {{1, u"Łukasz"}, {2, u"X]9"}}, {u"X]9", u"']' or '|'"}, {u"Łukasz"}},
+        {"a long list is cut", many, {u"Ł0, Ł1", u"Ł19 and 5 more"}, {u"Ł20"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const WString message = UnsendableTattooMessage(c.items);
+        EXPECT_EQ(message.empty(), c.named.empty()) << WToUtf8(message);
+        for (const WString& name : c.named) EXPECT_NE(message.find(name), WString::npos) << WToUtf8(name);
+        for (const WString& name : c.notNamed) EXPECT_EQ(message.find(name), WString::npos) << WToUtf8(name);
+    }
 }
 
 TEST_F(Upload, AWrongClearReplyEndsBeforeAnyRecord) {

@@ -303,6 +303,25 @@ TEST_F(TransferWizard, ATattooThatWouldSplitItsRecordIsRefusedBeforeTheReaderIsC
     EXPECT_EQ(reader.Received(), "[CSS]");
 }
 
+TEST_F(TransferWizard, ATattooOutsideTheReadersCodePageIsNamedBeforeTheReaderIsCleared) {
+    Add(u"Zoë", kEidA);
+    Add(u"Łukasz", 5);
+    source.rows = {u"Zoë", u"Łukasz"};
+    RunUpload([&](wxDialog& dialog) {
+        CUploadWizard& sheet = Sheet(dialog);
+        sheet.PressNext();
+        sheet.PressNext();
+        EXPECT_TRUE(LeavesTransfer(dialog));
+        EXPECT_EQ(ActiveId(dialog), 109u);
+        sheet.PressCancel();
+        return int(wxID_CANCEL);
+    });
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_NE(Messages()[0].text.find("Łukasz"), std::string::npos) << Messages()[0].text;
+    EXPECT_EQ(Messages()[0].text.find("Zoë"), std::string::npos) << Messages()[0].text;
+    EXPECT_EQ(reader.Received(), "[CSS]");
+}
+
 class LongUpload : public TransferWizard {
 protected:
     void SetUp() override {
