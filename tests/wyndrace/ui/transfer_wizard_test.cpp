@@ -283,43 +283,41 @@ TEST_F(TransferWizard, FailuresAreShownAndTheWizardGoesBack) {
     }
 }
 
-TEST_F(TransferWizard, ATattooThatWouldSplitItsRecordIsRefusedBeforeTheReaderIsCleared) {
-    Add(u"A1", kEidA);
-    Add(u"X]9", 5);
-    // Without an EID it is never sent, so it stands in no one's way.
-    Add(u"N|0", 0);
-    source.rows = {u"A1", u"N|0", u"X]9"};
-    RunUpload([&](wxDialog& dialog) {
-        CUploadWizard& sheet = Sheet(dialog);
-        sheet.PressNext();
-        sheet.PressNext();
-        EXPECT_TRUE(LeavesTransfer(dialog));
-        EXPECT_EQ(ActiveId(dialog), 109u);
-        sheet.PressCancel();
-        return int(wxID_CANCEL);
-    });
-    ASSERT_EQ(Messages().size(), 1u);
-    EXPECT_NE(Messages()[0].text.find("X]9"), std::string::npos) << Messages()[0].text;
-    EXPECT_EQ(reader.Received(), "[CSS]");
-}
-
-TEST_F(TransferWizard, ATattooOutsideTheReadersCodePageIsNamedBeforeTheReaderIsCleared) {
-    Add(u"Zoë", kEidA);
-    Add(u"Łukasz", 5);
-    source.rows = {u"Zoë", u"Łukasz"};
-    RunUpload([&](wxDialog& dialog) {
-        CUploadWizard& sheet = Sheet(dialog);
-        sheet.PressNext();
-        sheet.PressNext();
-        EXPECT_TRUE(LeavesTransfer(dialog));
-        EXPECT_EQ(ActiveId(dialog), 109u);
-        sheet.PressCancel();
-        return int(wxID_CANCEL);
-    });
-    ASSERT_EQ(Messages().size(), 1u);
-    EXPECT_NE(Messages()[0].text.find("Łukasz"), std::string::npos) << Messages()[0].text;
-    EXPECT_EQ(Messages()[0].text.find("Zoë"), std::string::npos) << Messages()[0].text;
-    EXPECT_EQ(reader.Received(), "[CSS]");
+// A tattoo the record cannot carry as it is: one that would split its record, or one with
+// characters outside the reader's code page, which would reach it as '?'.
+TEST_F(TransferWizard, ATattooTheRecordCannotCarryIsNamedBeforeTheReaderIsCleared) {
+    const struct {
+        std::vector<std::pair<const char16_t*, uint64_t>> animals;
+        const char* named;
+        const char* notNamed;
+    } cases[] = {
+        // Without an EID it is never sent, so it stands in no one's way.
+        {{{u"A1", kEidA}, {u"N|0", 0}, {u"X]9", 5}}, "X]9", "N|0"},
+        {{{u"Zoë", 6}, {u"Łukasz", 7}}, "Łukasz", "Zoë"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named);
+        source.rows.clear();
+        for (const auto& [tattoo, eid] : c.animals) {
+            Add(tattoo, eid);
+            source.rows.push_back(tattoo);
+        }
+        Messages().clear();
+        reader.ClearReceived();
+        RunUpload([&](wxDialog& dialog) {
+            CUploadWizard& sheet = Sheet(dialog);
+            sheet.PressNext();
+            sheet.PressNext();
+            EXPECT_TRUE(LeavesTransfer(dialog));
+            EXPECT_EQ(ActiveId(dialog), 109u);
+            sheet.PressCancel();
+            return int(wxID_CANCEL);
+        });
+        ASSERT_EQ(Messages().size(), 1u);
+        EXPECT_NE(Messages()[0].text.find(c.named), std::string::npos) << Messages()[0].text;
+        EXPECT_EQ(Messages()[0].text.find(c.notNamed), std::string::npos) << Messages()[0].text;
+        EXPECT_EQ(reader.Received(), "[CSS]");
+    }
 }
 
 class LongUpload : public TransferWizard {
