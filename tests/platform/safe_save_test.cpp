@@ -249,6 +249,58 @@ TEST_F(SaveFolder, WriteRefusedBySystemMidwayKeepsTheFile) {
     EXPECT_EQ(Names(), std::set<std::string>{"flock.cvl"});
 }
 
+// Under `ulimit -f` a save past the limit fails and says why, in a child process that ignores the
+// signal as the programs do at their start; a save made while the content is still being made fails
+// on the writer's thread the same way. Neither leaves its temporary file.
+TEST_F(SaveFolder, ASavePastTheFileSizeLimitFailsAndSaysWhy) {
+    struct Case {
+        size_t bytes;
+        rlim_t limit;
+        bool streamed;
+    } cases[] = {
+        {100000, 4096, false},
+        {3 << 20, 3 << 19, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        WriteOld("old");
+        std::fflush(nullptr);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            IgnoreFileSizeSignal();
+            struct rlimit small {};
+            getrlimit(RLIMIT_FSIZE, &small);
+            small.rlim_cur = c.limit;
+            if (setrlimit(RLIMIT_FSIZE, &small) != 0) _exit(3);
+            const std::vector<uint8_t> bytes(c.bytes, 'x');
+            try {
+                if (c.streamed) {
+                    CSafeSaveFile file(m_file);
+                    for (size_t at = 0; at < bytes.size(); at += 65536)
+                        file.Write(std::span(bytes).subspan(at, std::min<size_t>(65536, bytes.size() - at)));
+                    file.Commit();
+                } else {
+                    SafeSaveFile(m_file, bytes);
+                }
+            } catch (const CFileException& e) {
+                const std::string said = e.what();
+                _exit(e.m_lOsError == EFBIG && said.find(m_file) != std::string::npos &&
+                              said.find("file-size limit") != std::string::npos
+                          ? 0
+                          : 2);
+            }
+            _exit(1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(Read(m_file), "old");
+        EXPECT_EQ(Names(), std::set<std::string>{"flock.cvl"});
+    }
+}
+
 TEST_F(SaveFolder, MissingFolderIsReported) {
     EXPECT_THROW(SafeSaveFile(m_dir + "/no/such/folder.cvl", Bytes("x")), CFileException);
     EXPECT_TRUE(IsSaveTempFileFor(m_file, ".flock.cvl.Ab3xYz.tmp"));
