@@ -262,11 +262,13 @@ constexpr off_t kMaxFileBytes = off_t(4) << 20;
 // Messages about files set aside, shown once the store's lock is let go. Guarded by g_mutex.
 std::vector<WString> g_notices;
 
-// Shows the notices queued meanwhile when it goes, after the lock taken after it is released.
+// Shows the notices queued meanwhile when it goes, after the lock taken after it is released; on
+// another thread they wait for the next reading on the UI thread.
 class CNoticeReport {
 public:
     CNoticeReport() = default;
     ~CNoticeReport() {
+        if (!CvlGetHost().IsUiThread()) return;
         std::vector<WString> notices;
         {
             std::lock_guard<std::mutex> lock(g_mutex);

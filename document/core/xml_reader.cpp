@@ -1003,6 +1003,24 @@ private:
     size_t m_nRecords = 0;
 };
 
+// The file as the validator's reader takes it, through the same count of attributes as the passes'.
+struct CScannedFile {
+    std::unique_ptr<FILE, int (*)(FILE*)> file{nullptr, &fclose};
+    CAttributeScan scan;
+    bool tooManyAttributes = false;
+
+    static int Read(void* ctx, char* buffer, int size) {
+        auto& self = *static_cast<CScannedFile*>(ctx);
+        const size_t n = std::fread(buffer, 1, size_t(size), self.file.get());
+        if (n == 0) return std::ferror(self.file.get()) ? -1 : 0;
+        if (!self.scan.Feed(buffer, n)) {
+            self.tooManyAttributes = true;
+            return -1;
+        }
+        return int(n);
+    }
+};
+
 bool RunValidatorPass(const std::string& xsl, const std::string& path, WString* reason, bool* badStyle,
                       bool* outOfMemory) {
     *badStyle = false;
@@ -1025,8 +1043,12 @@ bool RunValidatorPass(const std::string& xsl, const std::string& path, WString* 
     }
     std::unique_ptr<xsltStylesheet, void (*)(xsltStylesheetPtr)> styleHolder(style, &xsltFreeStylesheet);
     // The file is read as a stream: only the root and the batch of records being checked are a tree.
+    CScannedFile input;
+    input.file.reset(std::fopen(path.c_str(), "rb"));
     std::unique_ptr<xmlTextReader, void (*)(xmlTextReaderPtr)> reader(
-        xmlReaderForFile(path.c_str(), nullptr, kParseOptions), &xmlFreeTextReader);
+        input.file ? xmlReaderForIO(&CScannedFile::Read, nullptr, &input, path.c_str(), nullptr, kParseOptions)
+                   : nullptr,
+        &xmlFreeTextReader);
     std::string messages;
     bool ok = reader != nullptr;
     xmlNodePtr root = nullptr;
@@ -1065,6 +1087,11 @@ bool RunValidatorPass(const std::string& xsl, const std::string& path, WString* 
         }
         if (ok && step >= 0) ok = batches.Apply(root);
         if (step < 0) ok = false;
+    }
+    if (!ok && input.tooManyAttributes) {
+        *reason = FormatW(kTooManyAttributes, CAttributeScan::kMaxAttributes) +
+                  FormatW(" at line %d column %d", input.scan.Line(), input.scan.Column());
+        return false;
     }
     if (!ok) {
         const std::string& said = !messages.empty()      ? messages

@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "support/faulty_file_ops.h"
+#include "support/file_size_limit.h"
 #include "support/other_user.h"
 
 namespace {
@@ -264,15 +265,7 @@ TEST_F(SaveFolder, ASavePastTheFileSizeLimitFailsAndSaysWhy) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes);
         WriteOld("old");
-        std::fflush(nullptr);
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            IgnoreFileSizeSignal();
-            struct rlimit small {};
-            getrlimit(RLIMIT_FSIZE, &small);
-            small.rlim_cur = c.limit;
-            if (setrlimit(RLIMIT_FSIZE, &small) != 0) _exit(3);
+        const int outcome = RunUnderFileSizeLimit(c.limit, [&] {
             const std::vector<uint8_t> bytes(c.bytes, 'x');
             try {
                 if (c.streamed) {
@@ -285,17 +278,14 @@ TEST_F(SaveFolder, ASavePastTheFileSizeLimitFailsAndSaysWhy) {
                 }
             } catch (const CFileException& e) {
                 const std::string said = e.what();
-                _exit(e.m_lOsError == EFBIG && said.find(m_file) != std::string::npos &&
-                              said.find("file-size limit") != std::string::npos
-                          ? 0
-                          : 2);
+                return e.m_lOsError == EFBIG && said.find(m_file) != std::string::npos &&
+                               said.find("file-size limit") != std::string::npos
+                           ? 0
+                           : 2;
             }
-            _exit(1);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
-        EXPECT_EQ(WEXITSTATUS(status), 0);
+            return 1;
+        });
+        EXPECT_EQ(outcome, 0);
         EXPECT_EQ(Read(m_file), "old");
         EXPECT_EQ(Names(), std::set<std::string>{"flock.cvl"});
     }

@@ -2,20 +2,17 @@
 // exchange file, a picture beside it) stays byte for byte as it was, nothing half-written is left
 // behind, and the farmer is told.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "document/core/sheep_doc.h"
 #include "document/exchange/file_exchange.h"
-#include "platform/safe_save.h"
 #include "exchange_fixture.h"
 #include "records/app_services.h"
 #include "records/sheep.h"
 #include "support/faulty_file_ops.h"
+#include "support/file_size_limit.h"
 
 using namespace exchange;
 
@@ -106,27 +103,15 @@ TEST_F(ExchangeTest, AnExportPastTheFileSizeLimitSaysWhyAndLeavesNoTemporaryFile
     std::filesystem::create_directories(folder.Path("out"));
     const std::string target = folder.Path("out/flock.xml");
     folder.Write("out/flock.xml", "<old export/>\n");
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        IgnoreFileSizeSignal();
-        struct rlimit small {};
-        getrlimit(RLIMIT_FSIZE, &small);
-        small.rlim_cur = 8192;
-        if (setrlimit(RLIMIT_FSIZE, &small) != 0) _exit(3);
+    const int outcome = RunUnderFileSizeLimit(8192, [&] {
         const int written = ExportXMLFile(doc, target, false);
         const auto& messages = host.Messages();
-        _exit(written < 0 && messages.size() == 1 &&
-                      messages[0].text.find(u"file-size limit") != WString::npos &&
-                      messages[0].text.find(Utf8ToW(target)) != WString::npos
-                  ? 0
-                  : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        return written < 0 && messages.size() == 1 && messages[0].text.find(u"file-size limit") != WString::npos &&
+                       messages[0].text.find(Utf8ToW(target)) != WString::npos
+                   ? 0
+                   : 1;
+    });
+    EXPECT_EQ(outcome, 0);
     EXPECT_EQ(ExchangeFolder::Read(target), "<old export/>\n");
     EXPECT_EQ(LeftOvers(folder.Path("out")), 0);
 }

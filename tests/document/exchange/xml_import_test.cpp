@@ -517,6 +517,12 @@ TEST_F(XmlImport, TheBreedsValidatorSeesEveryRecordWhereverItsBatchBreaks) {
         {"an animal without a tattoo", flock(15, "<Dedov Sex=\"Ewe\"><OneOf>0</OneOf></Dedov>\r\n"), false,
          "The tattoo ''"},
         {"a file cut after some batches", flock(-1, "").substr(0, flock(-1, "").size() - 700), false, ""},
+        {"an element with 100,000 attributes in a later batch", flock(12, Animal("A12", "<Comment" + [] {
+             std::string attributes;
+             for (int i = 0; i < 100000; ++i) attributes += " a" + std::to_string(i) + "='1'";
+             return attributes;
+         }() + "/>")),
+         false, "more than 1000 attributes"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -15,6 +14,7 @@
 #include "document/core/xml_exchange.h"
 #include "document/exchange/exchange_fixture.h"
 #include "document/exchange/file_exchange.h"
+#include "support/child_process.h"
 #include "support/heap_hooks.h"
 #include "tools/flock_generator.h"
 
@@ -69,23 +69,7 @@ enum Outcome { kImported = 10, kRefused = 20, kFault = 30 };
 // Runs child in a process of its own, which lives on as the outcome it returns; the test fails when
 // it did not live on. The child sets its own heap limit.
 int InChild(const std::function<int()>& child) {
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid < 0) {
-        ADD_FAILURE() << "no child process";
-        return kFault;
-    }
-    if (pid == 0) {
-        const int outcome = child();
-        std::fflush(nullptr);
-        _exit(outcome);
-    }
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) {
-        ADD_FAILURE() << "the child did not live on: signal " << WTERMSIG(status);
-        return kFault;
-    }
-    return WEXITSTATUS(status);
+    return RunInChild(child, kFault);
 }
 
 }  // namespace
