@@ -19,7 +19,10 @@ void GlobalInit() {
 struct Transfer {
     std::string* body;
     size_t limit;
+    size_t errorLimit;
+    CURL* curl;
     bool tooLarge = false;
+    bool cutShort = false;
     const std::atomic<bool>* cancel;
 };
 
@@ -29,6 +32,16 @@ size_t OnData(char* data, size_t size, size_t count, void* user) {
     if (transfer->body->size() + bytes > transfer->limit) {
         transfer->tooLarge = true;
         return 0;
+    }
+    // An error page is shown at most as an excerpt: the rest is never fetched.
+    if (transfer->body->size() + bytes > transfer->errorLimit) {
+        long status = 0;
+        curl_easy_getinfo(transfer->curl, CURLINFO_RESPONSE_CODE, &status);
+        if (status >= 400) {
+            transfer->body->append(data, transfer->errorLimit - std::min(transfer->errorLimit, transfer->body->size()));
+            transfer->cutShort = true;
+            return 0;
+        }
     }
     transfer->body->append(data, bytes);
     return bytes;
@@ -151,7 +164,7 @@ CHttpReply CHttpConnection::PostOnce(const std::string& url, const std::string& 
         return reply;
     }
     curl_easy_reset(curl);
-    Transfer transfer{&reply.body, m_options.maxReplyBytes, false, cancel};
+    Transfer transfer{&reply.body, m_options.maxReplyBytes, m_options.maxErrorReplyBytes, curl, false, false, cancel};
     char errorText[CURL_ERROR_SIZE] = {};
     curl_slist* headers = nullptr;
     headers = curl_slist_append(headers, "Content-Type: application/x-www-form-urlencoded");
@@ -195,7 +208,8 @@ CHttpReply CHttpConnection::PostOnce(const std::string& url, const std::string& 
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
     curl_slist_free_all(headers);
 
-    if (code == CURLE_OK) {
+    if (code == CURLE_OK || (code == CURLE_WRITE_ERROR && transfer.cutShort)) {
+        reply.cutShort = transfer.cutShort;
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
         char* location = nullptr;
         if (redirect && curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location)

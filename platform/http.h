@@ -1,5 +1,5 @@
 // Form posts over HTTP and HTTPS with libcurl: certificate checks always on, time-outs on connecting
-// and on a stalled transfer, a cap on the reply's size, and a cancel flag that ends a transfer within
+// and on a stalled transfer, a cap on the reply's size (a small one on an error reply's), and a cancel flag that ends a transfer within
 // about a second. One connection object keeps its connection open between posts; it is used by one
 // thread at a time.
 #pragma once
@@ -14,6 +14,9 @@ struct CHttpOptions {
     // A transfer that moves no byte for this long fails.
     long stallTimeoutSeconds = 60;
     size_t maxReplyBytes = size_t(16) << 20;
+    // Of a reply with an error status (400 and above) only this much is read: the transfer then ends
+    // and the reply is Done with its status and the first bytes of its body.
+    size_t maxErrorReplyBytes = size_t(64) << 10;
     // The whole post, redirects included, fails after this long; 0: no limit.
     long totalTimeoutSeconds = 0;
     // False: a redirect to another scheme, host or port fails instead of being followed, so the
@@ -26,6 +29,7 @@ struct CHttpReply {
     Outcome outcome = Failed;
     long status = 0;    // the HTTP status when Done
     std::string body;   // the reply's bytes when Done
+    bool cutShort = false;  // Done, but only the first bytes of an error reply's body were read
     std::string error;  // what went wrong otherwise
 };
 

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -88,10 +89,18 @@ std::string Describe(CFileException::Step step) {
 }
 
 [[noreturn]] void Fail(CFileException::Step step, int err, const std::string& path) {
-    throw CFileException(step, err, path, Describe(step) + path + ": " + strerror(err));
+    // strerror's "File too large" would leave the farmer guessing which limit was met.
+    const std::string why = err == EFBIG ? "the file would be larger than this system lets the program write "
+                                           "(its file-size limit)"
+                                         : strerror(err);
+    throw CFileException(step, err, path, Describe(step) + path + ": " + why);
 }
 
 }  // namespace
+
+void IgnoreFileSizeSignal() {
+    signal(SIGXFSZ, SIG_IGN);
+}
 
 std::string PathFolder(const std::string& path) {
     size_t slash = path.rfind('/');

@@ -115,6 +115,10 @@ bool IsSaveTempFileFor(const std::string& path, const std::string& candidateName
 // on its temporary file while it writes, so one that nobody holds is dead.
 void RemoveDeadSaveTempFiles(const std::string& path);
 
+// Called by each program at its start: a write past the file-size limit (`ulimit -f`) then fails with
+// EFBIG, which the save reports and cleans up after, instead of the signal ending the process.
+void IgnoreFileSizeSignal();
+
 // The folder of a path ("." for none, "/" at the root) and its last part.
 std::string PathFolder(const std::string& path);
 std::string PathFileName(const std::string& path);

@@ -6,15 +6,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <mutex>
-#include <sstream>
+#include <string_view>
+#include <unordered_map>
 
 #include "platform/atomic_file.h"
+#include "platform/host.h"
 
 #ifndef CVL_MACHINE_CONFIG_DIR_DEFAULT
 #define CVL_MACHINE_CONFIG_DIR_DEFAULT "/usr/local/etc/Velmora/Corvalen/1.0"
@@ -153,39 +157,49 @@ void PutValue(StoredKey& key, WStringView name, const SettingsValue& value) {
         key.values.push_back(StoredValue{WString(name), value});
 }
 
-std::vector<StoredKey> Parse(const std::string& bytes) {
-    Store store;
-    StoredKey* current = nullptr;
-    std::istringstream in(bytes);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+// Linear in the file's size: keys and values are found by their upper-case names while the file is read.
+std::vector<StoredKey> Parse(std::string_view bytes) {
+    std::vector<StoredKey> keys;
+    std::unordered_map<WString, size_t> keyIndex;
+    std::vector<std::unordered_map<WString, size_t>> valueIndex;
+    size_t current = SIZE_MAX;
+    for (size_t start = 0; start < bytes.size();) {
+        const size_t end = std::min(bytes.find('\n', start), bytes.size());
+        std::string_view line = bytes.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
-            current =
-                &EnsureKey(store, NormalisePath(Unescape(std::string_view(line).substr(1, line.size() - 2))));
+            WString path = NormalisePath(Unescape(line.substr(1, line.size() - 2)));
+            const auto [at, added] = keyIndex.try_emplace(ToUpper(path), keys.size());
+            if (added) {
+                keys.push_back(StoredKey{std::move(path), {}});
+                valueIndex.emplace_back();
+            }
+            current = at->second;
             continue;
         }
-        if (!current) continue;
+        if (current == SIZE_MAX) continue;
         const size_t colon = line.find(':');
         const size_t eq = line.find('=');
-        if (colon == std::string::npos || eq == std::string::npos || eq < colon) continue;
-        const std::string type = line.substr(0, colon);
-        const WString name = Unescape(std::string_view(line).substr(colon + 1, eq - colon - 1));
-        const std::string data = line.substr(eq + 1);
+        if (colon == std::string_view::npos || eq == std::string_view::npos || eq < colon) continue;
+        const std::string_view type = line.substr(0, colon);
+        WString name = Unescape(line.substr(colon + 1, eq - colon - 1));
+        const std::string_view data = line.substr(eq + 1);
         SettingsValue value;
         if (type == "sz") {
             value.type = REG_SZ;
             value.text = Unescape(data);
         } else if (type == "dword") {
-            if (data.empty() || data.size() > 10 || data.find_first_not_of("0123456789") != std::string::npos)
+            if (data.empty() || data.size() > 10 || data.find_first_not_of("0123456789") != std::string_view::npos)
                 continue;
-            const unsigned long long n = std::stoull(data);
+            const unsigned long long n = std::stoull(std::string(data));
             if (n > 0xFFFFFFFFull) continue;
             value.type = REG_DWORD;
             value.number = static_cast<uint32_t>(n);
         } else if (type == "hex") {
             if (data.size() % 2 != 0) continue;
             bool good = true;
+            value.bytes.reserve(data.size() / 2);
             for (size_t i = 0; i < data.size() && good; i += 2) {
                 const int hi = HexDigit(data[i]), lo = HexDigit(data[i + 1]);
                 good = hi >= 0 && lo >= 0;
@@ -196,9 +210,14 @@ std::vector<StoredKey> Parse(const std::string& bytes) {
         } else {
             continue;
         }
-        PutValue(*current, name, value);
+        StoredKey& key = keys[current];
+        const auto [at, added] = valueIndex[current].try_emplace(ToUpper(name), key.values.size());
+        if (added)
+            key.values.push_back(StoredValue{std::move(name), std::move(value)});
+        else
+            key.values[at->second].value = std::move(value);
     }
-    return std::move(store.keys);
+    return keys;
 }
 
 std::string Serialise(const std::vector<StoredKey>& keys) {
@@ -237,7 +256,64 @@ std::string StoreFolder(HKEY root) {
     return dir;
 }
 
-// The store of a root, read again when its file changed. Call with g_mutex held.
+// Far above anything the program writes; a larger file is not read at all.
+constexpr off_t kMaxFileBytes = off_t(4) << 20;
+
+// Messages about files set aside, shown once the store's lock is let go. Guarded by g_mutex.
+std::vector<WString> g_notices;
+
+// Shows the notices queued meanwhile when it goes, after the lock taken after it is released; on
+// another thread they wait for the next reading on the UI thread.
+class CNoticeReport {
+public:
+    CNoticeReport() = default;
+    ~CNoticeReport() {
+        if (!CvlGetHost().IsUiThread()) return;
+        std::vector<WString> notices;
+        {
+            std::lock_guard<std::mutex> lock(g_mutex);
+            notices.swap(g_notices);
+        }
+        for (const WString& text : notices) CvlMessageBoxText(text, MB_OK | MB_ICONWARNING);
+    }
+    CNoticeReport(const CNoticeReport&) = delete;
+    CNoticeReport& operator=(const CNoticeReport&) = delete;
+};
+
+// The file's bytes, or why it is not read: a FIFO or device must not hold the start, and a huge file
+// not the memory. A file that cannot be opened reads as empty, as ever.
+const char* ReadStoreFile(const std::string& path, const struct stat& st, std::string& bytes) {
+    if (!S_ISREG(st.st_mode)) return "it is not a regular file";
+    if (st.st_size > kMaxFileBytes) return "it is larger than 4 MB";
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat opened {};
+    const char* refused = nullptr;
+    if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        refused = "it is not a regular file";
+    } else {
+        bytes.resize(size_t(std::min(opened.st_size, kMaxFileBytes)) + 1);
+        size_t got = 0;
+        while (got < bytes.size()) {
+            const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += size_t(n);
+            // It grew since: read on, up to the limit.
+            if (got == bytes.size() && off_t(got) <= kMaxFileBytes)
+                bytes.resize(std::min<size_t>(bytes.size() * 2, size_t(kMaxFileBytes) + 1));
+        }
+        bytes.resize(got);
+        if (off_t(got) > kMaxFileBytes) refused = "it is larger than 4 MB";
+    }
+    close(fd);
+    if (refused) bytes.clear();
+    return refused;
+}
+
+// The store of a root, read again when its file changed. Call with g_mutex held. A file that is not
+// read is renamed aside where it can be, so that the next start does not meet it again; the
+// defaults are used meanwhile.
 Store& LoadStore(HKEY root) {
     const std::string path = StoreFolder(root) + "/" + kFileName;
     Store& store = g_stores[path];
@@ -248,11 +324,23 @@ Store& LoadStore(HKEY root) {
     store.present = present;
     store.identity = st;
     store.loaded = true;
-    if (present) {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        store.keys = Parse(bytes.str());
+    if (!present) return store;
+    std::string bytes;
+    const char* refused = ReadStoreFile(path, st, bytes);
+    if (!refused) {
+        store.keys = Parse(bytes);
+        return store;
+    }
+    const std::string aside = path + ".bad";
+    if (rename(path.c_str(), aside.c_str()) == 0) {
+        store.present = false;
+        store.identity = {};
+        g_notices.push_back(FormatW("The settings file %s could not be read (%s). It was moved to %s, and the "
+                                    "default settings are used.",
+                                    path.c_str(), refused, aside.c_str()));
+    } else {
+        g_notices.push_back(FormatW("The settings file %s could not be read (%s). The default settings are used.",
+                                    path.c_str(), refused));
     }
     return store;
 }
@@ -260,6 +348,7 @@ Store& LoadStore(HKEY root) {
 // Runs change on a fresh copy of the store and writes it; the store is unchanged on failure.
 // Holds a lock on the folder's lock file so that another process's write is not lost.
 bool ModifyStore(HKEY root, const std::function<bool(Store&)>& change) {
+    CNoticeReport report;
     std::lock_guard<std::mutex> lock(g_mutex);
     const std::string dir = StoreFolder(root);
     if (!MakeDirectories(dir, root == HKEY_CURRENT_USER ? 0700 : 0755)) return false;
@@ -323,6 +412,7 @@ std::string SettingsFilePath(HKEY root) {
 
 std::optional<CSettingsKey> CSettingsKey::Open(HKEY root, WStringView path) {
     WString normal = NormalisePath(path);
+    CNoticeReport report;
     std::lock_guard<std::mutex> lock(g_mutex);
     if (!KeyExists(LoadStore(root), normal)) return std::nullopt;
     return CSettingsKey(root, std::move(normal));
@@ -331,6 +421,7 @@ std::optional<CSettingsKey> CSettingsKey::Open(HKEY root, WStringView path) {
 std::optional<CSettingsKey> CSettingsKey::Create(HKEY root, WStringView path) {
     WString normal = NormalisePath(path);
     {
+        CNoticeReport report;
         std::lock_guard<std::mutex> lock(g_mutex);
         if (KeyExists(LoadStore(root), normal)) return CSettingsKey(root, std::move(normal));
     }
@@ -351,6 +442,7 @@ std::optional<CSettingsKey> CSettingsKey::CreateSubkey(WStringView subkey) const
 }
 
 std::optional<SettingsValue> CSettingsKey::QueryValue(WStringView name) const {
+    CNoticeReport report;
     std::lock_guard<std::mutex> lock(g_mutex);
     StoredKey* key = FindKey(LoadStore(m_root), m_path);
     if (!key) return std::nullopt;
@@ -382,6 +474,7 @@ bool CSettingsKey::QueryBinary(WStringView name, std::vector<uint8_t>& out) cons
 
 std::vector<std::pair<WString, SettingsValue>> CSettingsKey::Values() const {
     std::vector<std::pair<WString, SettingsValue>> out;
+    CNoticeReport report;
     std::lock_guard<std::mutex> lock(g_mutex);
     if (StoredKey* key = FindKey(LoadStore(m_root), m_path))
         for (const auto& v : key->values) out.emplace_back(v.name, v.value);
@@ -390,6 +483,7 @@ std::vector<std::pair<WString, SettingsValue>> CSettingsKey::Values() const {
 
 std::vector<WString> CSettingsKey::SubkeyNames() const {
     std::vector<WString> names;
+    CNoticeReport report;
     std::lock_guard<std::mutex> lock(g_mutex);
     for (const auto& key : LoadStore(m_root).keys) {
         if (key.path.size() == m_path.size() || !IsAtOrBelow(key.path, m_path)) continue;

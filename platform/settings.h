@@ -5,6 +5,8 @@
 // etc/Velmora/Corvalen/1.0/). Each holds keys (backslash-separated paths, names compared without
 // regard to case) with named values that are either text (REG_SZ) or a 32-bit number (REG_DWORD).
 // Every write replaces the store's file atomically; a failed write leaves the old file as it was.
+// A store's file that is not a regular file (a link to one is read) or is larger than 4 MB is not
+// read: it is renamed aside to "settings.ini.bad", the host is told, and the defaults are used.
 #pragma once
 
 #include <cstdint>

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/safe_save.h"
 #include "quillmere/replica_host.h"
 #if CVL_QUILLMERE_WINDOW
 #include "quillmere/ui/host_window.h"
@@ -81,6 +82,7 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    IgnoreFileSizeSignal();
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty() || args[0] == "window") {
 #if CVL_QUILLMERE_WINDOW

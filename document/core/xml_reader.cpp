@@ -7,11 +7,14 @@
 #include <libxslt/security.h>
 #include <libxslt/transform.h>
 #include <libxslt/xsltutils.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -121,6 +124,118 @@ struct CParserError {
     int column = 0;
 };
 
+// Counts the attributes of each start tag in the bytes before the parser is given them: libxml2
+// compares an element's attributes with each other in quadratic time before any callback could stop
+// it, so a file with one tag of many attributes would hold the reading for minutes. The schema lets
+// no element carry more than a few. Comments, CDATA sections, processing instructions and quoted
+// values are passed over; a declaration ends at its first '>' (the readers refuse one anyway).
+class CAttributeScan {
+public:
+    static constexpr int kMaxAttributes = 1000;
+
+    // False once a start tag carries more than kMaxAttributes; Line() and Column() tell where it began.
+    bool Feed(const char* data, size_t size) {
+        const char* end = data + size;
+        for (const char* p = data; p < end; ++p) {
+            if (m_state == Text) {
+                // Text is most of a file: skip to the next tag, counting its lines.
+                const auto* lt = static_cast<const char*>(std::memchr(p, '<', size_t(end - p)));
+                const char* stop = lt ? lt : end;
+                Advance(p, stop);
+                if (!lt) return true;
+                p = lt;
+                m_tagLine = m_line;
+                m_tagColumn = m_column;
+                m_state = Open;
+                m_count = 0;
+                m_marker.clear();
+                ++m_column;
+                continue;
+            }
+            const char c = *p;
+            if (c == '\n') {
+                ++m_line;
+                m_column = 1;
+            } else {
+                ++m_column;
+            }
+            switch (m_state) {
+                case Text:
+                    break;
+                case Open:
+                    m_state = c == '!' ? Bang : c == '?' ? Instruction : c == '/' ? Declaration : Tag;
+                    if (m_state == Tag && c == '>') m_state = Text;
+                    break;
+                case Tag:
+                    if (c == '"' || c == '\'') {
+                        m_quote = c;
+                        m_state = Quoted;
+                    } else if (c == '=') {
+                        if (++m_count > kMaxAttributes) return false;
+                    } else if (c == '>') {
+                        m_state = Text;
+                    }
+                    break;
+                case Quoted:
+                    if (c == m_quote) m_state = Tag;
+                    break;
+                case Bang:
+                    m_marker += c;
+                    if (m_marker == "--") {
+                        m_state = Comment;
+                    } else if (m_marker == "[CDATA[") {
+                        m_state = CData;
+                    } else if (std::string_view("--").substr(0, m_marker.size()) != m_marker &&
+                               std::string_view("[CDATA[").substr(0, m_marker.size()) != m_marker) {
+                        m_state = c == '>' ? Text : Declaration;
+                    }
+                    break;
+                case Declaration:
+                    if (c == '>') m_state = Text;
+                    break;
+                case Comment:
+                    if (c == '>' && m_last[0] == '-' && m_last[1] == '-') m_state = Text;
+                    break;
+                case CData:
+                    if (c == '>' && m_last[0] == ']' && m_last[1] == ']') m_state = Text;
+                    break;
+                case Instruction:
+                    if (c == '>' && m_last[1] == '?') m_state = Text;
+                    break;
+            }
+            m_last[0] = m_last[1];
+            m_last[1] = c;
+        }
+        return true;
+    }
+    int Line() const { return m_tagLine; }
+    int Column() const { return m_tagColumn; }
+
+private:
+    enum State { Text, Open, Tag, Quoted, Bang, Declaration, Comment, CData, Instruction };
+    void Advance(const char* from, const char* to) {
+        const size_t lines = size_t(std::count(from, to, '\n'));
+        if (lines == 0) {
+            m_column += int(to - from);
+            return;
+        }
+        m_line += int(lines);
+        const auto* last = static_cast<const char*>(memrchr(from, '\n', size_t(to - from)));
+        m_column = int(to - last);
+    }
+
+    State m_state = Text;
+    char m_quote = 0;
+    char m_last[2] = {0, 0};
+    std::string m_marker;
+    int m_count = 0;
+    int m_line = 1, m_column = 1;
+    int m_tagLine = 0, m_tagColumn = 0;
+};
+
+const char kTooManyAttributes[] =
+    "An element with more than %d attributes (far more than any element of this file may have)";
+
 // Feeds the input to a push parser in blocks; false when the file cannot be opened or the parser
 // cannot be made, which only want of memory does (noMemory then tells which).
 bool Pump(xmlSAXHandler* sax, void* user, std::string_view text, const std::string* path, void** slot,
@@ -142,23 +257,33 @@ bool Pump(xmlSAXHandler* sax, void* user, std::string_view text, const std::stri
     }
     xmlCtxtUseOptions(ctxt, kParseOptions);
     *slot = ctxt;
-    auto stopped = [&] { return ctxt->disableSAX || ctxt->instate == XML_PARSER_EOF; };
+    CAttributeScan scan;
+    bool tooManyAttributes = false;
+    auto stopped = [&] { return tooManyAttributes || ctxt->disableSAX || ctxt->instate == XML_PARSER_EOF; };
+    auto feed = [&](const char* bytes, size_t n) {
+        if (!scan.Feed(bytes, n))
+            tooManyAttributes = true;
+        else
+            xmlParseChunk(ctxt, bytes, static_cast<int>(n), 0);
+    };
     if (file) {
         std::unique_ptr<char[]> block(new char[kChunk]);
         size_t n = 0;
-        while (!stopped() && (n = std::fread(block.get(), 1, kChunk, file.get())) > 0)
-            xmlParseChunk(ctxt, block.get(), static_cast<int>(n), 0);
+        while (!stopped() && (n = std::fread(block.get(), 1, kChunk, file.get())) > 0) feed(block.get(), n);
     } else {
-        for (size_t at = 0; at < text.size() && !stopped(); at += kChunk) {
-            const size_t n = std::min(kChunk, text.size() - at);
-            xmlParseChunk(ctxt, text.data() + at, static_cast<int>(n), 0);
-        }
+        for (size_t at = 0; at < text.size() && !stopped(); at += kChunk)
+            feed(text.data() + at, std::min(kChunk, text.size() - at));
     }
     if (!stopped()) xmlParseChunk(ctxt, nullptr, 0, 1);
-    if (wellFormed) *wellFormed = ctxt->wellFormed != 0;
+    if (wellFormed) *wellFormed = ctxt->wellFormed != 0 && !tooManyAttributes;
     // Kept before the context goes: the global error handler, which a caller may read instead, is
     // given neither the line nor the column.
-    if (const xmlError* error = xmlCtxtGetLastError(ctxt); why && error && error->code != XML_ERR_OK) {
+    if (tooManyAttributes && why && ctxt->wellFormed) {
+        why->code = XML_ERR_USER_STOP;
+        why->message = FormatW(kTooManyAttributes, CAttributeScan::kMaxAttributes);
+        why->line = scan.Line();
+        why->column = scan.Column();
+    } else if (const xmlError* error = xmlCtxtGetLastError(ctxt); why && error && error->code != XML_ERR_OK) {
         why->code = error->code;
         why->message = TrimmedMessage(error->message);
         why->line = error->line;
@@ -878,6 +1003,24 @@ private:
     size_t m_nRecords = 0;
 };
 
+// The file as the validator's reader takes it, through the same count of attributes as the passes'.
+struct CScannedFile {
+    std::unique_ptr<FILE, int (*)(FILE*)> file{nullptr, &fclose};
+    CAttributeScan scan;
+    bool tooManyAttributes = false;
+
+    static int Read(void* ctx, char* buffer, int size) {
+        auto& self = *static_cast<CScannedFile*>(ctx);
+        const size_t n = std::fread(buffer, 1, size_t(size), self.file.get());
+        if (n == 0) return std::ferror(self.file.get()) ? -1 : 0;
+        if (!self.scan.Feed(buffer, n)) {
+            self.tooManyAttributes = true;
+            return -1;
+        }
+        return int(n);
+    }
+};
+
 bool RunValidatorPass(const std::string& xsl, const std::string& path, WString* reason, bool* badStyle,
                       bool* outOfMemory) {
     *badStyle = false;
@@ -900,8 +1043,12 @@ bool RunValidatorPass(const std::string& xsl, const std::string& path, WString* 
     }
     std::unique_ptr<xsltStylesheet, void (*)(xsltStylesheetPtr)> styleHolder(style, &xsltFreeStylesheet);
     // The file is read as a stream: only the root and the batch of records being checked are a tree.
+    CScannedFile input;
+    input.file.reset(std::fopen(path.c_str(), "rb"));
     std::unique_ptr<xmlTextReader, void (*)(xmlTextReaderPtr)> reader(
-        xmlReaderForFile(path.c_str(), nullptr, kParseOptions), &xmlFreeTextReader);
+        input.file ? xmlReaderForIO(&CScannedFile::Read, nullptr, &input, path.c_str(), nullptr, kParseOptions)
+                   : nullptr,
+        &xmlFreeTextReader);
     std::string messages;
     bool ok = reader != nullptr;
     xmlNodePtr root = nullptr;
@@ -941,6 +1088,11 @@ bool RunValidatorPass(const std::string& xsl, const std::string& path, WString* 
         if (ok && step >= 0) ok = batches.Apply(root);
         if (step < 0) ok = false;
     }
+    if (!ok && input.tooManyAttributes) {
+        *reason = FormatW(kTooManyAttributes, CAttributeScan::kMaxAttributes) +
+                  FormatW(" at line %d column %d", input.scan.Line(), input.scan.Column());
+        return false;
+    }
     if (!ok) {
         const std::string& said = !messages.empty()      ? messages
                                   : !raised.text.empty() ? raised.text
@@ -962,6 +1114,10 @@ bool RunValidatorPass(const std::string& xsl, const std::string& path, WString* 
 class CApartPass {
 public:
     explicit CApartPass(std::function<void()> pass) : m_pass(std::move(pass)) {
+        if (!RoomForAnArena()) {
+            Run();
+            return;
+        }
         try {
             m_thread = std::thread([this] { Run(); });
         } catch (const std::system_error&) {
@@ -980,6 +1136,19 @@ public:
     }
 
 private:
+    // The C library reserves a new thread's arena as a 64 MB region (asking for twice that to align
+    // it). Where the address-space limit leaves no room for it, each allocation of the thread becomes
+    // a mapping of its own and the pass runs many times slower: it then runs here, on the program's heap.
+    static bool RoomForAnArena() {
+        struct rlimit limit {};
+        if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return true;
+        // The arena's reservation and the thread's stack.
+        const size_t room = (size_t(128) << 20) + (size_t(16) << 20);
+        void* probe = mmap(nullptr, room, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (probe == MAP_FAILED) return false;
+        munmap(probe, room);
+        return true;
+    }
     void Run() {
         try {
             m_pass();

@@ -1,6 +1,7 @@
 // Reading exchange files and web replies over libxml2's event-driven parser, safely: no network,
-// no document type declaration at all (so no external entities and no entity expansion), and the
-// parser's own limits on depth and sizes. Nothing is ever held as a whole tree: a breed plug-in's
+// no document type declaration at all (so no external entities and no entity expansion), the
+// parser's own limits on depth and sizes, and at most 1000 attributes on an element (counted before
+// the parser sees the element). Nothing is ever held as a whole tree: a breed plug-in's
 // validator style sheet sees the file's records a batch at a time.
 #pragma once
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
+#include <string_view>
 
 #include "document/core/sheep_doc.h"
 #include "document/core/xml_doc_objects.h"
@@ -25,7 +26,34 @@ const char16_t kNoConnection[] = u"Failed to connect to web. Please try again la
 const char kInsecureLogin[] =
     "%s does not use a secure connection (https://), so your password has not been sent. Please ask the "
     "breed society for its secure address.";
+const char16_t kNoUploadAddress[] =
+    u"The breed society's server accepted the login but gave no usable address to send the animals to, so "
+    u"none were sent. Please try again later or ask the breed society.";
+const char kErrorReply[] = "The server answered with an error (HTTP status %ld). Its reply begins:\n%s...";
 constexpr long kLoginTimeLimitSeconds = 60;
+// What a box or a line of the upload shows of a server's text at most: a page of it would hold the
+// window while it is laid out.
+constexpr size_t kShownReplyChars = 500;
+
+// The text's first kShownReplyChars characters, never half a pair of surrogates.
+WString Excerpt(WString text) {
+    if (text.size() <= kShownReplyChars) return text;
+    size_t end = kShownReplyChars;
+    if (text[end - 1] >= 0xD800 && text[end - 1] <= 0xDBFF) --end;
+    text.resize(end);
+    return text;
+}
+
+// What the user is shown of a reply with an error status: its body when short, else the status and
+// the body's beginning.
+WString ErrorReplyText(const CHttpReply& reply) {
+    if (reply.body.empty()) return kNoConnection;
+    // Only the bytes that can be shown are decoded.
+    const WString text = Utf8ToW(std::string_view(reply.body).substr(0, kShownReplyChars * 4));
+    if (!reply.cutShort && text.size() <= kShownReplyChars && reply.body.size() <= kShownReplyChars * 4)
+        return text;
+    return FormatW(kErrorReply, reply.status, WToUtf8(Excerpt(text)).c_str());
+}
 
 std::string Encoded(std::string text) {
     UrlFormEncode(text);
@@ -93,7 +121,7 @@ CWebReplyOutcome ReadWebReply(const std::string& url, const CHttpReply& reply) {
             break;
     }
     if (reply.status != 200) {
-        outcome.text = reply.body.empty() ? WString(kNoConnection) : Utf8ToW(reply.body);
+        outcome.text = ErrorReplyText(reply);
         return outcome;
     }
     CWebReplyOwner owner;
@@ -104,7 +132,7 @@ CWebReplyOutcome ReadWebReply(const std::string& url, const CHttpReply& reply) {
         return outcome;
     }
     outcome.response = owner.m_response;
-    outcome.text = outcome.response->m_strMessage;
+    outcome.text = Excerpt(outcome.response->m_strMessage);
     outcome.ok = outcome.response->m_nStatus == 0;
     return outcome;
 }
@@ -156,12 +184,18 @@ bool TakeWebLogin(CSheepDoc& doc, const std::string& url, const CHttpReply& repl
                   WString& redirect) {
     const CWebReplyOutcome outcome = TakeWebReply(doc, url, reply);
     if (!outcome.ok) return false;
-    sessionKey = outcome.response->m_strSessionKey;
-    redirect = outcome.response->m_strRedirect;
+    WString address = outcome.response->m_strRedirect;
     // The session key travels in the animals' address: a secure login keeps it secure.
     constexpr char16_t kHttp[] = u"http://";
-    if (IsHttpsUrl(url) && redirect.size() >= 7 && EqualsNoCase(WStringView(redirect).substr(0, 7), kHttp))
-        redirect = u"https://" + redirect.substr(7);
+    if (IsHttpsUrl(url) && address.size() >= 7 && EqualsNoCase(WStringView(address).substr(0, 7), kHttp))
+        address = u"https://" + address.substr(7);
+    // Refused here, once, rather than by each animal's post.
+    if (!IsHttpUrl(WToUtf8(address))) {
+        CvlMessageBoxText(kNoUploadAddress, MB_OK | MB_ICONERROR);
+        return false;
+    }
+    sessionKey = outcome.response->m_strSessionKey;
+    redirect = std::move(address);
     return true;
 }
 

@@ -31,7 +31,8 @@ std::string BuildSheepPostBody(const std::string& xml);
 std::string BuildSheepPostUrl(const WString& redirect, const WString& sessionKey);
 
 // What a reply comes to: the service's answer when it could be read, and the text the user is shown
-// about it (the answer's Message, or why there is none).
+// about it (the answer's Message, or why there is none; at most 500 characters of the server's text,
+// and the status of an error page longer than that).
 struct CWebReplyOutcome {
     CRefPtr<CWebXMLResponse> response;  // null when the reply could not be read
     bool ok = false;                    // read, with Status 0
@@ -50,7 +51,8 @@ CWebReplyOutcome TakeWebReply(CSheepDoc& doc, const std::string& url, const CHtt
 bool BuildWebLogin(CSheepDoc& doc, const WString& user, const WString& password, int service,
                    std::string& url, std::string& body);
 // Reads the login's reply: true with the session key and the animals' address, which keeps the
-// login's scheme; else false with the reason shown (nothing for a cancelled login).
+// login's scheme; else false with the reason shown (nothing for a cancelled login). A reply without
+// an http(s) address for the animals is refused.
 bool TakeWebLogin(CSheepDoc& doc, const std::string& url, const CHttpReply& reply, WString& sessionKey,
                   WString& redirect);
 // The login in one call (the upload page runs it on its worker instead).

@@ -59,6 +59,14 @@ TEST_F(Http, ServerAnswersOtherThanSuccessReachTheCaller) {
         EXPECT_EQ(reply.status, c.status) << c.path;
         EXPECT_NE(reply.body.find(c.body), std::string::npos) << c.path << ": " << reply.body;
     }
+    // Of an error page only the beginning is read: the transfer ends there.
+    const CHttpReply huge = connection.Post(service.Url("/huge-error"), "a=1");
+    ASSERT_EQ(huge.outcome, CHttpReply::Done) << huge.error;
+    EXPECT_EQ(huge.status, 500);
+    EXPECT_TRUE(huge.cutShort);
+    EXPECT_EQ(huge.body.size(), CHttpOptions().maxErrorReplyBytes);
+    EXPECT_EQ(huge.body.rfind("Internal trouble: xxx", 0), 0u);
+    EXPECT_FALSE(connection.Post(service.Url("/down"), "a=1").cutShort);
     // An empty body is sent as a GET.
     connection.Post(service.Url("/login"), "");
     EXPECT_EQ(service.Requests().back().at("method"), "GET");

@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "support/faulty_file_ops.h"
+#include "support/file_size_limit.h"
 #include "support/other_user.h"
 
 namespace {
@@ -247,6 +248,47 @@ TEST_F(SaveFolder, WriteRefusedBySystemMidwayKeepsTheFile) {
     EXPECT_TRUE(failed);
     EXPECT_EQ(Read(m_file), "old");
     EXPECT_EQ(Names(), std::set<std::string>{"flock.cvl"});
+}
+
+// Under `ulimit -f` a save past the limit fails and says why, in a child process that ignores the
+// signal as the programs do at their start; a save made while the content is still being made fails
+// on the writer's thread the same way. Neither leaves its temporary file.
+TEST_F(SaveFolder, ASavePastTheFileSizeLimitFailsAndSaysWhy) {
+    struct Case {
+        size_t bytes;
+        rlim_t limit;
+        bool streamed;
+    } cases[] = {
+        {100000, 4096, false},
+        {3 << 20, 3 << 19, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        WriteOld("old");
+        const int outcome = RunUnderFileSizeLimit(c.limit, [&] {
+            const std::vector<uint8_t> bytes(c.bytes, 'x');
+            try {
+                if (c.streamed) {
+                    CSafeSaveFile file(m_file);
+                    for (size_t at = 0; at < bytes.size(); at += 65536)
+                        file.Write(std::span(bytes).subspan(at, std::min<size_t>(65536, bytes.size() - at)));
+                    file.Commit();
+                } else {
+                    SafeSaveFile(m_file, bytes);
+                }
+            } catch (const CFileException& e) {
+                const std::string said = e.what();
+                return e.m_lOsError == EFBIG && said.find(m_file) != std::string::npos &&
+                               said.find("file-size limit") != std::string::npos
+                           ? 0
+                           : 2;
+            }
+            return 1;
+        });
+        EXPECT_EQ(outcome, 0);
+        EXPECT_EQ(Read(m_file), "old");
+        EXPECT_EQ(Names(), std::set<std::string>{"flock.cvl"});
+    }
 }
 
 TEST_F(SaveFolder, MissingFolderIsReported) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "platform/urlencode.h"
+#include "support/scripted_host_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -204,6 +207,75 @@ TEST_F(Settings, AnyCharactersSurviveTheFileAndBadLinesAreSkipped) {
     const std::string rewritten = ReadAll(copyDir + "/settings.ini");
     EXPECT_EQ(rewritten.find("stray"), std::string::npos);
     EXPECT_EQ(CRegistrySettings::GetString(HKEY_CURRENT_USER, u"Settings", u"Unit", u""), u"kg");
+}
+
+// The file is read in one pass however many keys and values it holds; a file that is not a regular
+// one (a FIFO would hold the start for ever) or larger than the limit is renamed aside with a message,
+// and the defaults are used. A link to a good file is read through.
+TEST_F(Settings, LargeHostileOrOddSettingsFilesNeverHoldTheStart) {
+    const std::string dir = m_root + "/user";
+    const std::string file = dir + "/settings.ini";
+    const std::string head = "[Software\\Velmora\\Corvalen\\1.0\\Settings]\n";
+    std::string manyValues = head, manyKeys;
+    for (int i = 0; i < 100000; ++i) {
+        manyValues += "sz:V" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+        manyKeys += "[K" + std::to_string(i) + "]\ndword:N=" + std::to_string(i) + "\n";
+    }
+    manyValues += "sz:v99999=last\n";  // the same name in another case: the later one counts
+    manyKeys += head + "sz:Unit=kg\n";
+    std::string tooLarge = head + "sz:Unit=";
+    tooLarge += std::string((size_t(4) << 20) + 1 - tooLarge.size() - 1, 'a') + "\n";
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        const char* unit;         // the Unit value read
+        const char* said;         // the reason shown; null: nothing
+        size_t values;            // the Settings key's values
+    } cases[] = {
+        {"100,000 values", [&] { std::ofstream(file, std::ios::binary) << manyValues; }, "dflt", nullptr, 100000},
+        {"100,000 keys", [&] { std::ofstream(file, std::ios::binary) << manyKeys; }, "kg", nullptr, 1},
+        {"one byte past the limit", [&] { std::ofstream(file, std::ios::binary) << tooLarge; }, "dflt",
+         "it is larger than 4 MB", 0},
+        {"a FIFO", [&] { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); }, "dflt", "it is not a regular file", 0},
+        {"a folder", [&] { fs::create_directories(file); }, "dflt", "it is not a regular file", 0},
+        {"a link to a good file",
+         [&] {
+             std::ofstream(dir + "/real.ini", std::ios::binary) << head << "sz:Unit=lb\n";
+             fs::create_symlink("real.ini", file);
+         },
+         "lb", nullptr, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        c.make();
+        CScopedScriptedHost host;
+        EXPECT_EQ(CRegistrySettings::GetString(HKEY_CURRENT_USER, u"Settings", u"Unit", u"dflt"), W(c.unit));
+        auto key = CSettingsKey::Open(HKEY_CURRENT_USER, u"Software\\Velmora\\Corvalen\\1.0\\Settings");
+        EXPECT_EQ(key ? key->Values().size() : 0u, c.values);
+        if (!c.said) {
+            EXPECT_TRUE(host.Messages().empty());
+            continue;
+        }
+        ASSERT_EQ(host.Messages().size(), 1u);
+        const std::string said = WToUtf8(host.Messages()[0].text);
+        for (const std::string& part : {file, std::string(c.said), file + ".bad", std::string("default settings")})
+            EXPECT_NE(said.find(part), std::string::npos) << said;
+        // Set aside as it was; the next write makes a new file, and the message is not shown again.
+        EXPECT_TRUE(fs::exists(fs::symlink_status(file + ".bad")));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(file)));
+        ASSERT_TRUE(CRegistrySettings::SetString(HKEY_CURRENT_USER, u"Settings", u"Unit", u"kg"));
+        EXPECT_EQ(CRegistrySettings::GetString(HKEY_CURRENT_USER, u"Settings", u"Unit", u""), u"kg");
+        EXPECT_TRUE(fs::is_regular_file(file));
+        EXPECT_EQ(host.Messages().size(), 1u);
+    }
+    // The many values were all read, the later of two names that differ in case counting.
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::ofstream(file, std::ios::binary) << manyValues;
+    EXPECT_EQ(CRegistrySettings::GetString(HKEY_CURRENT_USER, u"Settings", u"V99999", u""), u"last");
+    EXPECT_EQ(CRegistrySettings::GetString(HKEY_CURRENT_USER, u"Settings", u"V12345", u""), u"12345");
 }
 
 TEST_F(Settings, AFailedWriteLeavesTheOldFileAsItWas) {

@@ -7,7 +7,8 @@ as "key<TAB>value" lines (values with backslash, tab and line ends escaped) and 
 Paths: /login (SheepResponse with a session key and the animals' address; user "refused" gets
 Status 1), /sheep?SID=.. (one animal; its tattoo picks the reply: REJECT, BROKEN, EMPTY, GARBLED,
 NOREPLY, SLOW), /moved (302 to /login), /away (307 to /login on the host named "localhost"),
-/plain-login (a login whose animals' address is http://), /down (503 with a text), /garbage
+/plain-login (a login whose animals' address is http://), /no-address (a login that names no address
+for the animals), /down (503 with a text), /huge-error (500 with a body of 15 MB), /garbage
 (malformed XML), /slow (waits 30 s), /trickle (a reply of one byte every half second, never ending).
 """
 import argparse
@@ -85,6 +86,10 @@ class Handler(BaseHTTPRequestHandler):
         elif path == "/plain-login":
             self.send(200, reply_xml(0, "Welcome", "<SessionKey>%s</SessionKey><Redirect>http://127.0.0.1:%d/sheep"
                                      "</Redirect>" % (SESSION, self.server.server_address[1])))
+        elif path == "/no-address":
+            self.send(200, reply_xml(0, "Welcome", "<SessionKey>%s</SessionKey>" % SESSION))
+        elif path == "/huge-error":
+            self.send(500, b"Internal trouble: " + b"x" * (15 << 20))
         elif path == "/away":
             self.send(307, b"", [("Location", base.replace("127.0.0.1", "localhost") + "/login")])
         elif path == "/trickle":

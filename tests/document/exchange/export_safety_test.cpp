@@ -12,6 +12,7 @@
 #include "records/app_services.h"
 #include "records/sheep.h"
 #include "support/faulty_file_ops.h"
+#include "support/file_size_limit.h"
 
 using namespace exchange;
 
@@ -88,4 +89,29 @@ TEST_F(ExchangeTest, AnXMLExportThatFailsAnywhereKeepsTheOldFilesAndSaysSo) {
     EXPECT_GT(exchangeFailures, 0);
     EXPECT_GT(pictureFailures, 0);
     CSheepAppServices::Get().SetImageSearchPath({});
+}
+
+// An export past the file-size limit (`ulimit -f`), in a child that ignores the signal as the program
+// does at its start: the program lives on, says why, and leaves the old file and no temporary one.
+TEST_F(ExchangeTest, AnExportPastTheFileSizeLimitSaysWhyAndLeavesNoTemporaryFile) {
+    CSheepDoc doc;
+    BindBreed(doc, kGeneral);
+    for (int i = 0; i < 200; ++i) {
+        auto* sheep = new CSheep(Utf8ToW("A" + std::to_string(i)).c_str(), SEX_EWE, &doc);
+        ASSERT_GE(doc.AddSheep(sheep, false), 0);
+    }
+    std::filesystem::create_directories(folder.Path("out"));
+    const std::string target = folder.Path("out/flock.xml");
+    folder.Write("out/flock.xml", "<old export/>\n");
+    const int outcome = RunUnderFileSizeLimit(8192, [&] {
+        const int written = ExportXMLFile(doc, target, false);
+        const auto& messages = host.Messages();
+        return written < 0 && messages.size() == 1 && messages[0].text.find(u"file-size limit") != WString::npos &&
+                       messages[0].text.find(Utf8ToW(target)) != WString::npos
+                   ? 0
+                   : 1;
+    });
+    EXPECT_EQ(outcome, 0);
+    EXPECT_EQ(ExchangeFolder::Read(target), "<old export/>\n");
+    EXPECT_EQ(LeftOvers(folder.Path("out")), 0);
 }

@@ -167,6 +167,14 @@ TEST_F(WebUpload, AFailedLoginShowsItsReasonAndGivesNoSession) {
         {service.Url("/empty500"), "ann", "Failed to connect to web. Please try again later"},
         {service.Url("/garbage"), "ann", "Failed to parse data. Please contact support@velmora.example"},
         {service.Url("/nowhere"), "ann", "Not found"},
+        // A page of an error: its status and its beginning, read no further.
+        {service.Url("/huge-error"), "ann",
+         "The server answered with an error (HTTP status 500). Its reply begins:\nInternal trouble: " +
+             std::string(482, 'x') + "..."},
+        // Accepted, but with nowhere to send the animals: refused here, before any animal.
+        {service.Url("/no-address"), "ann",
+         "The breed society's server accepted the login but gave no usable address to send the animals to, so "
+         "none were sent. Please try again later or ask the breed society."},
     };
     CHttpConnection connection;
     for (const Case& c : cases) {
@@ -179,7 +187,7 @@ TEST_F(WebUpload, AFailedLoginShowsItsReasonAndGivesNoSession) {
         EXPECT_EQ(redirect, u"old");
     }
     EXPECT_TRUE(plain.Requests().empty());
-    ASSERT_EQ(service.Requests().size(), 6u);  // one post for each case that names the service
+    ASSERT_EQ(service.Requests().size(), 8u);  // one post for each case that names the service
     for (const auto& request : service.Requests()) EXPECT_EQ(request.at("Pwd"), "pw");
     // A server nobody answers at: the client's own reason.
     host.Clear();

@@ -432,6 +432,15 @@ TEST_F(XmlImport, AFileThatIsNotWellFormedIsReportedWithTheParsersReasonAndPlace
     unclosed.replace(unclosed.find("</Tattoo>"), 9, "</Tatoo>");
     std::string ampersand = good;
     ampersand.replace(ampersand.find(">A1<"), 4, ">A & 1<");
+    // libxml2 compares an element's attributes with each other in quadratic time: so many are
+    // refused before it sees them, at once; as many as the limit are left to the schema.
+    const auto withAttributes = [&](int count) {
+        std::string attributes;
+        for (int i = 0; i < count; ++i) attributes += " a" + std::to_string(i) + "=\"1\"";
+        std::string file = good;
+        file.replace(file.find("<Tattoo>"), 8, "<Tattoo" + attributes + ">");
+        return file;
+    };
     struct Case {
         const char* what;
         std::string file;
@@ -445,6 +454,8 @@ TEST_F(XmlImport, AFileThatIsNotWellFormedIsReportedWithTheParsersReasonAndPlace
         {"a cut file", good.substr(0, good.find("<OneOf>")), "at the end of the document", 12, true},
         {"a second root", good + "<Corvalen/>", "Extra content", 15, true},
         {"invalid UTF-8", FlockFile(Animal("A\xC3\x28")), "UTF-8", 11, false},
+        {"an element with 100,000 attributes", withAttributes(100000), "more than 1000 attributes", 11, true},
+        {"an element with 1,000 attributes", withAttributes(1000), "'a0' is not allowed", 11, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -506,6 +517,12 @@ TEST_F(XmlImport, TheBreedsValidatorSeesEveryRecordWhereverItsBatchBreaks) {
         {"an animal without a tattoo", flock(15, "<Dedov Sex=\"Ewe\"><OneOf>0</OneOf></Dedov>\r\n"), false,
          "The tattoo ''"},
         {"a file cut after some batches", flock(-1, "").substr(0, flock(-1, "").size() - 700), false, ""},
+        {"an element with 100,000 attributes in a later batch", flock(12, Animal("A12", "<Comment" + [] {
+             std::string attributes;
+             for (int i = 0; i < 100000; ++i) attributes += " a" + std::to_string(i) + "='1'";
+             return attributes;
+         }() + "/>")),
+         false, "more than 1000 attributes"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

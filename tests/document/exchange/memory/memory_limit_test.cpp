@@ -4,15 +4,17 @@
 // open flock is as it was; only a limit that lets the whole file in changes it.
 #include <gtest/gtest.h>
 #include <malloc.h>
-#include <sys/wait.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <fstream>
 #include <functional>
 
 #include "document/core/xml_exchange.h"
 #include "document/exchange/exchange_fixture.h"
 #include "document/exchange/file_exchange.h"
+#include "support/child_process.h"
 #include "support/heap_hooks.h"
 #include "tools/flock_generator.h"
 
@@ -67,23 +69,7 @@ enum Outcome { kImported = 10, kRefused = 20, kFault = 30 };
 // Runs child in a process of its own, which lives on as the outcome it returns; the test fails when
 // it did not live on. The child sets its own heap limit.
 int InChild(const std::function<int()>& child) {
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid < 0) {
-        ADD_FAILURE() << "no child process";
-        return kFault;
-    }
-    if (pid == 0) {
-        const int outcome = child();
-        std::fflush(nullptr);
-        _exit(outcome);
-    }
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) {
-        ADD_FAILURE() << "the child did not live on: signal " << WTERMSIG(status);
-        return kFault;
-    }
-    return WEXITSTATUS(status);
+    return RunInChild(child, kFault);
 }
 
 }  // namespace
@@ -198,4 +184,65 @@ TEST_F(ExchangeTest, AnAnimalAddedWhereMemoryRunsOutIsTheFlocksOrStaysTheCallers
     }
     EXPECT_GT(outcomes[kRefused], 0);
     EXPECT_EQ(outcomes[kImported], 1);
+}
+
+// Under an address-space limit that leaves no room for a thread's own allocator arena, File Import's
+// checks run on the program's heap and end as ever: a flock comes in, and a file with an element of
+// 100,000 attributes is refused with its reason before the parser meets that element.
+TEST_F(ExchangeTest, UnderAnAddressSpaceLimitTheChecksEndAsEver) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer reserves more address space than any limit leaves";
+#else
+    CFlockGeneratorOptions options;
+    options.animals = 300;
+    options.seed = 11;
+    std::string flock;
+    {
+        CSheepDoc source;
+        LoadGeneratedFlock(GenerateFlock(options), source);
+        BindBreed(source, kGeneral);
+        flock = WriteFlockXML(source, false);
+    }
+    std::string attributes;
+    for (int i = 0; i < 100000; ++i) attributes += " a" + std::to_string(i) + "=\"1\"";
+    std::string hostile = flock;
+    hostile.replace(hostile.find("<Tattoo>"), 8, "<Tattoo" + attributes + ">");
+    struct Case {
+        const char* what;
+        const std::string& file;
+        int outcome;
+    } cases[] = {
+        {"a flock", flock, kImported},
+        {"an element with 100,000 attributes", hostile, kRefused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = folder.Write("limited.xml", c.file);
+        const int outcome = InChild([&] {
+            // A pass that cannot end is a fault, not a wait.
+            alarm(600);
+            CSheepDoc doc;
+            BindBreed(doc, kGeneral);
+            // What the child maps already and room for the reading, but not for a second arena.
+            long mapped = 0;
+            std::ifstream status("/proc/self/status");
+            for (std::string line; std::getline(status, line);)
+                if (line.rfind("VmSize:", 0) == 0) mapped = std::atol(line.c_str() + 7);
+            struct rlimit limit {};
+            getrlimit(RLIMIT_AS, &limit);
+            limit.rlim_cur = rlim_t(mapped) * 1024 + (rlim_t(96) << 20);
+            if (mapped == 0 || setrlimit(RLIMIT_AS, &limit) != 0) return int(kFault);
+            const bool imported = ImportFile(doc, path);
+            const auto& messages = host.Messages();
+            if (imported && doc.GetSheepCount() > 0) return int(kImported);
+            if (!imported && messages.size() == 1 &&
+                messages[0].text.find(u"more than 1000 attributes") != WString::npos && doc.GetSheepCount() == 0)
+                return int(kRefused);
+            std::fprintf(stderr, "imported %d, %d animals, said: %s\n", int(imported), doc.GetSheepCount(),
+                         messages.empty() ? "" : WToUtf8(messages.back().text).c_str());
+            return int(kFault);
+        });
+        EXPECT_EQ(outcome, c.outcome);
+    }
+#endif
 }

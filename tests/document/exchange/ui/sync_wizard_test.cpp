@@ -180,6 +180,44 @@ TEST_F(SyncWizard, CancelStopsTheUploadAndASecondCancelCloses) {
                   std::string::npos);
 }
 
+// A login answered with a page of an error, or accepted with no address for the animals: one short
+// box, the login page back, and no animal sent.
+TEST_F(SyncWizard, AnUnusableLoginReplyIsRefusedOnceBeforeAnyAnimal) {
+    struct Case {
+        const char* path;
+        const char* shown;  // the start of the one box shown
+    } cases[] = {
+        {"/huge-error", "The server answered with an error (HTTP status 500). Its reply begins:\nInternal trouble: "},
+        {"/no-address", "The breed society's server accepted the login but gave no usable address"},
+    };
+    auto served = Serve("/login");
+    CTestWebService& service = *served;
+    for (const char16_t* tattoo : {u"A1", u"B1", u"C1"}) Add(tattoo);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        host.Clear();
+        const size_t before = service.Requests().size();
+        CRegistrySettings::SetString(HKEY_LOCAL_MACHINE, u"Settings", u"SheepSyncURL", W(service.Url(c.path)));
+        ModalScript script({[&](wxDialog& dialog) {
+            auto& sheet = dynamic_cast<CCvlPropertySheet&>(dialog);
+            CSyncWizard1* login = FillLogin(sheet);
+            if (!login) return int(wxID_CANCEL);
+            sheet.PressNext();
+            EXPECT_TRUE(PumpUntil([&] { return sheet.GetFlow().GetActivePage() == login && !IsRunning(sheet); }));
+            sheet.PressCancel();
+            return int(wxID_CANCEL);
+        }});
+        EXPECT_EQ(RunSyncWizard(nullptr, doc), SHEET_CANCEL);
+        ASSERT_EQ(host.Messages().size(), 1u);
+        const WString said = host.Messages()[0].text;
+        EXPECT_EQ(said.rfind(W(c.shown), 0), 0u) << WToUtf8(said);
+        EXPECT_LT(said.size(), 1000u);
+        const auto requests = service.Requests();
+        ASSERT_EQ(requests.size() - before, 1u);  // the login alone
+        EXPECT_EQ(requests.back().at("path"), c.path);
+    }
+}
+
 // A login the server trickles (one byte each half second) leaves the window working, and Cancel
 // ends it; a login address that is not https is refused before anything is sent.
 TEST_F(SyncWizard, ATricklingLoginLeavesTheWindowFreeAndCancelEndsIt) {
