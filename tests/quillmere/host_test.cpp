@@ -333,6 +333,12 @@ TEST(ReplicaHost, ACrashAtAnyPointLeavesNoTornCopy) {
         int Fsync(int fd) override { return Step(), IFileOps::Fsync(fd); }
         int Close(int fd) override { return Step(), IFileOps::Close(fd); }
         int Rename(const char* a, const char* b) override { return Step(), IFileOps::Rename(a, b); }
+        int OpenAt(int d, const char* p, int f, mode_t m) override {
+            return Step(), IFileOps::OpenAt(d, p, f, m);
+        }
+        int RenameAt(int fd, const char* a, int td, const char* b) override {
+            return Step(), IFileOps::RenameAt(fd, a, td, b);
+        }
     };
     const std::vector<WString> merged = {u"A1", u"A2", u"MINE", u"THEIRS"};
     bool ranThrough = false;
