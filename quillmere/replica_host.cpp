@@ -72,9 +72,26 @@ int ReadCopy(const std::string& path, std::vector<uint8_t>& bytes, struct stat& 
     return file.Read(bytes, st, kMaxDataFileSize);
 }
 
-// The fields of a pair's prints as both records write them ("original.size=..."); false when the
-// key is not one of them.
-bool ReadPrintField(CSyncPair& pair, const std::string& key, const std::string& value) {
+bool IsIdentity(const std::string& id) {
+    return id.size() >= 32 && id.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+// A line of a pair as both records write it: the paths, the identity and the prints
+// ("original.size=..."); false when the key is none of them. Throws for a number that does not read.
+bool ReadPairField(CSyncPair& pair, const std::string& key, const std::string& value) {
+    if (key == "original") {
+        pair.original = value;
+        return true;
+    }
+    if (key == "replica") {
+        pair.replica = value;
+        return true;
+    }
+    if (key == "id") {
+        // One that is not an identity is no identity: the pair is then an unknown one.
+        pair.id = IsIdentity(value) ? value : std::string();
+        return true;
+    }
     CFingerprint* print = key.starts_with("original.")  ? &pair.originalPrint
                           : key.starts_with("replica.") ? &pair.replicaPrint
                                                         : nullptr;
@@ -98,10 +115,6 @@ void WritePrints(std::ostream& out, const CSyncPair& pair) {
             << name << ".mtime=" << print->mtime << "\n"
             << name << ".sha256=" << print->sha256 << "\n";
     }
-}
-
-bool IsIdentity(const std::string& id) {
-    return id.size() >= 32 && id.find_first_not_of("0123456789abcdef") == std::string::npos;
 }
 
 // What the user reads for a storage that could not be opened.
@@ -322,16 +335,10 @@ bool CKnownPairs::Load(std::string& error) {
         const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
         CSyncPair& pair = m_pairs.back();
         try {
-            if (key == "original")
-                pair.original = value;
-            else if (key == "replica")
-                pair.replica = value;
-            else if (key == "id" && IsIdentity(value))
-                pair.id = value;
-            else if (key == "reconciled")
+            if (key == "reconciled")
                 pair.reconciled = std::stod(value);
             else
-                read = ReadPrintField(pair, key, value);
+                read = ReadPairField(pair, key, value);
         } catch (const std::exception&) {
             read = false;
         }
@@ -474,15 +481,7 @@ bool CSyncRecord::Load(std::string& error) {
         const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
         CSyncPair& pair = pairs.back();
         try {
-            if (key == "original")
-                pair.original = value;
-            else if (key == "replica")
-                pair.replica = value;
-            else if (key == "id")
-                // One that is not an identity is no identity: the pair is then an unknown one.
-                pair.id = IsIdentity(value) ? value : std::string();
-            else if (!ReadPrintField(pair, key, value))
-                return damaged();
+            if (!ReadPairField(pair, key, value)) return damaged();
         } catch (const std::exception&) {
             return damaged();
         }

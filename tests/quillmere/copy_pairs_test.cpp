@@ -173,12 +173,7 @@ void BaseWithRecords(CSheepDoc& d) {
     Base(d);
     CSheep* ewe = AddAnimal(d, u"E1");
     AddEvent(*ewe, EVENT_WEIGHED, kBefore, kBefore, u"50 kg");
-    auto lambing = MakeRef<CEweLambingData>();
-    lambing->StoreMethod(LAMBING_TUPPED);
-    lambing->SetCreated(COleDateTime(kBefore));
-    lambing->SetEdited(COleDateTime(kBefore));
-    ewe->AddLambingRecord(lambing);
-    ewe->SetEdited(COleDateTime(kBefore));
+    AddTuppedLambing(*ewe, kBefore);
     CSheep* ram = AddAnimal(d, u"R1");
     auto tupping = MakeRef<CRamLambingData>();
     tupping->StoreDateIn(COleDateTime(kBefore));

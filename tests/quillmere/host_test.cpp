@@ -32,13 +32,7 @@ void LambedEwe(CSheepDoc& d) {
     CSheep* lamb = AddAnimal(d, u"L1");
     for (auto [code, text] : {std::pair{EVENT_BORN, u"born"}, {EVENT_WEIGHED, u"weighed"}, {7u, u"tagged"}})
         AddEvent(*lamb, code, kBefore, kBefore, text);
-    CSheep* ewe = AddAnimal(d, u"E1");
-    auto lambing = MakeRef<CEweLambingData>();
-    lambing->StoreMethod(LAMBING_TUPPED);
-    lambing->SetCreated(COleDateTime(kBefore));
-    lambing->SetEdited(COleDateTime(kBefore));
-    ewe->AddLambingRecord(lambing);
-    ewe->SetEdited(COleDateTime(kBefore));
+    AddTuppedLambing(*AddAnimal(d, u"E1"), kBefore);
     AddAddress(d, u"MART", kBefore);
 }
 
