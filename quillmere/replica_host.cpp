@@ -591,17 +591,34 @@ bool CReplicaHost::MakeReplica(const std::string& originalArg, const std::string
     if (const int err = ReadCopy(original, bytes, st)) return fail(OpenErrorText(original, err));
     const CFingerprint originalPrint = CFingerprint::OfBytes(bytes, st);
     if (!HoldsFlock(bytes)) return fail(NotAFlock(original) + " No replica was made.");
-    try {
-        SafeSaveFile(replica, bytes, m_ops);
-    } catch (const CFileException& e) {
-        if (!e.NewFileInPlace()) return fail("The replica could not be written: " + std::string(e.what()));
-    }
-
     // From here on a failure takes the new replica away again.
     auto undo = [&](const std::string& text) {
         unlink(replica.c_str());
         return fail(text + " No replica was made.");
     };
+    // Made where nothing stood, never through a link planted at its name, and written, stamped and
+    // read through what was made.
+    if (const int fd = open(replica.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        fd >= 0)
+        close(fd);
+    else if (errno == EEXIST)
+        return fail("The replica " + Quote(replica) + " already exists; choose a name that is not taken.");
+    else
+        return fail("The replica could not be written: " + ErrnoText(errno) + ".");
+    CPinnedFile made;
+    CFileLock madeLock;
+    if (const int err = made.Open(replica)) return undo(OpenErrorText(replica, err));
+    if (madeLock.Lock(made) != CFileLock::acquired)
+        return undo(StorageErrorText(STG_E_ACCESSDENIED, replica));
+    try {
+        CSafeSaveFile out(made, m_ops);
+        out.Write(bytes);
+        out.Commit();
+    } catch (const CFileException& e) {
+        if (!e.NewFileInPlace())
+            return undo("The replica could not be written: " + std::string(e.what()) + ".");
+    }
+    madeLock.FollowReplacedFile();
     {
         void* raw = nullptr;
         HRESULT hr = CreateObject(CLSID_FlockReplicaNotify, IID_INotifyReplica, &raw);
@@ -610,7 +627,7 @@ bool CReplicaHost::MakeReplica(const std::string& originalArg, const std::string
         auto persist = CComPtr<IPersistStorage>::Adopt(
             QueryInterfaceAs<IPersistStorage>(notify.Get(), IID_IPersistStorage));
         CComPtr<IStorage> stg;
-        hr = OpenDataFileStorage(replica, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, stg.Out());
+        hr = OpenPinnedDataFileStorage(made, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, stg.Out());
         if (FAILED(hr)) return undo(StorageErrorText(hr, replica));
         if (!persist || FAILED(persist->Load(stg.Get())))
             return undo("The file " + Quote(original) + " holds no flock.");
@@ -619,12 +636,14 @@ bool CReplicaHost::MakeReplica(const std::string& originalArg, const std::string
         if (FAILED(notify->YouAreAReplica(1, others)) || FAILED(stg->Commit(STGC_DEFAULT)))
             return undo("The replica " + Quote(replica) + " could not be stamped.");
     }
+    madeLock.FollowReplacedFile();
     CSyncPair pair;
     pair.original = original;
     pair.replica = name;
     pair.originalPrint = originalPrint;
     std::vector<uint8_t> replicaBytes;
-    if (const int err = ReadCopy(replica, replicaBytes, st)) return undo(OpenErrorText(replica, err));
+    if (const int err = made.Read(replicaBytes, st, kMaxDataFileSize))
+        return undo(OpenErrorText(replica, err));
     pair.replicaPrint = CFingerprint::OfBytes(replicaBytes, st);
     try {
         pair.id = NewPairIdentity();
