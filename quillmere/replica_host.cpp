@@ -38,10 +38,6 @@ std::string ErrnoText(int err) {
     return std::strerror(err);
 }
 
-std::string TooLargeText(const std::string& path) {
-    return "The file " + Quote(path) + " is larger than any Corvalen flock can be; it was not read.";
-}
-
 // Why a copy could not be opened or read (CPinnedFile's errno), for the user.
 std::string OpenErrorText(const std::string& path, int err) {
     switch (err) {
@@ -50,7 +46,7 @@ std::string OpenErrorText(const std::string& path, int err) {
         case EINVAL:
             return "The file " + Quote(path) + " is not a plain file; it was neither read nor written.";
         case EFBIG:
-            return TooLargeText(path);
+            return "The file " + Quote(path) + " is larger than any Corvalen flock can be; it was not read.";
         case ENOMEM:
             return "There is not enough memory to read " + Quote(path) + ".";
         default:

@@ -333,8 +333,9 @@ TEST(HostileRecord, AStickIsKnownByThePairsIdentity) {
         EXPECT_EQ(Snapshot(b.dir.Path("")), before);
         ASSERT_EQ(b.ui.problems.size(), 1u) << b.Problems();
         for (const std::string& said :
-             {std::string(k.said), std::string("confirm it in the briefcase window")})
+             {std::string(k.said), std::string("confirm it in the briefcase window")}) {
             EXPECT_NE(b.ui.problems[0].find(said), std::string::npos) << b.ui.problems[0];
+        }
         EXPECT_EQ(state, CReplicaHost::unknownPair);
         EXPECT_EQ(error, b.ui.problems[0]);
 
@@ -348,7 +349,9 @@ TEST(HostileRecord, AStickIsKnownByThePairsIdentity) {
         ASSERT_NE(mine, nullptr);
         EXPECT_EQ(mine->id.size(), 32u);
         EXPECT_EQ(confirmed.pairs[0].id, mine->id);
-        if (!record.pairs[0].id.empty()) EXPECT_EQ(mine->id, record.pairs[0].id);
+        if (!record.pairs[0].id.empty()) {
+            EXPECT_EQ(mine->id, record.pairs[0].id);
+        }
         EXPECT_TRUE(b.Update()) << b.Problems();
     }
 }
