@@ -84,6 +84,8 @@ int main() {
     const std::string original = (dir / "flock.cvl").string(),
                       replica = (dir / "stick" / "flock.cvl").string();
     const std::string record = (dir / "stick" / CSyncRecord::kFileName).string();
+    // This computer's record of the pair goes back with the stick's, as both say what was last in step.
+    const std::string known = CKnownPairs::Path();
     {
         auto doc = bench::MakeOpenFlock();
         doc->SetAttribute(FARM_BREED, u"General Sheep");
@@ -123,15 +125,15 @@ int main() {
              ChangeAnimals(original, 0, step / 2, 2 * kChangedEachSide, SF_COMMENTS, reference + 0.002);
          }},
     };
-    for (const std::string& p : {original, replica, record}) fs::copy_file(p, p + ".paired");
+    for (const std::string& p : {original, replica, record, known}) fs::copy_file(p, p + ".paired");
     for (const Case& k : cases) {
-        for (const std::string& p : {original, replica, record})
+        for (const std::string& p : {original, replica, record, known})
             fs::copy_file(p + ".paired", p, fs::copy_options::overwrite_existing);
         k.change();
-        for (const std::string& p : {original, replica, record})
+        for (const std::string& p : {original, replica, record, known})
             fs::copy_file(p, p + ".pristine", fs::copy_options::overwrite_existing);
         auto restore = [&] {
-            for (const std::string& p : {original, replica, record})
+            for (const std::string& p : {original, replica, record, known})
                 fs::copy_file(p + ".pristine", p, fs::copy_options::overwrite_existing);
         };
 

@@ -151,7 +151,8 @@ CFileLock::CFileLock(CFileLock&& other) noexcept
       m_dataFd(std::exchange(other.m_dataFd, -1)),
       m_path(std::move(other.m_path)),
       m_lockPath(std::move(other.m_lockPath)),
-      m_file(std::move(other.m_file)) {}
+      m_file(std::move(other.m_file)),
+      m_pinned(std::exchange(other.m_pinned, nullptr)) {}
 
 CFileLock& CFileLock::operator=(CFileLock&& other) noexcept {
     if (this != &other) {
@@ -161,6 +162,7 @@ CFileLock& CFileLock::operator=(CFileLock&& other) noexcept {
         m_path = std::move(other.m_path);
         m_lockPath = std::move(other.m_lockPath);
         m_file = std::move(other.m_file);
+        m_pinned = std::exchange(other.m_pinned, nullptr);
     }
     return *this;
 }
@@ -172,7 +174,31 @@ CFileLock::Result CFileLock::Lock(const std::string& path, std::string* holder, 
         if (osError) *osError = errno;
         return unavailable;
     }
-    const std::string lockPath = LockFilePath(file.resolved);
+    return Take(path, file, LockFilePath(file.resolved), holder, osError);
+}
+
+CFileLock::Result CFileLock::Lock(const CPinnedFile& pinned, std::string* holder, int* osError) {
+    Unlock();
+    struct stat st {};
+    if (!pinned.IsOpen() || fstat(pinned.Fd(), &st) != 0) {
+        if (osError) *osError = pinned.IsOpen() ? errno : EBADF;
+        return unavailable;
+    }
+    CFileIdentity file;
+    file.resolved = pinned.Path();
+    file.exists = true;
+    file.dev = st.st_dev;
+    file.ino = st.st_ino;
+    m_pinned = &pinned;
+    // Named after the path as it was opened, which led through no link.
+    const Result result =
+        Take(pinned.Path(), file, pinned.Folder() + "/." + pinned.Name() + ".lock", holder, osError);
+    if (result != acquired) m_pinned = nullptr;
+    return result;
+}
+
+CFileLock::Result CFileLock::Take(const std::string& path, const CFileIdentity& file,
+                                  const std::string& lockPath, std::string* holder, int* osError) {
     auto fail = [&](int err) {
         if (osError) *osError = err;
         return unavailable;
@@ -263,10 +289,17 @@ CFileLock::Result CFileLock::Lock(const std::string& path, std::string* holder, 
 }
 
 void CFileLock::LockDataFile() {
-    int fd = open(m_file.resolved.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    const bool writable = fd >= 0;
-    if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
-        fd = open(m_file.resolved.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    int fd = -1;
+    bool writable = false;
+    if (m_pinned) {
+        fd = m_pinned->IsOpen() ? fcntl(m_pinned->Fd(), F_DUPFD_CLOEXEC, 0) : -1;
+        writable = m_pinned->Writable();
+    } else {
+        fd = open(m_file.resolved.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        writable = fd >= 0;
+        if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
+            fd = open(m_file.resolved.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    }
     struct stat st {};
     if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         // Gone, or not a file to lock: nothing else can hold it either.
@@ -295,6 +328,7 @@ void CFileLock::Unlock() {
     m_path.clear();
     m_lockPath.clear();
     m_file = CFileIdentity();
+    m_pinned = nullptr;
 }
 
 bool CFileLock::Covers(const std::string& path) const {

@@ -13,6 +13,8 @@
 
 #include <string>
 
+class CPinnedFile;
+
 // What names one file: its path with every link resolved, and its device and inode (none yet for a
 // file that does not exist).
 struct CFileIdentity {
@@ -60,6 +62,10 @@ public:
     // what the holder wrote into the lock file ("pid host"), or why the lock counts as held; with
     // unavailable, `osError` the errno.
     Result Lock(const std::string& path, std::string* holder = nullptr, int* osError = nullptr);
+    // The same for a file opened without following links: the lock file is made in the pinned
+    // file's folder as it was opened, and the file's own lock is taken on the pinned descriptor, not
+    // on whatever its name holds by then. `file` must outlive the lock.
+    Result Lock(const CPinnedFile& file, std::string* holder = nullptr, int* osError = nullptr);
     // Releases the lock and removes the lock file (when it is still ours); nothing when not locked.
     void Unlock();
     bool IsLocked() const { return m_fd >= 0; }
@@ -78,6 +84,8 @@ public:
     static bool IsHeldByOther(const std::string& path, std::string* holder = nullptr);
 
 private:
+    Result Take(const std::string& path, const CFileIdentity& file, const std::string& lockPath,
+                std::string* holder, int* osError);
     void LockDataFile();
 
     int m_fd = -1;      // the lock file
@@ -85,4 +93,5 @@ private:
     std::string m_path;
     std::string m_lockPath;
     CFileIdentity m_file;
+    const CPinnedFile* m_pinned = nullptr;
 };

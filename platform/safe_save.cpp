@@ -13,6 +13,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <new>
 #include <random>
 #include <system_error>
 #include <thread>
@@ -42,6 +43,12 @@ int IFileOps::Rename(const char* from, const char* to) {
 }
 int IFileOps::Unlink(const char* path) {
     return ::unlink(path);
+}
+int IFileOps::OpenAt(int folder, const char* name, int flags, mode_t mode) {
+    return ::openat(folder, name, flags, mode);
+}
+int IFileOps::RenameAt(int fromFolder, const char* from, int toFolder, const char* to) {
+    return ::renameat(fromFolder, from, toFolder, to);
 }
 
 IFileOps& SystemFileOps() {
@@ -226,6 +233,134 @@ private:
     std::thread m_thread;
 };
 
+// ---- a file opened without following links ----
+
+int CPinnedFile::Open(const std::string& path) {
+    Close();
+    if (path.size() < 2 || path[0] != '/' || path.back() == '/') return EINVAL;
+    int folder = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return errno;
+    size_t start = 1;
+    for (;;) {
+        const size_t slash = path.find('/', start);
+        const std::string part =
+            path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        if (part.empty() && slash != std::string::npos) {
+            start = slash + 1;  // "//" is "/"
+            continue;
+        }
+        if (part.empty() || part == "." || part == "..") {
+            ::close(folder);
+            return EINVAL;
+        }
+        if (slash == std::string::npos) {
+            m_name = part;
+            break;
+        }
+        const int next = ::openat(folder, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int err = errno;
+        ::close(folder);
+        if (next < 0) {
+            // A link in a folder's place fails as "not a folder" with O_DIRECTORY.
+            struct stat st {};
+            return err == ENOTDIR && lstat(path.substr(0, slash).c_str(), &st) == 0 && S_ISLNK(st.st_mode)
+                       ? ELOOP
+                       : err;
+        }
+        folder = next;
+        start = slash + 1;
+    }
+    // Non-blocking, so that a FIFO put in the file's place does not hold the open.
+    constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int fd = ::openat(folder, m_name.c_str(), O_RDWR | kFlags);
+    m_writable = fd >= 0;
+    if (fd < 0 &&
+        (errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY || errno == EISDIR))
+        fd = ::openat(folder, m_name.c_str(), O_RDONLY | kFlags);
+    struct stat st {};
+    int err = fd < 0 ? errno : fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : EINVAL;
+    if (err == EISDIR) err = EINVAL;
+    if (err) {
+        if (fd >= 0) ::close(fd);
+        ::close(folder);
+        m_name.clear();
+        return err;
+    }
+    // Reads block again from here on.
+    (void)fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    m_fd = fd;
+    m_folderFd = folder;
+    m_path = path;
+    m_folder = PathFolder(path);
+    return 0;
+}
+
+void CPinnedFile::Close() {
+    if (m_fd >= 0) ::close(m_fd);
+    if (m_folderFd >= 0) ::close(m_folderFd);
+    m_fd = m_folderFd = -1;
+    m_writable = false;
+    m_path.clear();
+    m_folder.clear();
+    m_name.clear();
+}
+
+int CPinnedFile::Read(std::vector<uint8_t>& bytes, struct stat& st, uint64_t maxSize) const {
+    bytes.clear();
+    if (m_fd < 0) return EBADF;
+    if (fstat(m_fd, &st) != 0) return errno;
+    if (uint64_t(st.st_size) > maxSize) return EFBIG;
+    try {
+        bytes.resize(size_t(st.st_size));
+    } catch (const std::bad_alloc&) {
+        return ENOMEM;
+    }
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pread(m_fd, bytes.data() + done, bytes.size() - done, off_t(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) break;  // shrank while reading
+        done += size_t(n);
+    }
+    bytes.resize(done);
+    return 0;
+}
+
+bool CPinnedFile::StillInPlace() const {
+    struct stat opened {
+    }, named{};
+    return m_fd >= 0 && fstat(m_fd, &opened) == 0 &&
+           fstatat(m_folderFd, m_name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(named.st_mode) &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+void CPinnedFile::Adopt(int fd) {
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = fd;
+    m_writable = true;
+}
+
+CSafeSaveFile::CSafeSaveFile(CPinnedFile& target, IFileOps& ops)
+    : m_ops(ops), m_target(target.Path()), m_pinned(&target) {
+    struct stat st {};
+    if (!target.IsOpen() || fstat(target.Fd(), &st) != 0) Fail(CFileException::access, EBADF, m_target);
+    if (!target.Writable()) Fail(CFileException::access, EACCES, m_target);
+    m_mode = st.st_mode & 07777;
+    m_owner = std::make_pair(st.st_uid, st.st_gid);
+    RemoveDeadSaveTempFilesAt(target.FolderFd(), target.Name());
+    for (int attempt = 0; m_fd < 0; ++attempt) {
+        m_temp = "." + target.Name() + "." + RandomChars() + kTempSuffix;
+        m_fd = m_ops.OpenAt(target.FolderFd(), m_temp.c_str(),
+                            O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (m_fd < 0 && (errno != EEXIST || attempt == 100)) Fail(CFileException::create, errno, m_target);
+    }
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    (void)fcntl(m_fd, F_OFD_SETLK, &fl);
+}
+
 CSafeSaveFile::CSafeSaveFile(const std::string& path, IFileOps& ops, std::optional<mode_t> mode)
     : m_ops(ops), m_mode(mode), m_target(path) {
     struct stat st {};
@@ -258,13 +393,20 @@ CSafeSaveFile::~CSafeSaveFile() {
     if (m_bDone) return;
     m_background.reset();
     m_ops.Close(m_fd);
-    m_ops.Unlink(m_temp.c_str());
+    RemoveTemp();
+}
+
+void CSafeSaveFile::RemoveTemp() {
+    if (m_pinned)
+        (void)unlinkat(m_pinned->FolderFd(), m_temp.c_str(), 0);
+    else
+        m_ops.Unlink(m_temp.c_str());
 }
 
 void CSafeSaveFile::Abandon(CFileException::Step step, int err) {
     m_background.reset();
     if (m_fd >= 0) m_ops.Close(m_fd);
-    m_ops.Unlink(m_temp.c_str());
+    RemoveTemp();
     m_bDone = true;
     Fail(step, err, m_target);
 }
@@ -337,6 +479,10 @@ void CSafeSaveFile::Commit() {
     // whose change clears the set-id bits.
     if (m_mode) (void)fchmod(m_fd, *m_mode);
     if (m_ops.Fsync(m_fd) != 0) Abandon(CFileException::flush, errno);
+    if (m_pinned) {
+        CommitPinned();
+        return;
+    }
     const int fd = std::exchange(m_fd, -1);
     if (m_ops.Close(fd) != 0) Abandon(CFileException::close, errno);
     if (m_ops.Rename(m_temp.c_str(), m_target.c_str()) != 0) Abandon(CFileException::rename, errno);
@@ -353,6 +499,26 @@ void CSafeSaveFile::Commit() {
     m_ops.Close(dfd);
 }
 
+void CSafeSaveFile::CommitPinned() {
+    // The new file stays open as the pinned one, so that it too is never looked up by its name.
+    const int kept = fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
+    if (kept < 0) Abandon(CFileException::close, errno);
+    const int fd = std::exchange(m_fd, -1);
+    auto abandon = [&](CFileException::Step step, int err) {
+        ::close(kept);
+        Abandon(step, err);
+    };
+    if (m_ops.Close(fd) != 0) abandon(CFileException::close, errno);
+    // The name may have been given to another file, or a link, since the pinned one was checked.
+    if (!m_pinned->StillInPlace()) abandon(CFileException::rename, ESTALE);
+    const int folder = m_pinned->FolderFd();
+    if (m_ops.RenameAt(folder, m_temp.c_str(), folder, m_pinned->Name().c_str()) != 0)
+        abandon(CFileException::rename, errno);
+    m_bDone = true;
+    m_pinned->Adopt(kept);
+    if (m_ops.Fsync(folder) != 0) Fail(CFileException::folderFlush, errno, m_target);
+}
+
 bool SafeSaveFile(const std::string& path, std::span<const uint8_t> bytes, IFileOps& ops,
                   std::optional<mode_t> mode) {
     CSafeSaveFile file(path, ops, mode);
@@ -365,16 +531,28 @@ void RemoveDeadSaveTempFiles(const std::string& linkOrPath) {
     // Beside the file a link names, where its saves write.
     char resolved[PATH_MAX];
     const std::string path = realpath(linkOrPath.c_str(), resolved) ? std::string(resolved) : linkOrPath;
-    const std::string folder = PathFolder(path);
-    DIR* dir = opendir(folder.c_str());
-    if (!dir) return;
+    const int folder = open(PathFolder(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return;
+    RemoveDeadSaveTempFilesAt(folder, PathFileName(path));
+    close(folder);
+}
+
+void RemoveDeadSaveTempFilesAt(int folder, const std::string& name) {
+    const int listed = fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    if (listed < 0) return;
+    DIR* dir = fdopendir(listed);
+    if (!dir) {
+        close(listed);
+        return;
+    }
+    rewinddir(dir);
     while (const dirent* entry = readdir(dir)) {
-        if (!IsSaveTempFileFor(path, entry->d_name)) continue;
-        const std::string temp = folder + "/" + entry->d_name;
+        if (!IsSaveTempFileFor(name, entry->d_name)) continue;
         struct stat named {}, opened{};
-        if (lstat(temp.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) continue;
+        if (fstatat(folder, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode))
+            continue;
         // Only what can be opened can be shown dead; another user's may stay.
-        const int fd = open(temp.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        const int fd = openat(folder, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) continue;
         struct flock fl {};
         fl.l_type = F_WRLCK;
@@ -383,7 +561,7 @@ void RemoveDeadSaveTempFiles(const std::string& linkOrPath) {
                           opened.st_ino == named.st_ino && fcntl(fd, F_OFD_GETLK, &fl) == 0 &&
                           fl.l_type == F_UNLCK;
         close(fd);
-        if (dead) unlink(temp.c_str());
+        if (dead) unlinkat(folder, entry->d_name, 0);
     }
     closedir(dir);
 }

@@ -3,6 +3,7 @@
 // flushed last so the rename itself survives a power cut.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 class CFileException : public std::runtime_error {
 public:
@@ -42,9 +44,50 @@ public:
     virtual int Close(int fd);
     virtual int Rename(const char* from, const char* to);
     virtual int Unlink(const char* path);
+    // The same inside an open folder (a save into a CPinnedFile's folder).
+    virtual int OpenAt(int folder, const char* name, int flags, mode_t mode);
+    virtual int RenameAt(int fromFolder, const char* from, int toFolder, const char* to);
 };
 
 IFileOps& SystemFileOps();
+
+// A file opened once without following a link anywhere on its way: each folder from the root down
+// is opened with O_DIRECTORY | O_NOFOLLOW, the file inside the last one with O_NOFOLLOW. It is read
+// through that descriptor and replaced by a file written in that same folder and renamed there, so
+// a name swapped for a link meanwhile leads nowhere: the name is never resolved again.
+class CPinnedFile {
+public:
+    CPinnedFile() = default;
+    ~CPinnedFile() { Close(); }
+    CPinnedFile(const CPinnedFile&) = delete;
+    CPinnedFile& operator=(const CPinnedFile&) = delete;
+
+    // `path` absolute and written plainly. 0, or the errno: ELOOP where a link stands on the way or
+    // in the file's place, EINVAL for a path not written plainly or a file that is not a plain file.
+    int Open(const std::string& path);
+    void Close();
+    bool IsOpen() const { return m_fd >= 0; }
+
+    // The whole file through the descriptor, with its status; EFBIG, before anything is read, when it
+    // is larger than maxSize; ENOMEM when there is no room for it. 0, or the errno.
+    int Read(std::vector<uint8_t>& bytes, struct stat& st, uint64_t maxSize) const;
+    // Whether the folder still holds the opened file under its name, itself and not a link to it.
+    bool StillInPlace() const;
+    // After a save through CSafeSaveFile(CPinnedFile&): the new file, already open.
+    void Adopt(int fd);
+
+    int Fd() const { return m_fd; }
+    int FolderFd() const { return m_folderFd; }
+    bool Writable() const { return m_writable; }
+    const std::string& Path() const { return m_path; }
+    const std::string& Folder() const { return m_folder; }
+    const std::string& Name() const { return m_name; }
+
+private:
+    int m_folderFd = -1, m_fd = -1;
+    bool m_writable = false;
+    std::string m_path, m_folder, m_name;
+};
 
 // A save in progress: the new content goes to a temporary file beside the target, and Commit()
 // puts it in the target's place. Destroyed without Commit() (a failure, or an exception while the
@@ -58,6 +101,10 @@ class CSafeSaveFile {
 public:
     explicit CSafeSaveFile(const std::string& path, IFileOps& ops = SystemFileOps(),
                            std::optional<mode_t> mode = std::nullopt);
+    // Replaces a pinned file: the new file is made in the pinned folder and renamed there, and only
+    // while the name still holds the pinned file (else CFileException rename with ESTALE, nothing
+    // replaced); the pinned file is the new one afterwards. No link is followed.
+    explicit CSafeSaveFile(CPinnedFile& target, IFileOps& ops = SystemFileOps());
     ~CSafeSaveFile();
     CSafeSaveFile(const CSafeSaveFile&) = delete;
     CSafeSaveFile& operator=(const CSafeSaveFile&) = delete;
@@ -88,6 +135,8 @@ private:
     int WriteNow(const uint8_t* data, size_t size);
     // Waits for the bytes the background writer holds.
     void FinishBackground();
+    void RemoveTemp();
+    void CommitPinned();
 
     IFileOps& m_ops;
     std::optional<mode_t> m_mode;
@@ -100,6 +149,7 @@ private:
     uint64_t m_nWriteBackFrom = 0;  // the bytes before it are on their way to the disk
     std::unique_ptr<CBackgroundWriter> m_background;
     bool m_bDone = false;  // committed, or abandoned
+    CPinnedFile* m_pinned = nullptr;
 };
 
 // Writes `bytes` as the new content of `path` in one CSafeSaveFile; false when the owner or group
@@ -114,6 +164,8 @@ bool IsSaveTempFileFor(const std::string& path, const std::string& candidateName
 // Removes the temporary files beside `path` that saves of it left when they died: a save holds a lock
 // on its temporary file while it writes, so one that nobody holds is dead.
 void RemoveDeadSaveTempFiles(const std::string& path);
+// The same for the file `name` in an open folder.
+void RemoveDeadSaveTempFilesAt(int folder, const std::string& name);
 
 // Called by each program at its start: a write past the file-size limit (`ulimit -f`) then fails with
 // EFBIG, which the save reports and cleans up after, instead of the signal ending the process.

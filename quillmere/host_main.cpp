@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -81,9 +82,26 @@ private:
 
 }  // namespace
 
+namespace {
+
+int Run(const std::vector<std::string>& argsIn, char** argv);
+
+}  // namespace
+
 int main(int argc, char** argv) {
     IgnoreFileSizeSignal();
-    std::vector<std::string> args(argv + 1, argv + argc);
+    try {
+        return Run(std::vector<std::string>(argv + 1, argv + argc), argv);
+    } catch (const std::bad_alloc&) {
+        std::fputs("error: there is not enough memory\n", stderr);
+        return 1;
+    }
+}
+
+namespace {
+
+int Run(const std::vector<std::string>& argsIn, char** argv) {
+    std::vector<std::string> args = argsIn;
     if (args.empty() || args[0] == "window") {
 #if CVL_QUILLMERE_WINDOW
         if (args.size() > 2) {
@@ -143,3 +161,5 @@ int main(int argc, char** argv) {
     }
     return ok ? 0 : 1;
 }
+
+}  // namespace

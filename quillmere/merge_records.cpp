@@ -121,28 +121,44 @@ CRecordList TuppingsOf(const CSheep& s) {
     return l;
 }
 
+// A record's Created stamp is its identity once both copies held it: one made before the last
+// reconciliation is the same record in both copies, whatever each did to it since, even where both
+// edited it in the same second. A record made since exists on one side only, however its stamp
+// compares; a null or zero stamp (an old file's) identifies nothing.
+bool IdentifiedByCreated(const COleDateTime& created, const CMergeContext& ctx) {
+    return created.GetStatus() == COleDateTime::valid && created.m_dt != 0 &&
+           ctx.reference.GetStatus() == COleDateTime::valid && !StampAfterReference(created, ctx);
+}
+
 // Records made in the same second (a lamb's wizard events, an imported animal's events, two
 // weighings entered apart on each copy) share a Created stamp, so the stamp alone does not say
-// which is which. Of those not yet paired, one that holds the same is the same record; else one
-// edited since on either side (another Edited stamp) is taken for the same record edited, the same
-// event code first, in list order. Two that differ under the same Edited stamp were made apart:
-// they are no partners, and each copy gets the other's.
-int FindPartner(const CObject* mine, const CRecordList& theirs, const std::vector<bool>& taken) {
+// which is which. Of those not yet paired, one that holds the same is the same record. Else one of
+// the same event code, one edited since on either side (another Edited stamp) first, in list
+// order. Two that differ under the same Edited stamp are one record edited on both sides when the
+// stamp identifies them, else they were made apart: no partners, and each copy gets the other's.
+// Records without an identity pair only by what they hold.
+int FindPartner(const CObject* mine, const CRecordList& theirs, const std::vector<bool>& taken,
+                const CMergeContext& ctx) {
     const COleDateTime created = CreatedOf(mine);
+    const bool identified = IdentifiedByCreated(created, ctx);
+    const bool anyIdentity = created.GetStatus() == COleDateTime::valid && created.m_dt != 0;
     std::vector<size_t> sameSecond;
     for (size_t i = 0; i < theirs.records.size(); ++i)
         if (!taken[i] && SameStamp(CreatedOf(theirs.records[i]), created)) sameSecond.push_back(i);
     for (size_t i : sameSecond)
         if (SameRecordContent(*mine, *theirs.records[i])) return int(i);
+    if (!anyIdentity) return -1;
     const auto* event = dynamic_cast<const CEvent*>(mine);
-    int fallback = -1;
+    int best = -1, bestRank = 4;
     for (size_t i : sameSecond) {
-        if (SameStamp(EditedOf(theirs.records[i]), EditedOf(mine))) continue;
+        const bool editedApart = !SameStamp(EditedOf(theirs.records[i]), EditedOf(mine));
+        if (!editedApart && !identified) continue;
         const auto* other = dynamic_cast<const CEvent*>(theirs.records[i]);
-        if (!event || (other && other->GetCode() == event->GetCode())) return int(i);
-        if (fallback < 0) fallback = int(i);
+        const bool sameCode = !event || (other && other->GetCode() == event->GetCode());
+        const int rank = (sameCode ? 0 : 2) + (editedApart ? 0 : 1);
+        if (rank < bestRank) best = int(i), bestRank = rank;
     }
-    return fallback;
+    return best;
 }
 
 // The Edited-stamp rule, and where both copies carry the same stamp after the last reconciliation
@@ -162,7 +178,7 @@ void PairRecords(CSheepStateInfo& animal, const CRecordList& mine, const CRecord
     for (CObject* record : mine.records) {
         auto node = std::make_unique<Node>(&animal);
         node->SetSide(SIDE_THIS, record);
-        const int at = FindPartner(record, theirs, taken);
+        const int at = FindPartner(record, theirs, taken, ctx);
         if (at >= 0) {
             taken[size_t(at)] = true;
             node->SetSide(SIDE_OTHER, theirs.records[size_t(at)]);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <glib.h>
+#include <sys/random.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,37 +34,83 @@ std::string Quote(const std::string& path) {
     return "\"" + path + "\"";
 }
 
-// Reads the whole file through one descriptor, so the bytes and the status belong to the same file
-// even when a save replaces it meanwhile. 0, or the errno.
-int ReadWhole(const std::string& path, std::vector<uint8_t>& bytes, struct stat& st) {
-    bytes.clear();
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno;
-    int err = 0;
-    if (fstat(fd, &st) != 0) {
-        err = errno;
-    } else if (!S_ISREG(st.st_mode)) {
-        err = EISDIR;
-    } else {
-        bytes.reserve(size_t(st.st_size));
-        uint8_t buffer[65536];
-        for (;;) {
-            const ssize_t n = read(fd, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                err = errno;
-                break;
-            }
-            if (n == 0) break;
-            bytes.insert(bytes.end(), buffer, buffer + n);
-        }
-    }
-    close(fd);
-    return err;
-}
-
 std::string ErrnoText(int err) {
     return std::strerror(err);
+}
+
+// Why a copy could not be opened or read (CPinnedFile's errno), for the user.
+std::string OpenErrorText(const std::string& path, int err) {
+    switch (err) {
+        case ELOOP:
+            return "The file " + Quote(path) + " is reached through a link; it was neither read nor written.";
+        case EINVAL:
+            return "The file " + Quote(path) + " is not a plain file; it was neither read nor written.";
+        case EFBIG:
+            return "The file " + Quote(path) + " is larger than any Corvalen flock can be; it was not read.";
+        case ENOMEM:
+            return "There is not enough memory to read " + Quote(path) + ".";
+        default:
+            return "The file " + Quote(path) + " could not be read: " + ErrnoText(err) + ".";
+    }
+}
+
+std::string ReplacedText(const std::string& path) {
+    return "The file " + Quote(path) +
+           " was replaced by another file or a link while it was being updated; the update stopped "
+           "before writing it, and nothing was read or written through the new name.";
+}
+
+// Reads a whole copy through one descriptor opened without following links, so the bytes and the
+// status belong to the same file even when a save replaces it meanwhile. 0, or CPinnedFile's errno.
+int ReadCopy(const std::string& path, std::vector<uint8_t>& bytes, struct stat& st) {
+    CPinnedFile file;
+    if (const int err = file.Open(path)) return err;
+    return file.Read(bytes, st, kMaxDataFileSize);
+}
+
+bool IsIdentity(const std::string& id) {
+    return id.size() >= 32 && id.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+// A line of a pair as both records write it: the paths, the identity and the prints
+// ("original.size=..."); false when the key is none of them. Throws for a number that does not read.
+bool ReadPairField(CSyncPair& pair, const std::string& key, const std::string& value) {
+    if (key == "original") {
+        pair.original = value;
+        return true;
+    }
+    if (key == "replica") {
+        pair.replica = value;
+        return true;
+    }
+    if (key == "id") {
+        // One that is not an identity is no identity: the pair is then an unknown one.
+        pair.id = IsIdentity(value) ? value : std::string();
+        return true;
+    }
+    CFingerprint* print = key.starts_with("original.")  ? &pair.originalPrint
+                          : key.starts_with("replica.") ? &pair.replicaPrint
+                                                        : nullptr;
+    if (!print) return false;
+    const std::string field = key.substr(key.find('.') + 1);
+    if (field == "size")
+        print->size = std::stoull(value), print->exists = true;
+    else if (field == "mtime")
+        print->mtime = std::stoll(value);
+    else if (field == "sha256")
+        print->sha256 = value;
+    else
+        return false;
+    return true;
+}
+
+void WritePrints(std::ostream& out, const CSyncPair& pair) {
+    for (auto [name, print] : {std::pair{"original", &pair.originalPrint}, {"replica", &pair.replicaPrint}}) {
+        if (!print->exists) continue;
+        out << name << ".size=" << print->size << "\n"
+            << name << ".mtime=" << print->mtime << "\n"
+            << name << ".sha256=" << print->sha256 << "\n";
+    }
 }
 
 // What the user reads for a storage that could not be opened.
@@ -114,8 +161,8 @@ std::string FailureCause(HRESULT hr) {
 // shows for an error it has no text for can say something.
 class CHostMoniker : public CSingleInterfaceObject<IMoniker> {
 public:
-    explicit CHostMoniker(std::string path)
-        : m_path(std::move(path)), m_inner(CComPtr<IMoniker>::Adopt(NewFileMoniker(m_path))) {}
+    explicit CHostMoniker(CPinnedFile& file)
+        : m_path(file.Path()), m_inner(CComPtr<IMoniker>::Adopt(NewPinnedFileMoniker(file))) {}
     HRESULT BindToStorage(const BIND_OPTS* opts, REFIID riid, void** ppv) override {
         m_lastError = m_inner->BindToStorage(opts, riid, ppv);
         return m_lastError;
@@ -228,6 +275,15 @@ bool HoldsFlock(const std::vector<uint8_t>& fileBytes, CSheepDoc* into = nullptr
     return true;
 }
 
+// The last-reconciled date a flock's bytes carry; 0 when they hold no flock or no such date.
+double ReconciledDate(const std::vector<uint8_t>& fileBytes) {
+    auto doc = CRefPtr<CSheepDoc>::Adopt(new CSheepDoc);
+    if (!HoldsFlock(fileBytes, doc.Get())) return 0;
+    const COleDateTime date = doc->GetFile().m_date;
+    doc->DeleteContents();
+    return date.GetStatus() == COleDateTime::valid ? date.m_dt : 0;
+}
+
 std::string NotAFlock(const std::string& path) {
     return "The file " + Quote(path) + " is not a Corvalen flock, or it is damaged.";
 }
@@ -263,17 +319,28 @@ bool CKnownPairs::Load(std::string& error) {
     while (read && std::getline(in, line)) {
         ++number;
         if (line.empty() || line[0] == '#') continue;
-        if (line == "[pair]")
+        if (line == "[pair]") {
             m_pairs.emplace_back();
-        else if (!m_pairs.empty() && line.starts_with("original="))
-            m_pairs.back().first = line.substr(9);
-        else if (!m_pairs.empty() && line.starts_with("replica="))
-            m_pairs.back().second = line.substr(8);
-        else
+            continue;
+        }
+        const size_t eq = line.find('=');
+        if (eq == std::string::npos || m_pairs.empty()) {
             read = false;
+            break;
+        }
+        const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+        CSyncPair& pair = m_pairs.back();
+        try {
+            if (key == "reconciled")
+                pair.reconciled = std::stod(value);
+            else
+                read = ReadPairField(pair, key, value);
+        } catch (const std::exception&) {
+            read = false;
+        }
     }
     if (!read || std::any_of(m_pairs.begin(), m_pairs.end(),
-                             [](const auto& p) { return p.first.empty() || p.second.empty(); })) {
+                             [](const CSyncPair& p) { return p.original.empty() || p.replica.empty(); })) {
         error = "The record of your briefcase pairs " + Quote(Path()) + " is damaged at line " +
                 std::to_string(number) + "; it was left as it is.";
         m_pairs.clear();
@@ -284,25 +351,37 @@ bool CKnownPairs::Load(std::string& error) {
 
 void CKnownPairs::Save(IFileOps& ops) const {
     std::ostringstream out;
-    out << "# The Corvalen briefcase pairs made by this account: a data file and its replica.\n";
-    for (const auto& [original, replica] : m_pairs)
-        out << "\n[pair]\noriginal=" << original << "\nreplica=" << replica << "\n";
+    out.precision(17);
+    out << "# The Corvalen briefcase pairs made by this account: a data file, its replica, the pair's\n"
+           "# identity, and what both copies held after the last update.\n";
+    for (const CSyncPair& pair : m_pairs) {
+        out << "\n[pair]\noriginal=" << pair.original << "\nreplica=" << pair.replica << "\n";
+        if (!pair.id.empty()) out << "id=" << pair.id << "\n";
+        WritePrints(out, pair);
+        if (pair.reconciled != 0) out << "reconciled=" << pair.reconciled << "\n";
+    }
     const std::string text = out.str();
     std::error_code ec;
     fs::create_directories(fs::path(Path()).parent_path(), ec);
     SafeSaveFile(Path(), std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), ops);
 }
 
-bool CKnownPairs::Contains(const std::string& original, const std::string& replica) const {
-    return std::find(m_pairs.begin(), m_pairs.end(), std::pair(original, replica)) != m_pairs.end();
+const CSyncPair* CKnownPairs::Find(const std::string& original, const std::string& replica) const {
+    for (const CSyncPair& pair : m_pairs)
+        if (pair.original == original && pair.replica == replica) return &pair;
+    return nullptr;
 }
 
-void CKnownPairs::Add(const std::string& original, const std::string& replica) {
-    if (!Contains(original, replica)) m_pairs.emplace_back(original, replica);
+void CKnownPairs::Put(const CSyncPair& pair) {
+    for (CSyncPair& known : m_pairs)
+        if (known.original == pair.original && known.replica == pair.replica) {
+            known = pair;
+            return;
+        }
+    m_pairs.push_back(pair);
 }
 
-bool CKnownPairs::Remember(const std::string& original, const std::string& replica, IFileOps& ops,
-                           std::string& error) {
+bool CKnownPairs::Remember(const std::vector<CSyncPair>& pairs, IFileOps& ops, std::string& error) {
     std::error_code ec;
     fs::create_directories(fs::path(Path()).parent_path(), ec);
     CFileLock lock;
@@ -312,7 +391,7 @@ bool CKnownPairs::Remember(const std::string& original, const std::string& repli
     }
     CKnownPairs known;
     if (!known.Load(error)) return false;
-    known.Add(original, replica);
+    for (const CSyncPair& pair : pairs) known.Put(pair);
     try {
         known.Save(ops);
     } catch (const CFileException& e) {
@@ -323,6 +402,22 @@ bool CKnownPairs::Remember(const std::string& original, const std::string& repli
         }
     }
     return true;
+}
+
+std::string NewPairIdentity() {
+    uint8_t bits[16];
+    size_t got = 0;
+    while (got < sizeof bits) {
+        const ssize_t n = getrandom(bits + got, sizeof bits - got, 0);
+        if (n < 0 && errno == EINTR) continue;
+        // The kernel's generator does not fail once it is ready; a pair is never made without one.
+        if (n <= 0) throw std::runtime_error("no random numbers for a pair identity");
+        got += size_t(n);
+    }
+    static const char kHex[] = "0123456789abcdef";
+    std::string id;
+    for (uint8_t b : bits) id += {kHex[b >> 4], kHex[b & 15]};
+    return id;
 }
 
 // ---- fingerprints --------------------------------------------------------------------------------
@@ -338,13 +433,14 @@ CFingerprint CFingerprint::OfBytes(std::span<const uint8_t> bytes, const struct 
     return print;
 }
 
-bool CFingerprint::OfFile(const std::string& path, CFingerprint& print, std::string& error) {
+bool CFingerprint::OfFile(const std::string& path, CFingerprint& print, std::string& error, int* osError) {
     std::vector<uint8_t> bytes;
     struct stat st {};
     print = CFingerprint();
-    if (const int err = ReadWhole(path, bytes, st)) {
+    if (const int err = ReadCopy(path, bytes, st)) {
         if (err == ENOENT) return true;
-        error = "The file " + Quote(path) + " could not be read: " + ErrnoText(err) + ".";
+        error = OpenErrorText(path, err);
+        if (osError) *osError = err;
         return false;
     }
     print = OfBytes(bytes, st);
@@ -380,23 +476,8 @@ bool CSyncRecord::Load(std::string& error) {
         if (eq == std::string::npos || pairs.empty()) return damaged();
         const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
         CSyncPair& pair = pairs.back();
-        CFingerprint* print = key.starts_with("original.")  ? &pair.originalPrint
-                              : key.starts_with("replica.") ? &pair.replicaPrint
-                                                            : nullptr;
-        const std::string field = print ? key.substr(key.find('.') + 1) : key;
         try {
-            if (!print && field == "original")
-                pair.original = value;
-            else if (!print && field == "replica")
-                pair.replica = value;
-            else if (print && field == "size")
-                print->size = std::stoull(value), print->exists = true;
-            else if (print && field == "mtime")
-                print->mtime = std::stoll(value);
-            else if (print && field == "sha256")
-                print->sha256 = value;
-            else
-                return damaged();
+            if (!ReadPairField(pair, key, value)) return damaged();
         } catch (const std::exception&) {
             return damaged();
         }
@@ -415,13 +496,8 @@ void CSyncRecord::Save(IFileOps& ops) const {
            "# held when they were last in step.\n";
     for (const CSyncPair& pair : pairs) {
         out << "\n[pair]\noriginal=" << pair.original << "\nreplica=" << pair.replica << "\n";
-        for (auto [name, print] :
-             {std::pair{"original", &pair.originalPrint}, {"replica", &pair.replicaPrint}}) {
-            if (!print->exists) continue;
-            out << name << ".size=" << print->size << "\n"
-                << name << ".mtime=" << print->mtime << "\n"
-                << name << ".sha256=" << print->sha256 << "\n";
-        }
+        if (!pair.id.empty()) out << "id=" << pair.id << "\n";
+        WritePrints(out, pair);
     }
     const std::string text = out.str();
     SafeSaveFile(Path(), std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), ops);
@@ -508,21 +584,37 @@ bool CReplicaHost::MakeReplica(const std::string& originalArg, const std::string
 
     std::vector<uint8_t> bytes;
     struct stat st {};
-    if (const int err = ReadWhole(original, bytes, st))
-        return fail("The file " + Quote(original) + " could not be read: " + ErrnoText(err) + ".");
+    if (const int err = ReadCopy(original, bytes, st)) return fail(OpenErrorText(original, err));
     const CFingerprint originalPrint = CFingerprint::OfBytes(bytes, st);
     if (!HoldsFlock(bytes)) return fail(NotAFlock(original) + " No replica was made.");
-    try {
-        SafeSaveFile(replica, bytes, m_ops);
-    } catch (const CFileException& e) {
-        if (!e.NewFileInPlace()) return fail("The replica could not be written: " + std::string(e.what()));
-    }
-
     // From here on a failure takes the new replica away again.
     auto undo = [&](const std::string& text) {
         unlink(replica.c_str());
         return fail(text + " No replica was made.");
     };
+    // Made where nothing stood, never through a link planted at its name, and written, stamped and
+    // read through what was made.
+    if (const int fd = open(replica.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        fd >= 0)
+        close(fd);
+    else if (errno == EEXIST)
+        return fail("The replica " + Quote(replica) + " already exists; choose a name that is not taken.");
+    else
+        return fail("The replica could not be written: " + ErrnoText(errno) + ".");
+    CPinnedFile made;
+    CFileLock madeLock;
+    if (const int err = made.Open(replica)) return undo(OpenErrorText(replica, err));
+    if (madeLock.Lock(made) != CFileLock::acquired)
+        return undo(StorageErrorText(STG_E_ACCESSDENIED, replica));
+    try {
+        CSafeSaveFile out(made, m_ops);
+        out.Write(bytes);
+        out.Commit();
+    } catch (const CFileException& e) {
+        if (!e.NewFileInPlace())
+            return undo("The replica could not be written: " + std::string(e.what()) + ".");
+    }
+    madeLock.FollowReplacedFile();
     {
         void* raw = nullptr;
         HRESULT hr = CreateObject(CLSID_FlockReplicaNotify, IID_INotifyReplica, &raw);
@@ -531,7 +623,7 @@ bool CReplicaHost::MakeReplica(const std::string& originalArg, const std::string
         auto persist = CComPtr<IPersistStorage>::Adopt(
             QueryInterfaceAs<IPersistStorage>(notify.Get(), IID_IPersistStorage));
         CComPtr<IStorage> stg;
-        hr = OpenDataFileStorage(replica, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, stg.Out());
+        hr = OpenPinnedDataFileStorage(made, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, stg.Out());
         if (FAILED(hr)) return undo(StorageErrorText(hr, replica));
         if (!persist || FAILED(persist->Load(stg.Get())))
             return undo("The file " + Quote(original) + " holds no flock.");
@@ -540,12 +632,24 @@ bool CReplicaHost::MakeReplica(const std::string& originalArg, const std::string
         if (FAILED(notify->YouAreAReplica(1, others)) || FAILED(stg->Commit(STGC_DEFAULT)))
             return undo("The replica " + Quote(replica) + " could not be stamped.");
     }
+    madeLock.FollowReplacedFile();
     CSyncPair pair;
     pair.original = original;
     pair.replica = name;
     pair.originalPrint = originalPrint;
-    if (!CFingerprint::OfFile(replica, pair.replicaPrint, error)) return undo(error);
-    if (!CKnownPairs::Remember(original, replica, m_ops, error)) return undo(error);
+    std::vector<uint8_t> replicaBytes;
+    if (const int err = made.Read(replicaBytes, st, kMaxDataFileSize))
+        return undo(OpenErrorText(replica, err));
+    pair.replicaPrint = CFingerprint::OfBytes(replicaBytes, st);
+    try {
+        pair.id = NewPairIdentity();
+    } catch (const std::exception&) {
+        return undo("No identity could be made for the pair.");
+    }
+    CSyncPair known = pair;
+    known.replica = replica;
+    known.reconciled = ReconciledDate(replicaBytes);
+    if (!CKnownPairs::Remember({known}, m_ops, error)) return undo(error);
     // A pair whose replica was deleted by hand gives way to the new one.
     if (CSyncPair* stale = record.Find(name))
         *stale = pair;
@@ -561,72 +665,144 @@ bool CReplicaHost::MakeReplica(const std::string& originalArg, const std::string
     return true;
 }
 
-bool CReplicaHost::TakePrints(const CSyncRecord& record, CSyncPair& pair) {
-    std::string error;
-    if (CFingerprint::OfFile(pair.original, pair.originalPrint, error) &&
-        CFingerprint::OfFile(record.ReplicaPath(pair), pair.replicaPrint, error))
-        return true;
-    m_ui.Report(IReplicaHostUI::error, error);
-    return false;
+struct CReplicaHost::CHeldCopy {
+    CPinnedFile file;
+    CFileLock lock;
+    std::vector<uint8_t> bytes;
+    CFingerprint print;
+    const std::string& Path() const { return file.Path(); }
+    // The bytes and print of the file now open (after a save replaced it); 0, or the errno.
+    int Reread() {
+        struct stat st {};
+        if (const int err = file.Read(bytes, st, kMaxDataFileSize)) return err;
+        print = CFingerprint::OfBytes(bytes, st);
+        return 0;
+    }
+};
+
+bool CReplicaHost::Hold(const std::string& path, CHeldCopy& copy) {
+    auto fail = [&](const std::string& text) {
+        m_ui.Report(IReplicaHostUI::error, text);
+        return false;
+    };
+    if (const int err = copy.file.Open(path))
+        return fail(err == ENOENT ? "The copy " + Quote(path) + " is missing; the pair was not updated."
+                                  : OpenErrorText(path, err));
+    int err = 0;
+    switch (copy.lock.Lock(copy.file, nullptr, &err)) {
+        case CFileLock::acquired:
+            break;
+        case CFileLock::heldByOther:
+            return fail(StorageErrorText(STG_E_ACCESSDENIED, path));
+        case CFileLock::unavailable:
+            return fail("The file " + Quote(path) + " cannot be locked: " + ErrnoText(err) + ".");
+    }
+    // The lock is on the file opened; the name must still hold it, or another file has it now.
+    if (!copy.file.StillInPlace()) return fail(ReplacedText(path));
+    if (const int readErr = copy.Reread()) return fail(OpenErrorText(path, readErr));
+    return true;
 }
 
-CReplicaHost::Outcome CReplicaHost::Copy(const std::string& from, const std::string& to,
-                                         std::span<const uint8_t> bytes, CFingerprint& toPrint) {
+bool CReplicaHost::StillInPlace(const CHeldCopy& a, const CHeldCopy& b) {
+    for (const CHeldCopy* copy : {&a, &b})
+        if (!copy->file.StillInPlace()) {
+            m_ui.Report(IReplicaHostUI::error, ReplacedText(copy->Path()) + " Nothing was copied.");
+            return false;
+        }
+    return true;
+}
+
+bool CReplicaHost::TakePrints(CHeldCopy& original, CHeldCopy& replica) {
+    for (CHeldCopy* copy : {&original, &replica})
+        if (const int err = copy->Reread()) {
+            m_ui.Report(IReplicaHostUI::error, OpenErrorText(copy->Path(), err));
+            return false;
+        }
+    return true;
+}
+
+namespace {
+
+// Gives the flock in a data file's streams another last-reconciled date; false when the streams
+// hold no flock that reads whole.
+bool SetReconciledDate(CDataFileStreams& file, const COleDateTime& date) {
+    std::vector<uint8_t>* contents = file.Find("Contents");
+    if (!contents) return false;
+    auto doc = CRefPtr<CSheepDoc>::Adopt(new CSheepDoc);
     try {
-        SafeSaveFile(to, bytes, m_ops);
+        {
+            CArchive ar{std::span<const uint8_t>(*contents)};
+            doc->Serialize(ar);
+        }
+        doc->GetFile().m_date = date;
+        std::vector<uint8_t> stored;
+        {
+            CArchive ar(stored, CArchive::store);
+            doc->Serialize(ar);
+        }
+        *contents = std::move(stored);
+    } catch (...) {
+        doc->DeleteContents();
+        return false;
+    }
+    doc->DeleteContents();
+    return true;
+}
+
+}  // namespace
+
+CReplicaHost::Outcome CReplicaHost::Copy(CHeldCopy& from, CHeldCopy& to) {
+    try {
+        CSafeSaveFile out(to.file, m_ops);
+        out.Write(from.bytes);
+        out.Commit();
     } catch (const CFileException& e) {
         if (!e.NewFileInPlace()) {
-            m_ui.Report(IReplicaHostUI::error, "Could not copy " + Quote(from) + " over " + Quote(to) + ": " +
-                                                   e.what() + ". " + Quote(to) + " is unchanged.");
+            m_ui.Report(IReplicaHostUI::error, e.m_lOsError == ESTALE
+                                                   ? ReplacedText(to.Path())
+                                                   : "Could not copy " + Quote(from.Path()) + " over " +
+                                                         Quote(to.Path()) + ": " + e.what() + ". " +
+                                                         Quote(to.Path()) + " is unchanged.");
             return failed;
         }
     }
+    to.lock.FollowReplacedFile();
     struct stat st {};
-    if (stat(to.c_str(), &st) != 0) st = {};
-    toPrint = CFingerprint::OfBytes(bytes, st);
+    if (fstat(to.file.Fd(), &st) != 0) st = {};
+    to.bytes = from.bytes;
+    to.print = CFingerprint::OfBytes(to.bytes, st);
     return upToDate;
 }
 
-CReplicaHost::Outcome CReplicaHost::CopyChanged(const std::string& from, std::vector<uint8_t>& fromBytes,
-                                                CFingerprint& fromPrint, const std::string& to,
-                                                const std::vector<uint8_t>& toBytes, CFingerprint& toPrint) {
+CReplicaHost::Outcome CReplicaHost::CopyChanged(CHeldCopy& from, CHeldCopy& to) {
     auto fail = [&](const std::string& text) {
         m_ui.Report(IReplicaHostUI::error, text + " Nothing was copied.");
         return failed;
     };
-    if (!HoldsFlock(toBytes)) return fail(NotAFlock(to));
-    auto doc = CRefPtr<CSheepDoc>::Adopt(new CSheepDoc);
-    if (!HoldsFlock(fromBytes, doc.Get())) return fail(NotAFlock(from));
+    if (!StillInPlace(from, to)) return failed;
+    if (!HoldsFlock(to.bytes)) return fail(NotAFlock(to.Path()));
+    if (!HoldsFlock(from.bytes)) return fail(NotAFlock(from.Path()));
     // Both copies leave with the same last reconciliation, as after a merge: edits made after it
     // are what the next merge takes for changes.
-    doc->GetFile().m_date = COleDateTime::GetCurrentTime();
     try {
-        CDataFileStreams file = ReadDataFileStreams(from);
-        std::vector<uint8_t>* contents = file.Find("Contents");
-        if (!contents) return fail(NotAFlock(from));
-        contents->clear();
-        {
-            CArchive ar(*contents, CArchive::store);
-            doc->Serialize(ar);
-        }
-        doc->DeleteContents();
-        SaveDataFileStreams(from, file, m_ops);
+        CDataFileStreams file = ReadDataFileStreamsFromBytes(from.bytes);
+        if (!SetReconciledDate(file, COleDateTime::GetCurrentTime())) return fail(NotAFlock(from.Path()));
+        SaveDataFileStreams(from.file, file, m_ops);
     } catch (const CFileException& e) {
+        if (e.m_lOsError == ESTALE) return fail(ReplacedText(from.Path()));
         if (!e.NewFileInPlace())
-            return fail("The date of this update could not be written into " + Quote(from) + ": " + e.what() +
-                        ".");
+            return fail("The date of this update could not be written into " + Quote(from.Path()) + ": " +
+                        e.what() + ".");
     } catch (const std::exception&) {
-        return fail(NotAFlock(from));
+        return fail(NotAFlock(from.Path()));
     }
-    struct stat st {};
-    if (const int err = ReadWhole(from, fromBytes, st))
-        return fail("The file " + Quote(from) + " could not be read: " + ErrnoText(err) + ".");
-    fromPrint = CFingerprint::OfBytes(fromBytes, st);
-    return Copy(from, to, fromBytes, toPrint);
+    from.lock.FollowReplacedFile();
+    if (const int err = from.Reread()) return fail(OpenErrorText(from.Path(), err));
+    return Copy(from, to);
 }
 
 CReplicaHost::PairState CReplicaHost::CheckPair(const CSyncRecord& record, const CSyncPair& pair,
-                                                std::string& why) {
+                                                std::string& why, CSyncPair* knownPair) {
     const std::string folder = ResolvedPath(record.Folder());
     const std::string replica = folder + "/" + pair.replica;
     const std::string named = "The briefcase record in " + Quote(record.Folder()) + " pairs " +
@@ -647,41 +823,92 @@ CReplicaHost::PairState CReplicaHost::CheckPair(const CSyncRecord& record, const
     }
     CKnownPairs known;
     if (!known.Load(why)) return unknownPair;
-    if (!known.Contains(pair.original, replica)) {
-        why = named +
-              ", a pair not made by you on this computer. Nothing was read or written. If you "
-              "made it, confirm it in the briefcase window (quillmere-host window " +
-              Quote(record.Folder()) + ") and update again.";
+    const CSyncPair* mine = known.Find(pair.original, replica);
+    const std::string confirm =
+        " Nothing was read or written. If it is yours, confirm it in the briefcase window "
+        "(quillmere-host window " +
+        Quote(record.Folder()) + ") and update again.";
+    if (!mine) {
+        why = named + ", a pair not made by you on this computer." + confirm;
         return unknownPair;
     }
+    // An older record of the user's names the paths alone, which another stick mounted at the same
+    // place would match as well.
+    if (mine->id.empty()) {
+        why = named +
+              ", a pair that your record of pairs holds without an identity (it was made by an "
+              "older version), so this stick cannot be told from another of the same name." +
+              confirm;
+        return unknownPair;
+    }
+    if (pair.id != mine->id) {
+        why = named + ", but this stick is not the one you made that pair with: its record carries " +
+              (pair.id.empty() ? std::string("no identity") : std::string("another identity")) +
+              ". It may be another stick with the same name." + confirm;
+        return unknownPair;
+    }
+    if (knownPair) *knownPair = *mine;
     return inStep;
 }
 
-bool CReplicaHost::ConfirmPair(const CSyncRecord& record, const CSyncPair& pair) {
-    std::string error;
-    if (CheckPair(record, pair, error) == unsafePair ||
-        !CKnownPairs::Remember(pair.original, ResolvedPath(record.Folder()) + "/" + pair.replica, m_ops,
-                               error)) {
-        m_ui.Report(IReplicaHostUI::error, error);
+bool CReplicaHost::ConfirmPair(const CSyncRecord& shown, const CSyncPair& pair) {
+    auto fail = [&](const std::string& text) {
+        m_ui.Report(IReplicaHostUI::error, text);
         return false;
+    };
+    std::string error;
+    if (CheckPair(shown, pair, error) == unsafePair) return fail(error);
+    // The stick's record as it is now, under its lock: the pair confirmed must still be the one shown.
+    CSyncRecord record(ResolvedPath(shown.Folder()));
+    CFileLock recordLock;
+    if (recordLock.Lock(record.Path()) != CFileLock::acquired)
+        return fail("Another update of the briefcase in " + Quote(record.Folder()) + " is running.");
+    if (!record.Load(error)) return fail(error);
+    CSyncPair* onStick = record.Find(pair.replica);
+    if (!onStick || onStick->original != pair.original)
+        return fail("The briefcase record in " + Quote(record.Folder()) + " has changed; look at it again.");
+    // The stick's identity becomes the pair's; a stick without one gets a new one in both records.
+    const bool newIdentity = onStick->id.empty();
+    CSyncPair known = *onStick;
+    if (newIdentity) {
+        try {
+            known.id = NewPairIdentity();
+        } catch (const std::exception&) {
+            return fail("No identity could be made for the pair.");
+        }
+    }
+    known.replica = record.Folder() + "/" + pair.replica;
+    // The user's word stands for the stick's prints; the last-reconciled date is taken at the next update.
+    if (!CKnownPairs::Remember({known}, m_ops, error)) return fail(error);
+    if (!newIdentity) return true;
+    onStick->id = known.id;
+    try {
+        record.Save(m_ops);
+    } catch (const CFileException& e) {
+        if (!e.NewFileInPlace())
+            return fail("The briefcase record could not be saved: " + std::string(e.what()) +
+                        ". Confirm the pair again.");
     }
     return true;
 }
 
 CReplicaHost::PairState CReplicaHost::JudgePair(const CSyncRecord& record, const CSyncPair& pair,
                                                 std::string& error) {
-    if (const PairState allowed = CheckPair(record, pair, error); allowed != inStep) return allowed;
+    CSyncPair known;
+    if (const PairState allowed = CheckPair(record, pair, error, &known); allowed != inStep) return allowed;
     CFingerprint original, replica;
     const std::string replicaPath = record.ReplicaPath(pair);
-    if (!CFingerprint::OfFile(pair.original, original, error) ||
-        !CFingerprint::OfFile(replicaPath, replica, error))
-        return unreadable;
+    int err = 0;
+    if (!CFingerprint::OfFile(pair.original, original, error, &err) ||
+        !CFingerprint::OfFile(replicaPath, replica, error, &err))
+        return err == EFBIG ? tooLarge : unreadable;
     for (auto [print, path] : {std::pair{&original, &pair.original}, {&replica, &replicaPath}})
         if (!print->exists) {
             error = "The copy " + Quote(*path) + " is missing.";
             return copyMissing;
         }
-    return ComparePrints(pair, original, replica);
+    const bool recorded = known.originalPrint.exists || known.replicaPrint.exists;
+    return ComparePrints(recorded ? known : pair, original, replica);
 }
 
 CReplicaHost::PairState CReplicaHost::ComparePrints(const CSyncPair& pair, const CFingerprint& original,
@@ -693,84 +920,81 @@ CReplicaHost::PairState CReplicaHost::ComparePrints(const CSyncPair& pair, const
 }
 
 CReplicaHost::Outcome CReplicaHost::UpdatePair(const CSyncRecord& record, CSyncPair& pair) {
-    const std::string replica = record.ReplicaPath(pair);
-    auto fail = [&](const std::string& text) {
-        m_ui.Report(IReplicaHostUI::error, text);
-        return failed;
-    };
+    const std::string replicaPath = record.ReplicaPath(pair);
     // Before anything of either file is read.
+    CSyncPair known;
     {
         std::string why;
-        switch (CheckPair(record, pair, why)) {
+        switch (CheckPair(record, pair, why, &known)) {
             case inStep:
                 break;
             case unknownPair:
                 m_ui.Report(IReplicaHostUI::error, why);
                 return unconfirmed;
             default:
-                return fail(why);
+                m_ui.Report(IReplicaHostUI::error, why);
+                return failed;
         }
     }
-    std::vector<uint8_t> originalBytes, replicaBytes;
-    CFingerprint originalNow, replicaNow;
-    {
-        // Both copies are judged, and a copy made, while the program and other updates keep away.
-        CFileLock originalLock, replicaLock;
-        using Locked = std::pair<const std::string*, CFileLock*>;
-        for (auto [path, lock] : {Locked{&pair.original, &originalLock}, Locked{&replica, &replicaLock}}) {
-            std::error_code ec;
-            if (!fs::exists(*path, ec))
-                return fail("The copy " + Quote(*path) + " is missing; the pair was not updated.");
-            int err = 0;
-            switch (lock->Lock(*path, nullptr, &err)) {
-                case CFileLock::acquired:
-                    break;
-                case CFileLock::heldByOther:
-                    return fail(StorageErrorText(STG_E_ACCESSDENIED, *path));
-                case CFileLock::unavailable:
-                    return fail("The file " + Quote(*path) + " cannot be locked: " + ErrnoText(err) + ".");
-            }
-        }
-        struct stat st {};
-        using Read = std::tuple<const std::string*, std::vector<uint8_t>*, CFingerprint*>;
-        for (auto [path, bytes, print] : {Read{&pair.original, &originalBytes, &originalNow},
-                                          Read{&replica, &replicaBytes, &replicaNow}}) {
-            if (const int err = ReadWhole(*path, *bytes, st))
-                return fail("The file " + Quote(*path) + " could not be read: " + ErrnoText(err) + ".");
-            *print = CFingerprint::OfBytes(*bytes, st);
-        }
-        switch (ComparePrints(pair, originalNow, replicaNow)) {
-            case inStep:
-                pair.originalPrint = originalNow;
-                pair.replicaPrint = replicaNow;
-                return upToDate;
-            case replicaChanged:
-                if (CopyChanged(replica, replicaBytes, replicaNow, pair.original, originalBytes,
-                                pair.originalPrint) == failed)
-                    return failed;
-                pair.replicaPrint = replicaNow;
-                return copiedToOriginal;
-            case originalChanged:
-                if (CopyChanged(pair.original, originalBytes, originalNow, replica, replicaBytes,
-                                pair.replicaPrint) == failed)
-                    return failed;
-                pair.originalPrint = originalNow;
-                return copiedToReplica;
-            default:
-                break;
-        }
+    // What the copies held after the last update is the user's record's to say, not the stick's;
+    // the stick's record is corrected only by an update that ends well.
+    CSyncPair judged = pair;
+    if (known.originalPrint.exists || known.replicaPrint.exists) {
+        judged.originalPrint = known.originalPrint;
+        judged.replicaPrint = known.replicaPrint;
     }
-    CSyncPair before = pair;
-    before.originalPrint = originalNow;
-    before.replicaPrint = replicaNow;
-    return Reconcile(record, pair, before);
+    // Each copy is opened once, without following links, and checked, locked, read and written
+    // only through what was opened.
+    CHeldCopy original, replica;
+    if (!Hold(pair.original, original) || !Hold(replicaPath, replica)) return failed;
+    if (beforeWriteHook) beforeWriteHook(pair.original, replicaPath);
+    Outcome outcome = upToDate;
+    switch (ComparePrints(judged, original.print, replica.print)) {
+        case inStep:
+            pair.originalPrint = original.print;
+            pair.replicaPrint = replica.print;
+            break;
+        case replicaChanged:
+            if (CopyChanged(replica, original) == failed) return failed;
+            outcome = copiedToOriginal;
+            break;
+        case originalChanged:
+            if (CopyChanged(original, replica) == failed) return failed;
+            outcome = copiedToReplica;
+            break;
+        default:
+            if (!StillInPlace(original, replica)) return failed;
+            outcome = Reconcile(pair, original, replica, known.reconciled);
+            break;
+    }
+    if (outcome == copiedToOriginal || outcome == copiedToReplica) {
+        pair.originalPrint = original.print;
+        pair.replicaPrint = replica.print;
+    }
+    if (outcome != failed && outcome != stopped) {
+        const CSyncPair was = known;
+        known.originalPrint = pair.originalPrint;
+        known.replicaPrint = pair.replicaPrint;
+        if (outcome != upToDate || was.reconciled == 0)
+            if (const double date = ReconciledDate(replica.bytes)) known.reconciled = date;
+        auto same = [](const CFingerprint& a, const CFingerprint& b) {
+            return a.SameContent(b) && a.mtime == b.mtime;
+        };
+        std::string error;
+        if ((!same(known.originalPrint, was.originalPrint) || !same(known.replicaPrint, was.replicaPrint) ||
+             known.reconciled != was.reconciled) &&
+            !CKnownPairs::Remember({known}, m_ops, error))
+            // The copies are in step; the next update finds them so again, by what they hold.
+            m_ui.Report(IReplicaHostUI::warning, error + ".");
+    }
+    return outcome;
 }
 
-CReplicaHost::Outcome CReplicaHost::Reconcile(const CSyncRecord& record, CSyncPair& pair,
-                                              const CSyncPair& before) {
-    const std::string replica = record.ReplicaPath(pair);
-
-    HRESULT hr = E_FAIL;
+CReplicaHost::Outcome CReplicaHost::Reconcile(CSyncPair& pair, CHeldCopy& original, CHeldCopy& replica,
+                                              double reference) {
+    const std::string replicaPath = replica.Path();
+    const CFingerprint originalBefore = original.print, replicaBefore = replica.print;
+    HRESULT hr = E_FAIL, bindError = S_OK;
     {
         void* raw = nullptr;
         hr = CreateObject(CLSID_FlockReconciler, IID_IPersistStorage, &raw);
@@ -780,20 +1004,26 @@ CReplicaHost::Outcome CReplicaHost::Reconcile(const CSyncRecord& record, CSyncPa
         }
         auto persist = CComPtr<IPersistStorage>::Adopt(static_cast<IPersistStorage*>(raw));
         {
+            // The merge's reference is the last reconciliation the user's record holds; a stick's copy
+            // that says otherwise is read as if it said that (nothing is written for it).
+            auto atReference = [reference](CDataFileStreams& file) {
+                if (reference != 0) SetReconciledDate(file, COleDateTime(reference));
+            };
             CComPtr<IStorage> stg;
-            hr = OpenDataFileStorage(replica, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, stg.Out());
+            hr = OpenPinnedDataFileStorage(replica.file, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, stg.Out(),
+                                           atReference);
             if (FAILED(hr)) {
-                m_ui.Report(IReplicaHostUI::error, StorageErrorText(hr, replica));
+                m_ui.Report(IReplicaHostUI::error, StorageErrorText(hr, replicaPath));
                 return failed;
             }
             if (FAILED(persist->Load(stg.Get()))) {
-                m_ui.Report(IReplicaHostUI::error, "The replica " + Quote(replica) + " holds no flock.");
+                m_ui.Report(IReplicaHostUI::error, "The replica " + Quote(replicaPath) + " holds no flock.");
                 return failed;
             }
         }
         auto recon = CComPtr<IReconcilableObject>::Adopt(
             QueryInterfaceAs<IReconcilableObject>(persist.Get(), IID_IReconcilableObject));
-        auto moniker = CComPtr<CHostMoniker>::Adopt(new CHostMoniker(pair.original));
+        auto moniker = CComPtr<CHostMoniker>::Adopt(new CHostMoniker(original.file));
         auto initiator = CComPtr<CInitiator>::Adopt(new CInitiator(m_ui));
         COwner owner(m_ui, *moniker.Get());
         CProgressLine progress(m_ui);
@@ -802,43 +1032,51 @@ CReplicaHost::Outcome CReplicaHost::Reconcile(const CSyncRecord& record, CSyncPa
         hr = recon ? recon->Reconcile(initiator.Get(), kReconcileFlags, &owner, &progress, 1, others, &index,
                                       nullptr, nullptr)
                    : E_NOINTERFACE;
+        bindError = moniker->LastError();
     }
+    original.lock.FollowReplacedFile();
+    replica.lock.FollowReplacedFile();
 
     // A failed call may still have written a copy: what is on disk decides, not the code.
-    CSyncPair after = pair;
-    if (!TakePrints(record, after)) return failed;
+    if (!TakePrints(original, replica)) return failed;
     if (hr == REC_S_IDIDTHEUPDATES || hr == REC_S_NOTCOMPLETE) {
-        pair.originalPrint = after.originalPrint;
-        pair.replicaPrint = after.replicaPrint;
+        pair.originalPrint = original.print;
+        pair.replicaPrint = replica.print;
         if (hr == REC_S_NOTCOMPLETE) {
             m_ui.Report(IReplicaHostUI::warning,
-                        "Some differences between " + Quote(replica) + " and " + Quote(pair.original) +
+                        "Some differences between " + Quote(replicaPath) + " and " + Quote(pair.original) +
                             " were left undecided; each copy keeps its own version of them.");
             return reconciledIncomplete;
         }
         return reconciled;
     }
-    const bool originalWritten = !after.originalPrint.SameContent(before.originalPrint);
-    const bool replicaWritten = !after.replicaPrint.SameContent(before.replicaPrint);
+    const bool originalWritten = !original.print.SameContent(originalBefore);
+    const bool replicaWritten = !replica.print.SameContent(replicaBefore);
     if (hr == REC_E_ABORTED && !originalWritten && !replicaWritten) {
         if (m_ui.Decisions() == IReconcileOwner::decideInDialogs) {
-            m_ui.Report(IReplicaHostUI::warning, "The update of " + Quote(replica) + " and " +
+            m_ui.Report(IReplicaHostUI::warning, "The update of " + Quote(replicaPath) + " and " +
                                                      Quote(pair.original) +
                                                      " was cancelled; neither was written.");
             return stopped;
         }
         m_ui.Report(IReplicaHostUI::warning,
-                    "Both " + Quote(replica) + " and " + Quote(pair.original) +
+                    "Both " + Quote(replicaPath) + " and " + Quote(pair.original) +
                         " have changed in ways that need your decision; neither was written.");
         return stopped;
     }
-    std::string text = "Reconciling " + Quote(replica) + " and " + Quote(pair.original) +
+    if (FAILED(bindError) && !originalWritten && !replicaWritten) {
+        // The user's file could not be opened as a flock: that is the cause, in the storage's words.
+        m_ui.Report(IReplicaHostUI::error,
+                    StorageErrorText(bindError, pair.original) + " Neither copy was written.");
+        return failed;
+    }
+    std::string text = "Reconciling " + Quote(replicaPath) + " and " + Quote(pair.original) +
                        " failed: " + FailureCause(hr) + ". ";
     if (originalWritten && replicaWritten)
         text += "Both copies were written.";
     else if (originalWritten || replicaWritten)
-        text += Quote(originalWritten ? pair.original : replica) + " was written, " +
-                Quote(originalWritten ? replica : pair.original) + " was not.";
+        text += Quote(originalWritten ? pair.original : replicaPath) + " was written, " +
+                Quote(originalWritten ? replicaPath : pair.original) + " was not.";
     else
         text += "Neither copy was written.";
     // The record keeps the prints from before, so the next update reconciles the two again.
@@ -877,7 +1115,14 @@ bool CReplicaHost::UpdateFolder(const std::string& folderArg, const std::vector<
             std::find(replicaNames.begin(), replicaNames.end(), pair.replica) == replicaNames.end())
             continue;
         const CSyncPair was = pair;
-        const Outcome outcome = UpdatePair(record, pair);
+        Outcome outcome = failed;
+        try {
+            outcome = UpdatePair(record, pair);
+        } catch (const std::bad_alloc&) {
+            pair = was;
+            m_ui.Report(IReplicaHostUI::error, "There was not enough memory to update " +
+                                                   Quote(record.ReplicaPath(pair)) + "; it was not written.");
+        }
         changed |= !pair.originalPrint.SameContent(was.originalPrint) ||
                    !pair.replicaPrint.SameContent(was.replicaPrint) ||
                    pair.originalPrint.mtime != was.originalPrint.mtime ||

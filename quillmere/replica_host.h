@@ -24,8 +24,11 @@ struct CFingerprint {
     std::string sha256;  // lower-case hex
 
     static CFingerprint OfBytes(std::span<const uint8_t> bytes, const struct stat& st);
-    // The file at path now; a missing file has exists false. False (error set) when it cannot be read.
-    static bool OfFile(const std::string& path, CFingerprint& print, std::string& error);
+    // The file at path now, opened without following links; a missing file has exists false. False
+    // (error set, and osError the errno when given) when it cannot be read, is larger than any flock
+    // can be (EFBIG: nothing of it is read), or is not a plain file.
+    static bool OfFile(const std::string& path, CFingerprint& print, std::string& error,
+                       int* osError = nullptr);
     bool SameContent(const CFingerprint& other) const {
         return exists && other.exists && size == other.size && sha256 == other.sha256;
     }
@@ -35,7 +38,16 @@ struct CSyncPair {
     std::string original;                      // absolute path
     std::string replica;                       // file name in the record's folder
     CFingerprint originalPrint, replicaPrint;  // when the two were last in step
+    // Made with the pair (128 random bits in hex) and kept in both records: a stick is the pair's
+    // by this, not by where it is mounted. Empty in records written before pairs had one.
+    std::string id;
+    // In the user's record only: the last-reconciled date both copies carried after the last update
+    // (0 when not known), which the merge takes as its reference.
+    double reconciled = 0;
 };
+
+// A new pair identity.
+std::string NewPairIdentity();
 
 // The pairs whose replicas lie in one folder, kept in a small text file there, so that the folder
 // (a memory stick) still knows its pairs wherever it is mounted.
@@ -61,9 +73,12 @@ private:
 };
 
 // The pairs this account made here (a replica it made, or a pair the user confirmed in the window),
-// kept in the user's state folder ($XDG_STATE_HOME/corvalen, ~/.local/state/corvalen by default). A
-// stick travels: what its record names is only acted on when this record names the same pair, so a
-// record written elsewhere cannot make the host read or overwrite a file of the user's.
+// kept in the user's state folder ($XDG_STATE_HOME/corvalen, ~/.local/state/corvalen by default):
+// both paths, the pair's identity, and what the merge would otherwise take from the stick (the
+// prints of the last update, the last-reconciled date). A stick travels, and many share a label and
+// so a mount path: what its record names is only acted on when this record names the same paths
+// with the same identity, so a record written elsewhere cannot make the host read or overwrite a
+// file of the user's.
 class CKnownPairs {
 public:
     static std::string Path();
@@ -71,15 +86,16 @@ public:
     bool Load(std::string& error);
     // Throws CFileException; the record on disk is the old one then.
     void Save(IFileOps& ops = SystemFileOps()) const;
-    // Paths as the host resolves them: absolute, without links.
-    bool Contains(const std::string& original, const std::string& replica) const;
-    void Add(const std::string& original, const std::string& replica);
-    // Loads, adds and saves under the record's lock; false (error set) when that fails.
-    static bool Remember(const std::string& original, const std::string& replica, IFileOps& ops,
-                         std::string& error);
+    // The pair recorded for these paths (as the host resolves them: absolute, without links; the
+    // replica's whole path in `replica`); null when there is none.
+    const CSyncPair* Find(const std::string& original, const std::string& replica) const;
+    // Adds the pair, or replaces the one recorded for the same paths.
+    void Put(const CSyncPair& pair);
+    // Loads, puts each and saves under the record's lock; false (error set) when that fails.
+    static bool Remember(const std::vector<CSyncPair>& pairs, IFileOps& ops, std::string& error);
 
 private:
-    std::vector<std::pair<std::string, std::string>> m_pairs;
+    std::vector<CSyncPair> m_pairs;
 };
 
 // What the host tells the user, and how merge decisions are taken.
@@ -135,37 +151,51 @@ public:
         unreadable,
         unknownPair,  // not among the pairs this account made: the user may confirm it
         unsafePair,   // a path that leads elsewhere (a link, "..", not absolute): never used
+        tooLarge,     // a copy larger than any flock can be: refused, nothing of it read
     };
     // What an update of the pair would find now; nothing is written or reported (error says why
     // for copyMissing, unreadable, unknownPair and unsafePair). An unknown or unsafe pair's files
     // are not read.
     static PairState JudgePair(const CSyncRecord& record, const CSyncPair& pair, std::string& error);
-    // Whether the host may touch the pair's files: inStep when it may, else unknownPair or
+    // Whether the host may touch the pair's files: inStep when it may (known gets the user's record
+    // of the pair), else unknownPair (no pair of the user's with these paths and this identity) or
     // unsafePair with why (the user's message).
-    static PairState CheckPair(const CSyncRecord& record, const CSyncPair& pair, std::string& why);
-    // The user confirmed in the window that the stick's pair is theirs; false (reported) when it
-    // cannot be recorded or its paths are unsafe.
+    static PairState CheckPair(const CSyncRecord& record, const CSyncPair& pair, std::string& why,
+                               CSyncPair* known = nullptr);
+    // The user confirmed in the window that the stick's pair is theirs: the user's record takes the
+    // pair with the stick's identity, or with a new one written into both records where the stick has
+    // none. False (reported) when it cannot be recorded or its paths are unsafe.
     bool ConfirmPair(const CSyncRecord& record, const CSyncPair& pair);
+
+    // For tests: called in each update once both copies are opened, checked, locked and read, and
+    // before anything is written.
+    static inline void (*beforeWriteHook)(const std::string& original, const std::string& replica) = nullptr;
 
     // One pair (the record is saved by the caller); what happened.
     Outcome UpdatePair(const CSyncRecord& record, CSyncPair& pair);
+
+    // One copy of a pair as an update holds it: opened once, locked and read through that one
+    // descriptor.
+    struct CHeldCopy;
 
 private:
     static PairState ComparePrints(const CSyncPair& pair, const CFingerprint& original,
                                    const CFingerprint& replica);
     bool LoadLibrary();
-    Outcome Copy(const std::string& from, const std::string& to, std::span<const uint8_t> bytes,
-                 CFingerprint& toPrint);
+    // Opens, locks and reads a copy; false (reported) when that fails.
+    bool Hold(const std::string& path, CHeldCopy& copy);
+    // Whether both copies are still where they were checked; false (reported) when one is not.
+    bool StillInPlace(const CHeldCopy& a, const CHeldCopy& b);
+    Outcome Copy(CHeldCopy& from, CHeldCopy& to);
     // The one copy that changed over the other: both flocks, the changed one first given the date
     // of this update as its last reconciliation, so that the two carry the baseline the next merge
-    // reads. from/fromBytes/fromPrint become the stamped file's.
-    Outcome CopyChanged(const std::string& from, std::vector<uint8_t>& fromBytes, CFingerprint& fromPrint,
-                        const std::string& to, const std::vector<uint8_t>& toBytes, CFingerprint& toPrint);
-    // before: the copies' prints as they were judged.
-    Outcome Reconcile(const CSyncRecord& record, CSyncPair& pair, const CSyncPair& before);
+    // reads.
+    Outcome CopyChanged(CHeldCopy& from, CHeldCopy& to);
+    // The copies as they were judged; reference: the merge's (0: the replica's own).
+    Outcome Reconcile(CSyncPair& pair, CHeldCopy& original, CHeldCopy& replica, double reference);
     HRESULT CreateObject(REFCLSID clsid, REFIID riid, void** ppv);
-    // The files' current prints into pair; false (reported) when one cannot be read.
-    bool TakePrints(const CSyncRecord& record, CSyncPair& pair);
+    // The copies' current prints; false (reported) when one cannot be read.
+    bool TakePrints(CHeldCopy& original, CHeldCopy& replica);
 
     std::string m_library;
     IReplicaHostUI& m_ui;

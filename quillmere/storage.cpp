@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "document/core/data_file.h"
@@ -40,6 +41,7 @@ struct CStreamData {
 // What a storage and the streams opened from it share.
 struct CStorageState {
     std::string path;
+    CPinnedFile* pinned = nullptr;  // read and written through it when set
     bool writable = false;
     bool dirty = false;
     CDataFileStreams file;
@@ -146,6 +148,29 @@ private:
     uint64_t m_pos = 0;
 };
 
+HRESULT ReadPinned(const CPinnedFile& pinned, CDataFileStreams& file) {
+    std::vector<uint8_t> bytes;
+    struct stat st {};
+    switch (const int err = pinned.Read(bytes, st, kMaxDataFileSize)) {
+        case 0:
+            break;
+        case EFBIG:
+            return STG_E_FILEFORMAT;
+        case ENOMEM:
+            return STG_E_READFAULT;
+        default:
+            return FromErrno(err);
+    }
+    try {
+        file = ReadDataFileStreamsFromBytes(std::move(bytes));
+    } catch (const CDataFileException& e) {
+        return e.m_cause == CDataFileException::ioError ? STG_E_READFAULT : STG_E_FILEFORMAT;
+    } catch (const std::bad_alloc&) {
+        return STG_E_READFAULT;
+    }
+    return S_OK;
+}
+
 bool CanWrite(DWORD mode) {
     return (mode & 3) == STGM_WRITE || (mode & 3) == STGM_READWRITE;
 }
@@ -187,7 +212,10 @@ public:
         if (!m_state->writable) return STG_E_ACCESSDENIED;
         try {
             IFileOps* ops = g_fileOps.load();
-            SaveDataFileStreams(m_state->path, m_state->file, ops ? *ops : SystemFileOps());
+            if (m_state->pinned)
+                SaveDataFileStreams(*m_state->pinned, m_state->file, ops ? *ops : SystemFileOps());
+            else
+                SaveDataFileStreams(m_state->path, m_state->file, ops ? *ops : SystemFileOps());
         } catch (const CFileException& e) {
             if (!e.NewFileInPlace())
                 // A full disk is named as such at whichever step it shows.
@@ -201,10 +229,15 @@ public:
     }
     HRESULT Revert() override {
         if (!m_state->openStreams.empty()) return STG_E_ACCESSDENIED;
-        try {
-            m_state->file = ReadDataFileStreams(m_state->path);
-        } catch (const std::exception&) {
-            return STG_E_READFAULT;
+        if (m_state->pinned) {
+            const HRESULT hr = ReadPinned(*m_state->pinned, m_state->file);
+            if (FAILED(hr)) return hr;
+        } else {
+            try {
+                m_state->file = ReadDataFileStreams(m_state->path);
+            } catch (const std::exception&) {
+                return STG_E_READFAULT;
+            }
         }
         m_state->dirty = false;
         return S_OK;
@@ -223,14 +256,16 @@ private:
 
 class CFileMoniker : public CSingleInterfaceObject<IMoniker> {
 public:
-    explicit CFileMoniker(std::string path) : m_path(std::move(path)) {}
+    explicit CFileMoniker(std::string path, CPinnedFile* pinned = nullptr)
+        : m_path(std::move(path)), m_pinned(pinned) {}
     HRESULT BindToStorage(const BIND_OPTS* opts, REFIID riid, void** ppv) override {
         if (!ppv) return E_POINTER;
         *ppv = nullptr;
         if (riid != IID_IStorage) return MK_E_NOSTORAGE;
         const DWORD mode = opts ? opts->grfMode : STGM_READ;
         IStorage* stg = nullptr;
-        const HRESULT hr = OpenDataFileStorage(m_path, mode, &stg);
+        const HRESULT hr = m_pinned ? OpenPinnedDataFileStorage(*m_pinned, mode, &stg)
+                                    : OpenDataFileStorage(m_path, mode, &stg);
         *ppv = stg;
         return hr;
     }
@@ -249,6 +284,7 @@ protected:
 
 private:
     std::string m_path;
+    CPinnedFile* m_pinned;
 };
 
 }  // namespace
@@ -281,8 +317,27 @@ HRESULT OpenDataFileStorage(const std::string& path, DWORD mode, IStorage** ppSt
     return S_OK;
 }
 
+HRESULT OpenPinnedDataFileStorage(CPinnedFile& file, DWORD mode, IStorage** ppStg,
+                                  const std::function<void(CDataFileStreams&)>& adjust) {
+    if (!ppStg) return E_POINTER;
+    *ppStg = nullptr;
+    auto state = std::make_shared<CStorageState>();
+    state->path = file.Path();
+    state->pinned = &file;
+    state->writable = CanWrite(mode);
+    const HRESULT hr = ReadPinned(file, state->file);
+    if (FAILED(hr)) return hr;
+    if (adjust) adjust(state->file);
+    *ppStg = new CDataFileStorage(std::move(state));
+    return S_OK;
+}
+
 IMoniker* NewFileMoniker(const std::string& path) {
     return new CFileMoniker(path);
+}
+
+IMoniker* NewPinnedFileMoniker(CPinnedFile& file) {
+    return new CFileMoniker(file.Path(), &file);
 }
 
 void SetStorageFileOps(IFileOps* ops) {

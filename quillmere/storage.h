@@ -7,10 +7,13 @@
 // writer lock for as long as it lives, so a flock open in the program cannot be reconciled under it.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "quillmere/reconciler_abi.h"
 
+class CPinnedFile;
+struct CDataFileStreams;
 class IFileOps;
 
 // Opens the data file at path as a storage (STGM_ flags). Errors: STG_E_ACCESSDENIED (the lock is
@@ -18,8 +21,18 @@ class IFileOps;
 // STG_E_READFAULT.
 HRESULT OpenDataFileStorage(const std::string& path, DWORD grfMode, IStorage** ppStg);
 
+// The same over a file opened without following links (which must outlive the storage): read
+// through its descriptor, committed in its folder; the caller holds its writer lock. A file larger
+// than a flock can be is STG_E_FILEFORMAT before it is read, one there is no room for
+// STG_E_READFAULT. `adjust` may change the streams as read, before anyone sees them; that alone
+// writes nothing.
+HRESULT OpenPinnedDataFileStorage(CPinnedFile& file, DWORD grfMode, IStorage** ppStg,
+                                  const std::function<void(CDataFileStreams&)>& adjust = {});
+
 // A moniker naming the data file at path; binding opens it with the bind options' mode.
 IMoniker* NewFileMoniker(const std::string& path);
+// A moniker over a pinned file (which must outlive it); binding opens it as above.
+IMoniker* NewPinnedFileMoniker(CPinnedFile& file);
 
 // The system calls every storage's commit makes (tests make one fail); null for the system's.
 void SetStorageFileOps(IFileOps* ops);

@@ -73,18 +73,27 @@ std::vector<uint8_t>* CDataFileStreams::Find(std::string_view name) {
     return nullptr;
 }
 
+namespace {
+
+CDataFileStreams AllStreams(const CCompoundFileReader& reader) {
+    CDataFileStreams file;
+    file.classId = reader.ClassId();
+    for (const std::string& name : reader.StreamNames()) {
+        std::vector<uint8_t> data;
+        reader.ReadStream(name, data);
+        file.streams.emplace_back(name, std::move(data));
+    }
+    return file;
+}
+
+}  // namespace
+
 CDataFileStreams ReadDataFileStreams(const std::string& path) {
-    return ReadWith([&] { return CCompoundFileReader::OpenFile(path); },
-                    [](const CCompoundFileReader& reader) {
-                        CDataFileStreams file;
-                        file.classId = reader.ClassId();
-                        for (const std::string& name : reader.StreamNames()) {
-                            std::vector<uint8_t> data;
-                            reader.ReadStream(name, data);
-                            file.streams.emplace_back(name, std::move(data));
-                        }
-                        return file;
-                    });
+    return ReadWith([&] { return CCompoundFileReader::OpenFile(path); }, AllStreams);
+}
+
+CDataFileStreams ReadDataFileStreamsFromBytes(std::vector<uint8_t> fileBytes) {
+    return ReadWith([&] { return CCompoundFileReader::OpenMemory(std::move(fileBytes)); }, AllStreams);
 }
 
 bool HasEmbeddedItems(std::span<const uint8_t> contents) {
@@ -190,8 +199,9 @@ std::string WithDataFileExtension(const std::string& path) {
     return path.back() == '.' ? path + "cvl" : path + ".cvl";
 }
 
-void SaveDataFileStreams(const std::string& path, const CDataFileStreams& file, IFileOps& ops) {
-    CSafeSaveFile out(path, ops);
+namespace {
+
+void SaveStreams(CSafeSaveFile& out, const CDataFileStreams& file) {
     CSaveTarget target(out);
     CCompoundFileStreamWriter writer(target);
     writer.SetClassId(file.classId);
@@ -201,4 +211,16 @@ void SaveDataFileStreams(const std::string& path, const CDataFileStreams& file, 
     }
     writer.Finish();
     out.Commit();
+}
+
+}  // namespace
+
+void SaveDataFileStreams(const std::string& path, const CDataFileStreams& file, IFileOps& ops) {
+    CSafeSaveFile out(path, ops);
+    SaveStreams(out, file);
+}
+
+void SaveDataFileStreams(CPinnedFile& target, const CDataFileStreams& file, IFileOps& ops) {
+    CSafeSaveFile out(target, ops);
+    SaveStreams(out, file);
 }

@@ -74,10 +74,18 @@ struct CDataFileStreams {
 };
 // Throws CDataFileException; a sound compound file without "Contents" reads all the same.
 CDataFileStreams ReadDataFileStreams(const std::string& path);
+CDataFileStreams ReadDataFileStreamsFromBytes(std::vector<uint8_t> fileBytes);
 // Saves the streams and the class id over `path` safely. Throws CFileException; the file on disk is
 // the old one then.
 void SaveDataFileStreams(const std::string& path, const CDataFileStreams& file,
                          IFileOps& ops = SystemFileOps());
+// The same over a pinned file, in its folder, without looking its name up again.
+void SaveDataFileStreams(CPinnedFile& target, const CDataFileStreams& file, IFileOps& ops = SystemFileOps());
+
+// The largest file that can be a flock: its archive is one stream, whose size the file records in
+// 32 bits, and the summary information and the sector tables add little to it. Larger files are
+// refused before they are read.
+constexpr uint64_t kMaxDataFileSize = (uint64_t(1) << 32) + (uint64_t(1) << 28);
 
 // True when the archive starts with a count of embedded items above 0.
 bool HasEmbeddedItems(std::span<const uint8_t> contents);

@@ -120,6 +120,8 @@ wxString CHostFrame::StateText(CReplicaHost::PairState state) {
             return "Unknown pair: not made by you here";
         case CReplicaHost::unsafePair:
             return "Refused: the record names a path that leads elsewhere";
+        case CReplicaHost::tooLarge:
+            return "Refused: a copy is larger than any flock can be";
     }
     return {};
 }
@@ -145,7 +147,12 @@ void CHostFrame::RefreshPairs() {
     for (const CSyncPair& pair : record.pairs) {
         const long item = m_pPairs->InsertItem(m_pPairs->GetItemCount(), wxString::FromUTF8(pair.replica));
         m_pPairs->SetItem(item, 1, wxString::FromUTF8(pair.original));
-        const CReplicaHost::PairState state = CReplicaHost::JudgePair(record, pair, error);
+        CReplicaHost::PairState state = CReplicaHost::unreadable;
+        try {
+            state = CReplicaHost::JudgePair(record, pair, error);
+        } catch (const std::bad_alloc&) {
+            error = "There is not enough memory to read the copies of \"" + pair.replica + "\".";
+        }
         m_states.push_back(state);
         m_pPairs->SetItem(item, 2, StateText(state));
         if (state != CReplicaHost::inStep && !error.empty())
@@ -166,7 +173,8 @@ bool CHostFrame::ConfirmSelectedPair() {
     const CSyncPair& pair = record.pairs[size_t(row)];
     const wxString text = "The briefcase copy \"" + wxString::FromUTF8(pair.replica) + "\" names \"" +
                           wxString::FromUTF8(pair.original) +
-                          "\" as its file, but you did not make this pair on this computer.\n\n"
+                          "\" as its file, but you did not make this pair on this computer, or this is "
+                          "not the stick you made it with (another stick may carry the same name).\n\n"
                           "Confirm it only if you made it yourself: Update then copies between the two "
                           "files either way, and may write over the file.\n\nIs this pair yours?";
     wxMessageDialog box(this, text, "Confirm Pair", wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);

@@ -376,3 +376,92 @@ TEST(SafeSaveOwner, AnotherUsersFileKeepsItsOwnerAndGroup) {
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text, "x");
 }
+
+// A file opened without following links: refused where a link or something else stands on its way,
+// and replaced only in the folder it was opened in, only while its name still holds it.
+TEST_F(SaveFolder, APinnedFileIsOpenedAndReplacedWithoutFollowingLinks) {
+    WriteOld("old flock bytes");
+    const std::string secret = m_dir + "/secret";
+    std::ofstream(secret) << "secret words\n";
+    ASSERT_EQ(mkdir((m_dir + "/sub").c_str(), 0755), 0);
+    ASSERT_EQ(symlink(m_file.c_str(), (m_dir + "/link.cvl").c_str()), 0);
+    ASSERT_EQ(symlink((m_dir + "/sub").c_str(), (m_dir + "/sublink").c_str()), 0);
+    ASSERT_EQ(mkfifo((m_dir + "/fifo").c_str(), 0600), 0);
+    struct Case {
+        std::string path;
+        int err;
+    };
+    const Case refused[] = {
+        {m_dir + "/link.cvl", ELOOP},     {m_dir + "/sublink/flock.cvl", ELOOP}, {m_dir + "/fifo", EINVAL},
+        {m_dir + "/sub", EINVAL},         {m_dir + "/../flock.cvl", EINVAL},     {"flock.cvl", EINVAL},
+        {m_dir + "/missing.cvl", ENOENT},
+    };
+    for (const Case& c : refused) {
+        CPinnedFile file;
+        EXPECT_EQ(file.Open(c.path), c.err) << c.path;
+        EXPECT_FALSE(file.IsOpen());
+    }
+
+    CPinnedFile file;
+    ASSERT_EQ(file.Open(m_file), 0);
+    EXPECT_TRUE(file.StillInPlace());
+    {
+        CSafeSaveFile out(file);
+        out.Write(Bytes("new flock bytes"));
+        out.Commit();
+    }
+    EXPECT_EQ(Read(m_file), "new flock bytes");
+    std::vector<uint8_t> bytes;
+    struct stat st {};
+    ASSERT_EQ(file.Read(bytes, st, 1000), 0);
+    EXPECT_EQ(bytes, Bytes("new flock bytes"));
+    EXPECT_TRUE(file.StillInPlace());
+    EXPECT_EQ(file.Read(bytes, st, 3), EFBIG);
+    EXPECT_TRUE(bytes.empty());
+
+    // The name given to a link after the file was opened: nothing is written, there or through it.
+    ASSERT_EQ(rename(m_file.c_str(), (m_file + ".aside").c_str()), 0);
+    ASSERT_EQ(symlink(secret.c_str(), m_file.c_str()), 0);
+    EXPECT_FALSE(file.StillInPlace());
+    try {
+        CSafeSaveFile out(file);
+        out.Write(Bytes("planted"));
+        out.Commit();
+        ADD_FAILURE() << "replaced through a swapped name";
+    } catch (const CFileException& e) {
+        EXPECT_EQ(e.m_step, CFileException::rename);
+        EXPECT_EQ(e.m_lOsError, ESTALE);
+    }
+    EXPECT_EQ(Read(secret), "secret words\n");
+    EXPECT_EQ(Read(m_file + ".aside"), "new flock bytes");
+    char target[256] = {};
+    EXPECT_GT(readlink(m_file.c_str(), target, sizeof target - 1), 0);
+    EXPECT_EQ(std::string(target), secret);
+    EXPECT_EQ(Names(), (std::set<std::string>{"flock.cvl", "flock.cvl.aside", "secret", "sub", "link.cvl",
+                                              "sublink", "fifo"}));
+}
+
+TEST_F(SaveFolder, APinnedFileFailingAtEveryStepKeepsTheOldFile) {
+    const std::string old = "old flock bytes";
+    const std::string fresh(100000, 'n');
+    bool reachedEnd = false;
+    for (int failAt = 0; !reachedEnd; ++failAt) {
+        WriteOld(old);
+        CPinnedFile file;
+        ASSERT_EQ(file.Open(m_file), 0);
+        FaultyOps ops;
+        ops.failAt = failAt;
+        ops.chunk = 40000;
+        try {
+            CSafeSaveFile out(file, ops);
+            out.Write(Bytes(fresh));
+            out.Commit();
+            reachedEnd = true;
+            EXPECT_EQ(Read(m_file), fresh);
+        } catch (const CFileException& e) {
+            EXPECT_EQ(e.m_lOsError, EIO);
+            EXPECT_EQ(Read(m_file), e.NewFileInPlace() ? fresh : old) << "step " << e.m_step;
+        }
+        EXPECT_EQ(Names(), std::set<std::string>{"flock.cvl"}) << "failing call " << failAt;
+    }
+}

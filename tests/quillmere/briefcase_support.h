@@ -9,6 +9,7 @@
 
 #include "quillmere/replica_host.h"
 #include "quillmere_support.h"
+#include "records/lambing.h"
 
 // Records what the host tells the user.
 class CTestUI : public IReplicaHostUI {
@@ -81,4 +82,14 @@ inline std::vector<WString> EventTexts(const CSheepDoc& d, const char16_t* tatto
         for (int i = 0; i < s->GetEventCount(); ++i) texts.push_back(s->GetEventAt(i)->GetParameter(0));
     std::sort(texts.begin(), texts.end());
     return texts;
+}
+
+// A lambing record as the tupping wizard leaves it on a ewe, made and edited at stamp.
+inline void AddTuppedLambing(CSheep& ewe, double stamp) {
+    auto lambing = MakeRef<CEweLambingData>();
+    lambing->StoreMethod(LAMBING_TUPPED);
+    lambing->SetCreated(COleDateTime(stamp));
+    lambing->SetEdited(COleDateTime(stamp));
+    ewe.AddLambingRecord(lambing);
+    ewe.SetEdited(COleDateTime(stamp));
 }

@@ -15,6 +15,7 @@
 #include "quillmere/replica_host.h"
 #include "quillmere/storage.h"
 #include "records/lambing.h"
+#include "records/tupping.h"
 
 namespace {
 
@@ -167,6 +168,66 @@ void Weigh(CSheepDoc& d, const char16_t* tattoo, double stamp, const char16_t* w
     s->SetEdited(COleDateTime(stamp));
 }
 
+// The base with records made before the pair was: a ewe weighed and tupped, and a ram's tupping.
+void BaseWithRecords(CSheepDoc& d) {
+    Base(d);
+    CSheep* ewe = AddAnimal(d, u"E1");
+    AddEvent(*ewe, EVENT_WEIGHED, kBefore, kBefore, u"50 kg");
+    AddTuppedLambing(*ewe, kBefore);
+    CSheep* ram = AddAnimal(d, u"R1");
+    auto tupping = MakeRef<CRamLambingData>();
+    tupping->StoreDateIn(COleDateTime(kBefore));
+    tupping->SetCreated(COleDateTime(kBefore));
+    tupping->SetEdited(COleDateTime(kBefore));
+    ram->AddTuppingRecord(tupping);
+    ram->SetEdited(COleDateTime(kBefore));
+}
+
+void EditWeighing(CSheepDoc& d, const char16_t* weight, double stamp) {
+    CSheep* ewe = d.FindSheep(u"E1");
+    ASSERT_TRUE(ewe && ewe->GetEventCount() == 1);
+    ewe->GetEventAt(0)->SetParameters({weight});
+    ewe->GetEventAt(0)->SetEdited(COleDateTime(stamp));
+    ewe->SetEdited(COleDateTime(stamp));
+}
+
+void EditLambing(CSheepDoc& d, const char16_t* lamb, double stamp) {
+    CSheep* ewe = d.FindSheep(u"E1");
+    ASSERT_TRUE(ewe && ewe->GetLambingCount() == 1);
+    CEweLambingData* lambing = ewe->GetLambingAt(0);
+    lambing->StoreMethod(LAMBING_NORMAL);
+    lambing->StoreDate(COleDateTime(stamp));
+    lambing->AddLamb(MakeRef<CLambData>(WString(lamb)));
+    lambing->SetEdited(COleDateTime(stamp));
+    ewe->SetEdited(COleDateTime(stamp));
+}
+
+void EditTupping(CSheepDoc& d, double dateIn, double stamp) {
+    CSheep* ram = d.FindSheep(u"R1");
+    ASSERT_TRUE(ram && ram->GetTuppingCount() == 1);
+    ram->GetTuppingAt(0)->StoreDateIn(COleDateTime(dateIn));
+    ram->GetTuppingAt(0)->SetEdited(COleDateTime(stamp));
+    ram->SetEdited(COleDateTime(stamp));
+}
+
+// The ewe's and the ram's records in one copy: her weighings, her lambing records (each as its
+// lambs' tattoos) and his tuppings (each as its date in, in whole days).
+std::vector<WString> RecordTexts(const CSheepDoc& d) {
+    std::vector<WString> texts = EventTexts(d, u"E1");
+    if (CSheep* ewe = d.FindSheep(u"E1"))
+        for (int i = 0; i < ewe->GetLambingCount(); ++i) {
+            WString lambs = u"lambing:";
+            for (int k = 0; k < ewe->GetLambingAt(i)->GetLambCount(); ++k)
+                lambs += ewe->GetLambingAt(i)->GetLambAt(k)->GetTattoo();
+            texts.push_back(lambs);
+        }
+    if (CSheep* ram = d.FindSheep(u"R1"))
+        for (int i = 0; i < ram->GetTuppingCount(); ++i)
+            texts.push_back(u"tupping:" +
+                            Utf8ToW(std::to_string(long(ram->GetTuppingAt(i)->GetDateIn().m_dt))));
+    return texts;
+}
+
 }  // namespace
 
 // Records and animals stamped in the same second on both copies are two changes, not one.
@@ -208,6 +269,44 @@ TEST(CopyPairs, ChangesOfTheSameSecond) {
              ExpectSameFields(m, *Expected({{SF_NAME, 1}}), "replica");
              ExpectSameFields(t, *Expected({{SF_NAME, 2}}), "original");
          }},
+        // One record edited on both copies in the same second: its Created stamp names it in both, so
+        // it stays one record, and differing edits are left to the farmer in each copy.
+        {"one weighing edited on both copies in the same second, differently",
+         [](CSheepDoc& d, double ref) { EditWeighing(d, u"51 kg", ref + kMinute); },
+         [](CSheepDoc& d, double ref) { EditWeighing(d, u"53 kg", ref + kMinute); }, false,
+         [](const CSheepDoc& m, const CSheepDoc& t) {
+             EXPECT_EQ(RecordTexts(m), (std::vector<WString>{u"51 kg", u"lambing:", u"tupping:45990"}));
+             EXPECT_EQ(RecordTexts(t), (std::vector<WString>{u"53 kg", u"lambing:", u"tupping:45990"}));
+         }},
+        {"one weighing edited on both copies in the same second, alike",
+         [](CSheepDoc& d, double ref) { EditWeighing(d, u"51 kg", ref + kMinute); },
+         [](CSheepDoc& d, double ref) { EditWeighing(d, u"51 kg", ref + kMinute); }, true,
+         [](const CSheepDoc& m, const CSheepDoc& t) {
+             EXPECT_EQ(RecordTexts(m), (std::vector<WString>{u"51 kg", u"lambing:", u"tupping:45990"}));
+             EXPECT_EQ(RecordTexts(t), (std::vector<WString>{u"51 kg", u"lambing:", u"tupping:45990"}));
+         }},
+        {"one lambing recorded on both copies in the same second, with different lambs",
+         [](CSheepDoc& d, double ref) { EditLambing(d, u"LAMB1", ref + kMinute); },
+         [](CSheepDoc& d, double ref) { EditLambing(d, u"LAMB2", ref + kMinute); }, false,
+         [](const CSheepDoc& m, const CSheepDoc& t) {
+             EXPECT_EQ(RecordTexts(m), (std::vector<WString>{u"50 kg", u"lambing:LAMB1", u"tupping:45990"}));
+             EXPECT_EQ(RecordTexts(t), (std::vector<WString>{u"50 kg", u"lambing:LAMB2", u"tupping:45990"}));
+         }},
+        {"one tupping edited on both copies in the same second, differently",
+         [](CSheepDoc& d, double ref) { EditTupping(d, 45995, ref + kMinute); },
+         [](CSheepDoc& d, double ref) { EditTupping(d, 45996, ref + kMinute); }, false,
+         [](const CSheepDoc& m, const CSheepDoc& t) {
+             EXPECT_EQ(RecordTexts(m), (std::vector<WString>{u"50 kg", u"lambing:", u"tupping:45995"}));
+             EXPECT_EQ(RecordTexts(t), (std::vector<WString>{u"50 kg", u"lambing:", u"tupping:45996"}));
+         }},
+        {"one weighing edited on one copy while the other records a lambing, in the same second",
+         [](CSheepDoc& d, double ref) { EditWeighing(d, u"51 kg", ref + kMinute); },
+         [](CSheepDoc& d, double ref) { EditLambing(d, u"LAMB1", ref + kMinute); }, true,
+         [](const CSheepDoc& m, const CSheepDoc& t) {
+             const std::vector<WString> both = {u"51 kg", u"lambing:LAMB1", u"tupping:45990"};
+             EXPECT_EQ(RecordTexts(m), both);
+             EXPECT_EQ(RecordTexts(t), both);
+         }},
         {"an address edited in the same second on both copies",
          [](CSheepDoc& d, double ref) { AddAddress(d, u"MART", ref + kMinute)->SetAddress(u"Market Road"); },
          [](CSheepDoc& d, double ref) { AddAddress(d, u"MART", ref + kMinute)->SetAddress(u"Mill Lane"); },
@@ -219,12 +318,15 @@ TEST(CopyPairs, ChangesOfTheSameSecond) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
-        CBriefcase b(Base, IReconcileOwner::acceptAssessed);
+        CBriefcase b(BaseWithRecords, IReconcileOwner::acceptAssessed);
         b.Change(b.replica, k.mine);
         b.Change(b.original, k.theirs);
         EXPECT_EQ(b.Update(), k.inStep) << b.Problems();
         k.check(*ReadFlock(b.replica), *ReadFlock(b.original));
-        if (k.inStep) EXPECT_EQ(b.ui.problems, std::vector<std::string>());
+        if (k.inStep)
+            EXPECT_EQ(b.ui.problems, std::vector<std::string>());
+        else
+            EXPECT_NE(b.Problems().find("left undecided"), std::string::npos) << b.Problems();
     }
 }
 

@@ -32,13 +32,7 @@ void LambedEwe(CSheepDoc& d) {
     CSheep* lamb = AddAnimal(d, u"L1");
     for (auto [code, text] : {std::pair{EVENT_BORN, u"born"}, {EVENT_WEIGHED, u"weighed"}, {7u, u"tagged"}})
         AddEvent(*lamb, code, kBefore, kBefore, text);
-    CSheep* ewe = AddAnimal(d, u"E1");
-    auto lambing = MakeRef<CEweLambingData>();
-    lambing->StoreMethod(LAMBING_TUPPED);
-    lambing->SetCreated(COleDateTime(kBefore));
-    lambing->SetEdited(COleDateTime(kBefore));
-    ewe->AddLambingRecord(lambing);
-    ewe->SetEdited(COleDateTime(kBefore));
+    AddTuppedLambing(*AddAnimal(d, u"E1"), kBefore);
     AddAddress(d, u"MART", kBefore);
 }
 
@@ -333,6 +327,12 @@ TEST(ReplicaHost, ACrashAtAnyPointLeavesNoTornCopy) {
         int Fsync(int fd) override { return Step(), IFileOps::Fsync(fd); }
         int Close(int fd) override { return Step(), IFileOps::Close(fd); }
         int Rename(const char* a, const char* b) override { return Step(), IFileOps::Rename(a, b); }
+        int OpenAt(int d, const char* p, int f, mode_t m) override {
+            return Step(), IFileOps::OpenAt(d, p, f, m);
+        }
+        int RenameAt(int fd, const char* a, int td, const char* b) override {
+            return Step(), IFileOps::RenameAt(fd, a, td, b);
+        }
     };
     const std::vector<WString> merged = {u"A1", u"A2", u"MINE", u"THEIRS"};
     bool ranThrough = false;

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "briefcase_support.h"
+#include "document/core/data_file.h"
 #include "quillmere/replica_host.h"
 
 namespace fs = std::filesystem;
@@ -26,6 +27,8 @@ std::map<std::string, std::string> Snapshot(const std::string& folder) {
     std::map<std::string, std::string> all;
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
         const std::string path = entry.path().string();
+        // Held only while an update runs.
+        if (path.ends_with(".lock")) continue;
         if (entry.is_symlink())
             all[path] = "-> " + fs::read_symlink(entry.path()).string();
         else if (entry.is_regular_file()) {
@@ -193,4 +196,193 @@ TEST(HostileRecord, AConfirmedPairIsUpdated) {
     const auto known = FileBytes(CKnownPairs::Path());
     EXPECT_FALSE(b.host.ConfirmPair(record, climbing));
     EXPECT_EQ(FileBytes(CKnownPairs::Path()), known);
+}
+
+namespace {
+
+// What the race's hook swaps, and for what.
+std::string g_swapped, g_linkTo;
+std::map<std::string, std::string> g_afterSwap;
+std::string g_watched;
+
+void SwapForLink(const std::string&, const std::string&) {
+    fs::rename(g_swapped, g_swapped + ".aside");
+    fs::create_symlink(g_linkTo, g_swapped);
+    g_afterSwap = Snapshot(g_watched);
+}
+
+}  // namespace
+
+// Between the check of the copies and the first write, one copy is swapped for a link to a file of
+// the user's outside the pair: the update stops and says why, and nothing is written anywhere, nor
+// read through the link.
+TEST(HostileRecord, ACopySwappedForALinkDuringTheUpdateIsNotWritten) {
+    enum Changed { replicaChanged, originalChanged, bothChanged };
+    for (bool swapReplica : {true, false})
+        for (bool toFlock : {false, true})
+            for (Changed changed : {replicaChanged, originalChanged, bothChanged}) {
+                SCOPED_TRACE(std::string(swapReplica ? "the stick's copy" : "the user's file") +
+                             " swapped for a link to " +
+                             (toFlock ? "another flock" : "a file that is no flock") +
+                             (changed == replicaChanged    ? ", the stick's copy changed"
+                              : changed == originalChanged ? ", the user's file changed"
+                                                           : ", both changed"));
+                CBriefcase b(Base);
+                const std::string secret = b.dir.Path("secret.txt"), otherFlock = b.dir.Path("other.cvl");
+                WriteText(secret, "secret words\n");
+                SaveFlock(otherFlock, [](CSheepDoc& d) { AddAnimal(d, u"OTHER"); });
+                if (changed != originalChanged)
+                    b.Change(b.replica,
+                             [](CSheepDoc& d, double ref) { Rename(d, u"A1", u"Ada", ref + kMinute); });
+                if (changed != replicaChanged)
+                    b.Change(b.original,
+                             [](CSheepDoc& d, double ref) { AddAnimal(d, u"NEW", ref + kMinute); });
+
+                g_swapped = swapReplica ? b.replica : b.original;
+                g_linkTo = toFlock ? otherFlock : secret;
+                g_watched = b.dir.Path("");
+                g_afterSwap.clear();
+                CReplicaHost::beforeWriteHook = SwapForLink;
+                b.ui.problems.clear();
+                const bool inStep = b.Update();
+                CReplicaHost::beforeWriteHook = nullptr;
+
+                EXPECT_FALSE(inStep);
+                ASSERT_FALSE(g_afterSwap.empty()) << "the hook was not called: " << b.Problems();
+                EXPECT_EQ(Snapshot(b.dir.Path("")), g_afterSwap);
+                ASSERT_EQ(b.ui.problems.size(), 1u) << b.Problems();
+                EXPECT_NE(
+                    b.ui.problems[0].find("\"" + g_swapped + "\" was replaced by another file or a link"),
+                    std::string::npos)
+                    << b.ui.problems[0];
+
+                // The pair's file back in its place, the next update brings the two into step.
+                fs::remove(g_swapped);
+                fs::rename(g_swapped + ".aside", g_swapped);
+                b.ui.problems.clear();
+                EXPECT_TRUE(b.Update()) << b.Problems();
+                EXPECT_EQ(FileBytes(secret), std::vector<uint8_t>({'s', 'e', 'c', 'r', 'e', 't', ' ', 'w',
+                                                                   'o', 'r', 'd', 's', '\n'}));
+                EXPECT_EQ(Tattoos(*ReadFlock(otherFlock)), std::vector<WString>{u"OTHER"});
+            }
+}
+
+// Sticks share labels, and so mount paths: a stick at the pair's path whose record names the same
+// file and copy is the user's only when it carries the pair's identity, which the user's record
+// keeps. Any other is an unknown pair until it is confirmed in the window.
+TEST(HostileRecord, AStickIsKnownByThePairsIdentity) {
+    enum Stick { sameLabelNoIdentity, sameLabelOtherIdentity, ownStick, ownStickOlderUserRecord };
+    struct Case {
+        const char* what;
+        Stick stick;
+        const char* said;  // empty: the stick is taken for the user's
+    };
+    const Case cases[] = {
+        {"another stick of the same label and file name, its record without an identity", sameLabelNoIdentity,
+         "its record carries no identity"},
+        {"another stick of the same label and file name, its record with an identity of its own",
+         sameLabelOtherIdentity, "its record carries another identity"},
+        {"the stick the pair was made with", ownStick, ""},
+        {"the stick the pair was made with, the user's record of an older version without identities",
+         ownStickOlderUserRecord, "holds without an identity"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        CBriefcase b(Base);
+        const std::string replica = fs::canonical(b.replica).string();
+        if (k.stick == sameLabelNoIdentity || k.stick == sameLabelOtherIdentity) {
+            // Another farmer's stick of the same name, mounted where the user's was: its own flock
+            // under the same file name, and a record naming the user's file, its copy changed since.
+            fs::rename(b.stick, b.dir.Path("the user's stick"));
+            fs::create_directories(b.stick);
+            SaveFlock(b.replica, [](CSheepDoc& d) {
+                AddAnimal(d, u"A1", kBefore, u"Renamed");
+                AddAnimal(d, u"PLANTED");
+            });
+            CSyncRecord planted(b.stick);
+            CSyncPair pair;
+            pair.original = b.original;
+            pair.replica = "flock.cvl";
+            pair.originalPrint = PrintOf(b.original);
+            pair.id = k.stick == sameLabelOtherIdentity ? NewPairIdentity() : "";
+            planted.pairs.push_back(pair);
+            planted.Save();
+        } else {
+            b.Change(b.replica, [](CSheepDoc& d, double ref) { Rename(d, u"A1", u"Ada", ref + kMinute); });
+        }
+        if (k.stick == ownStickOlderUserRecord) {
+            // The record as an older version wrote it: the two paths alone.
+            WriteText(CKnownPairs::Path(), "[pair]\noriginal=" + b.original + "\nreplica=" + replica + "\n");
+        }
+        CSyncRecord record(b.stick);
+        std::string error;
+        ASSERT_TRUE(record.Load(error)) << error;
+        ASSERT_EQ(record.pairs.size(), 1u);
+
+        const auto before = Snapshot(b.dir.Path(""));
+        b.ui.problems.clear();
+        const bool inStep = b.Update();
+        error.clear();
+        const CReplicaHost::PairState state = CReplicaHost::JudgePair(record, record.pairs[0], error);
+        if (!*k.said) {
+            EXPECT_TRUE(inStep) << b.Problems();
+            EXPECT_EQ(NameOf(*ReadFlock(b.original), u"A1"), u"Ada");
+            continue;
+        }
+        EXPECT_FALSE(inStep);
+        EXPECT_EQ(Snapshot(b.dir.Path("")), before);
+        ASSERT_EQ(b.ui.problems.size(), 1u) << b.Problems();
+        for (const std::string& said :
+             {std::string(k.said), std::string("confirm it in the briefcase window")}) {
+            EXPECT_NE(b.ui.problems[0].find(said), std::string::npos) << b.ui.problems[0];
+        }
+        EXPECT_EQ(state, CReplicaHost::unknownPair);
+        EXPECT_EQ(error, b.ui.problems[0]);
+
+        // Confirmed, both records carry one identity: the stick's, or a new one where it had none.
+        ASSERT_TRUE(b.host.ConfirmPair(record, record.pairs[0])) << b.Problems();
+        CSyncRecord confirmed(b.stick);
+        ASSERT_TRUE(confirmed.Load(error)) << error;
+        CKnownPairs known;
+        ASSERT_TRUE(known.Load(error)) << error;
+        const CSyncPair* mine = known.Find(b.original, replica);
+        ASSERT_NE(mine, nullptr);
+        EXPECT_EQ(mine->id.size(), 32u);
+        EXPECT_EQ(confirmed.pairs[0].id, mine->id);
+        if (!record.pairs[0].id.empty()) {
+            EXPECT_EQ(mine->id, record.pairs[0].id);
+        }
+        EXPECT_TRUE(b.Update()) << b.Problems();
+    }
+}
+
+// A copy larger than any flock can be, a sparse file of little disk, is refused by name before any
+// of it is read; the other copy stays as it was.
+TEST(HostileRecord, ACopyLargerThanAnyFlockIsRefused) {
+    for (bool replicaHuge : {true, false})
+        for (uint64_t size : {kMaxDataFileSize + 1, uint64_t(4) << 40}) {
+            SCOPED_TRACE(std::string(replicaHuge ? "the stick's copy " : "the user's file ") +
+                         std::to_string(size));
+            CBriefcase b(Base);
+            const std::string huge = replicaHuge ? b.replica : b.original;
+            const std::string other = replicaHuge ? b.original : b.replica;
+            std::error_code ec;
+            fs::resize_file(huge, size, ec);
+            if (ec) GTEST_SKIP() << "this file system takes no sparse file of " << size << " bytes";
+            const auto otherBytes = FileBytes(other);
+            b.ui.problems.clear();
+            EXPECT_FALSE(b.Update());
+            ASSERT_EQ(b.ui.problems.size(), 1u) << b.Problems();
+            EXPECT_EQ(b.ui.problems[0],
+                      "The file \"" + huge + "\" is larger than any Corvalen flock can be; it was not read.");
+            EXPECT_EQ(FileBytes(other), otherBytes);
+            EXPECT_EQ(fs::file_size(huge), size);
+
+            CSyncRecord record(b.stick);
+            std::string error;
+            ASSERT_TRUE(record.Load(error)) << error;
+            EXPECT_EQ(CReplicaHost::JudgePair(record, record.pairs[0], error), CReplicaHost::tooLarge);
+            EXPECT_EQ(error, b.ui.problems[0]);
+            fs::remove(huge);
+        }
 }

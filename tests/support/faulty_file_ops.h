@@ -32,4 +32,10 @@ struct FaultyOps : IFileOps {
     }
     int Rename(const char* a, const char* b) override { return Fail() ? -1 : IFileOps::Rename(a, b); }
     int Unlink(const char* p) override { return IFileOps::Unlink(p); }
+    int OpenAt(int dir, const char* p, int f, mode_t m) override {
+        return Fail() ? -1 : IFileOps::OpenAt(dir, p, f, m);
+    }
+    int RenameAt(int fromDir, const char* a, int toDir, const char* b) override {
+        return Fail() ? -1 : IFileOps::RenameAt(fromDir, a, toDir, b);
+    }
 };

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "briefcase_support.h"
+#include "document/core/data_file.h"
 #include "quillmere/ui/merge_dialogs.h"
 #include "support/modal_script.h"
 
@@ -428,6 +429,59 @@ TEST(HostWindow, AnUnknownPairIsConfirmedBeforeItIsUpdated) {
     {
         ModalScript script(std::vector<Step>{[](wxDialog&) { return int(wxID_YES); }});
         clickConfirm();
+    }
+    EXPECT_EQ(StateOf(*frame, 0), CHostFrame::StateText(CReplicaHost::replicaChanged));
+    EXPECT_TRUE(RunUpdate(*frame));
+    EXPECT_EQ(NameOf(*ReadFlock(b.original), u"A1"), u"Ada");
+    frame->Destroy();
+    wxTheApp->ProcessPendingEvents();
+}
+
+// A stick at the pair's place whose record carries another identity is listed as unknown and
+// confirmed there; a copy larger than any flock is listed as refused, and the window stays up.
+TEST(HostWindow, AStickOfAnotherIdentityAndAHugeCopyAreListedAsSuch) {
+    {
+        CBriefcase b([](CSheepDoc& d) { AddAnimal(d, u"A1", kBefore, u"Ann"); });
+        std::error_code ec;
+        std::filesystem::resize_file(b.replica, kMaxDataFileSize + 1, ec);
+        if (ec) GTEST_SKIP() << "this file system takes no sparse file that large";
+        auto* frame = new CHostFrame(b.stick, CVL_QUILLMERE_LIBRARY);
+        frame->Show();
+        ASSERT_EQ(frame->GetPairs().GetItemCount(), 1);
+        EXPECT_EQ(StateOf(*frame, 0), CHostFrame::StateText(CReplicaHost::tooLarge));
+        EXPECT_TRUE(frame->GetLog().GetValue().Contains("is larger than any Corvalen flock can be"));
+        EXPECT_FALSE(RunUpdate(*frame));
+        EXPECT_TRUE(frame->IsShown());
+        EXPECT_EQ(StateOf(*frame, 0), CHostFrame::StateText(CReplicaHost::tooLarge));
+        frame->Destroy();
+        wxTheApp->ProcessPendingEvents();
+        std::filesystem::remove(b.replica);
+    }
+    CBriefcase b([](CSheepDoc& d) { AddAnimal(d, u"A1", kBefore, u"Ann"); });
+    b.Change(b.replica, [](CSheepDoc& d, double ref) { Rename(d, u"A1", u"Ada", ref + kMinute); });
+    {
+        CSyncRecord record(b.stick);
+        std::string error;
+        ASSERT_TRUE(record.Load(error)) << error;
+        record.pairs[0].id = NewPairIdentity();
+        record.Save();
+    }
+    const auto original = FileBytes(b.original);
+    auto* frame = new CHostFrame(b.stick, CVL_QUILLMERE_LIBRARY);
+    frame->Show();
+    EXPECT_EQ(StateOf(*frame, 0), CHostFrame::StateText(CReplicaHost::unknownPair));
+    EXPECT_TRUE(frame->GetLog().GetValue().Contains("not the one you made that pair with"));
+    EXPECT_FALSE(RunUpdate(*frame));
+    EXPECT_EQ(FileBytes(b.original), original);
+    frame->GetPairs().SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    wxTheApp->ProcessPendingEvents();
+    ASSERT_TRUE(frame->GetConfirmButton().IsEnabled());
+    {
+        ModalScript script(std::vector<Step>{[](wxDialog& dialog) {
+            EXPECT_EQ(dialog.GetTitle(), "Confirm Pair");
+            return int(wxID_YES);
+        }});
+        EXPECT_TRUE(frame->ConfirmSelectedPair());
     }
     EXPECT_EQ(StateOf(*frame, 0), CHostFrame::StateText(CReplicaHost::replicaChanged));
     EXPECT_TRUE(RunUpdate(*frame));
