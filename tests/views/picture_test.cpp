@@ -353,6 +353,15 @@ protected:
         return count;
     }
     static bool Gone(pid_t pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
+    // Closes the flock as File | Close does, and waits for its window to go.
+    void CloseFlock() {
+        wxWeakRef<wxWindow> shown(page());
+        doc->Modify(false);
+        ASSERT_TRUE(App().GetDocManager()->CloseDocument(doc, true));
+        doc = nullptr;
+        view = nullptr;
+        ASSERT_TRUE(PumpUntil([&] { return !shown; }));
+    }
     void ExpectNoPicture(const char* where) {
         EXPECT_FALSE(page()->IsLoading()) << where;
         EXPECT_FALSE(page()->GetPicture()->IsShown()) << where;
@@ -421,12 +430,7 @@ TEST_F(BackgroundPictureTest, ClosingTheFlockWhileAPictureIsDecodedEndsTheDecode
     std::ofstream(dir / "S2_slow.jpg") << "takes its time";
     StartShowing(sheep);
     const pid_t pid = WaitForDecoder();
-    wxWeakRef<wxWindow> shown(page());
-    doc->Modify(false);
-    ASSERT_TRUE(App().GetDocManager()->CloseDocument(doc, true));
-    doc = nullptr;
-    view = nullptr;
-    ASSERT_TRUE(PumpUntil([&] { return !shown; }));
+    ASSERT_NO_FATAL_FAILURE(CloseFlock());
     EXPECT_TRUE(Gone(pid));
     EXPECT_EQ(SlowRuns(), 1u);
 }
@@ -445,12 +449,7 @@ TEST_F(BackgroundPictureTest, APictureDecodedForAPageThatWentMeanwhileIsDropped)
     while (!wxTheApp->HasPendingEvents() && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_TRUE(wxTheApp->HasPendingEvents());
-    wxWeakRef<wxWindow> shown(page());
-    doc->Modify(false);
-    ASSERT_TRUE(App().GetDocManager()->CloseDocument(doc, true));
-    doc = nullptr;
-    view = nullptr;
-    ASSERT_TRUE(PumpUntil([&] { return !shown; }));
+    ASSERT_NO_FATAL_FAILURE(CloseFlock());
 }
 
 // ---- hostile picture files ------------------------------------------------------------------------
