@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -268,22 +269,28 @@ bool ScreenTiff(const CBytes& b, std::string& why) {
     return true;
 }
 
-// Reads the child's reply until it closes its end, up to `limit` bytes and until `deadline`.
-bool ReadReply(int fd, std::chrono::steady_clock::time_point deadline, uint64_t limit, std::vector<uint8_t>& out) {
+enum class ReplyEnd { Whole, Failed, Cancelled };
+
+// Reads the child's reply until it closes its end, up to `limit` bytes and until `deadline`, or until
+// the decode is cancelled.
+ReplyEnd ReadReply(int fd, const CPictureDecodeCancel* cancel, std::chrono::steady_clock::time_point deadline,
+                   uint64_t limit, std::vector<uint8_t>& out) {
     uint8_t buffer[65536];
+    const int wake = cancel ? cancel->Fd() : -1;
     for (;;) {
+        if (cancel && cancel->IsCancelled()) return ReplyEnd::Cancelled;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return false;
-        pollfd p{fd, POLLIN, 0};
-        const int ready = poll(&p, 1, int(std::min<int64_t>(left.count(), 1000)));
+        if (left.count() <= 0) return ReplyEnd::Failed;
+        pollfd p[2] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}};
+        const int ready = poll(p, wake >= 0 ? 2 : 1, int(std::min<int64_t>(left.count(), 1000)));
         if (ready < 0 && errno == EINTR) continue;
-        if (ready < 0) return false;
-        if (ready == 0) continue;
+        if (ready < 0) return ReplyEnd::Failed;
+        if (ready == 0 || !p[0].revents) continue;
         const ssize_t n = read(fd, buffer, sizeof buffer);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        if (n < 0) return false;
-        if (n == 0) return true;
-        if (out.size() + size_t(n) > limit) return false;
+        if (n < 0) return ReplyEnd::Failed;
+        if (n == 0) return ReplyEnd::Whole;
+        if (out.size() + size_t(n) > limit) return ReplyEnd::Failed;
         out.insert(out.end(), buffer, buffer + n);
     }
 }
@@ -381,7 +388,43 @@ std::string CvlPictureDecoderPath() {
     return CvlInstallPrefix() + "/" + CVL_PICTURE_DECODER_DEFAULT;
 }
 
-PictureDecodeResult DecodePictureFile(const std::string& path, DecodedPicture& picture) {
+CPictureDecodeCancel::CPictureDecodeCancel() : m_fd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+CPictureDecodeCancel::~CPictureDecodeCancel() {
+    if (m_fd >= 0) close(m_fd);
+}
+
+void CPictureDecodeCancel::Cancel() {
+    m_cancelled = true;
+    if (m_fd >= 0) {
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t n = write(m_fd, &one, sizeof one);
+    }
+}
+
+bool CPictureDecodeCancel::IsCancelled() const {
+    return m_cancelled;
+}
+
+void CPictureDecodeCancel::Reset() {
+    m_cancelled = false;
+    uint64_t count = 0;
+    if (m_fd >= 0 && read(m_fd, &count, sizeof count) < 0) count = 0;  // nothing to take back
+}
+
+bool CNoPictureFiles::Has(const std::string& path, const Stamp& stamp) const {
+    std::lock_guard lock(m_mutex);
+    const auto found = m_files.find(path);
+    return found != m_files.end() && found->second == stamp;
+}
+
+void CNoPictureFiles::Add(const std::string& path, const Stamp& stamp) {
+    std::lock_guard lock(m_mutex);
+    m_files[path] = stamp;
+}
+
+PictureDecodeResult DecodePictureFile(const std::string& path, DecodedPicture& picture,
+                                      const PictureDecodeOptions& options) {
     // Not blocking: a pipe by a picture's name would hang the open.
     CFd file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (file.Get() < 0) return PictureDecodeResult::CannotOpen;
@@ -389,6 +432,12 @@ PictureDecodeResult DecodePictureFile(const std::string& path, DecodedPicture& p
     if (fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return PictureDecodeResult::CannotOpen;
     const PictureKind kind = PictureKindOfName(path);
     if (kind == PictureKind::None || uint64_t(info.st_size) > kPictureMaxFileBytes) return PictureDecodeResult::NoPicture;
+    const CNoPictureFiles::Stamp stamp{uint64_t(info.st_size),
+                                       int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+    if (options.noPicture && options.noPicture->Has(path, stamp)) return PictureDecodeResult::NoPicture;
+    const uint32_t maxWidth = std::clamp<uint32_t>(options.maxWidth, 1, kPictureMaxSide);
+    const uint32_t maxHeight = std::clamp<uint32_t>(options.maxHeight, 1, kPictureMaxSide);
+    if (options.cancel && options.cancel->IsCancelled()) return PictureDecodeResult::Cancelled;
 
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) return PictureDecodeResult::NoPicture;
@@ -408,7 +457,8 @@ PictureDecodeResult DecodePictureFile(const std::string& path, DecodedPicture& p
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     const std::string decoder = CvlPictureDecoderPath();
     std::string word = PictureKindWord(kind);
-    char* argv[] = {const_cast<char*>(decoder.c_str()), word.data(), nullptr};
+    std::string width = std::to_string(maxWidth), height = std::to_string(maxHeight);
+    char* argv[] = {const_cast<char*>(decoder.c_str()), word.data(), width.data(), height.data(), nullptr};
     pid_t child = -1;
     const int spawned = posix_spawn(&child, decoder.c_str(), &actions, &attributes, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -419,12 +469,14 @@ PictureDecodeResult DecodePictureFile(const std::string& path, DecodedPicture& p
 
     std::vector<uint8_t> reply;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kPictureDecodeSeconds);
-    const bool whole = ReadReply(replyRead.Get(), deadline, PictureReplyMaxBytes(), reply);
+    const uint64_t limit = std::min(PictureReplyMaxBytes(), kReplyHeaderBytes + uint64_t(maxWidth) * maxHeight * 4);
+    const ReplyEnd end = ReadReply(replyRead.Get(), options.cancel, deadline, limit, reply);
     replyRead.Reset();
     // A decoder that closed its output may still not end: it gets what is left of its time.
     int status = -1;
     bool ended = false;
-    while (whole && !ended && std::chrono::steady_clock::now() < deadline) {
+    while (end == ReplyEnd::Whole && !ended && std::chrono::steady_clock::now() < deadline &&
+           !(options.cancel && options.cancel->IsCancelled())) {
         const pid_t done = waitpid(child, &status, WNOHANG);
         // An error other than EINTR: its status is lost, and the status stays a failure.
         ended = done == child || (done < 0 && errno != EINTR);
@@ -436,7 +488,13 @@ PictureDecodeResult DecodePictureFile(const std::string& path, DecodedPicture& p
         }
         status = -1;
     }
-    if (!whole || !ended || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return PictureDecodeResult::NoPicture;
-    return ParsePictureReply(reply.data(), reply.size(), picture) ? PictureDecodeResult::Decoded
-                                                                  : PictureDecodeResult::NoPicture;
+    if (end == ReplyEnd::Cancelled || (!ended && options.cancel && options.cancel->IsCancelled()))
+        return PictureDecodeResult::Cancelled;
+    if (end == ReplyEnd::Whole && ended && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+        ParsePictureReply(reply.data(), reply.size(), picture) && picture.width <= maxWidth &&
+        picture.height <= maxHeight)
+        return PictureDecodeResult::Decoded;
+    picture = DecodedPicture();
+    if (options.noPicture) options.noPicture->Add(path, stamp);
+    return PictureDecodeResult::NoPicture;
 }

@@ -1,6 +1,7 @@
 #include "views/picture_ctrl.h"
 
 #include <wx/dcclient.h>
+#include <wx/display.h>
 #include <wx/image.h>
 #include <wx/log.h>
 #include <wx/mstream.h>
@@ -42,10 +43,22 @@ void CPictureCtrl::RegisterResource(int id, const uint8_t* data, size_t size) {
 
 bool CPictureCtrl::LoadFromFile(const WString& path) {
     DecodedPicture decoded;
-    const PictureDecodeResult result = DecodePictureFile(WToUtf8(path), decoded);
+    PictureDecodeOptions options;
+    const wxSize largest = LargestShownSize();
+    options.maxWidth = uint32_t(largest.x);
+    options.maxHeight = uint32_t(largest.y);
+    const PictureDecodeResult result = DecodePictureFile(WToUtf8(path), decoded, options);
     if (result == PictureDecodeResult::CannotOpen) return false;
+    if (result == PictureDecodeResult::Decoded)
+        SetPicture(decoded);
+    else
+        Clear();
+    return true;
+}
+
+void CPictureCtrl::SetPicture(const DecodedPicture& decoded) {
     m_picture = wxBitmap();
-    if (result == PictureDecodeResult::Decoded) {
+    if (decoded.width > 0 && decoded.height > 0) {
         wxImage image(int(decoded.width), int(decoded.height), false);
         std::copy(decoded.rgb.begin(), decoded.rgb.end(), image.GetData());
         if (!decoded.alpha.empty()) {
@@ -55,7 +68,13 @@ bool CPictureCtrl::LoadFromFile(const WString& path) {
         m_picture = wxBitmap(image);
     }
     Refresh();
-    return true;
+}
+
+wxSize CPictureCtrl::LargestShownSize() {
+    if (wxDisplay::GetCount() == 0) return wxSize(int(kPictureMaxSide), int(kPictureMaxSide));
+    wxSize largest(1, 1);
+    for (unsigned i = 0; i < wxDisplay::GetCount(); ++i) largest.IncTo(wxDisplay(i).GetGeometry().GetSize());
+    return largest;
 }
 
 bool CPictureCtrl::LoadFromResource(int id) {

@@ -10,6 +10,8 @@
 
 #include "platform/text.h"
 
+struct DecodedPicture;
+
 // Makes wx able to decode every picture format it has (once; UI thread).
 void CvlEnsureImageHandlers();
 
@@ -20,8 +22,13 @@ public:
 
     // False when the file cannot be opened: the old picture stays. Otherwise true, also when the
     // bytes are no picture (the control then shows none). The decoder is the one of the name's
-    // kind, run in a process of its own (platform/picture_file.h).
+    // kind, run in a process of its own (platform/picture_file.h), and this waits for it.
     bool LoadFromFile(const WString& path);
+    // Shows a decoded picture (UI thread).
+    void SetPicture(const DecodedPicture& decoded);
+    // The most of a picture the control can ever show: the largest display. A decode asks for no
+    // more than its top-left corner of this size.
+    static wxSize LargestShownSize();
     // False when no picture is registered under that id.
     bool LoadFromResource(int id);
     // Pictures built into the program, by id.

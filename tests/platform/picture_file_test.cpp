@@ -2,15 +2,23 @@
 // strictly, and whatever the decoder program does (crash, hang, wrong reply, failure) costing only
 // that picture. Decoder programs here are small scripts standing in for the real one.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/picture_file.h"
+#include "platform/picture_worker.h"
 
 namespace {
 
@@ -91,7 +99,28 @@ protected:
         fs::permissions(script, fs::perms::owner_all);
         setenv("CVL_PICTURE_DECODER", script.c_str(), 1);
     }
-    PictureDecodeResult Decode(const fs::path& path) { return DecodePictureFile(path.string(), picture); }
+    PictureDecodeResult Decode(const fs::path& path, const PictureDecodeOptions& options = {}) {
+        return DecodePictureFile(path.string(), picture, options);
+    }
+    // The lines a decoder script appended to its log, one a run.
+    size_t Runs() const {
+        std::ifstream in(dir / "runs");
+        size_t lines = 0;
+        for (std::string line; std::getline(in, line);) ++lines;
+        return lines;
+    }
+    std::string RunLog() const { return "echo \"$*\" >> '" + (dir / "runs").string() + "'\n"; }
+    // A decoder that writes its process id, then never ends; the pid once it is there.
+    std::string HangingDecoder() const { return "echo $$ > '" + (dir / "pid").string() + "'\nexec sleep 600"; }
+    pid_t WaitForPid() const {
+        for (;;) {
+            std::ifstream in(dir / "pid");
+            pid_t pid = 0;
+            if (in >> pid && pid > 0) return pid;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    static bool Gone(pid_t pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
 
     fs::path dir;
     std::string saved;
@@ -143,6 +172,140 @@ TEST_F(PictureDecoderTest, AFileThatCannotBeOpenedOrHasNoPictureNameNeverReaches
     std::ofstream(dir / "p.png") << "a picture by its bytes";
     EXPECT_EQ(Decode(dir / "p.png"), PictureDecodeResult::NoPicture);
     EXPECT_FALSE(fs::exists(dir / "ran"));
+}
+
+TEST_F(PictureDecoderTest, TheDecoderIsAskedForTheCornerShownAndMayReplyNoMore) {
+    PictureDecodeOptions corner;
+    corner.maxWidth = 1;
+    corner.maxHeight = 1;
+    UseDecoder(RunLog() + kOneRedPixel);
+    EXPECT_EQ(Decode(dir / "p.gif", corner), PictureDecodeResult::Decoded);
+    std::ifstream log(dir / "runs");
+    std::string arguments;
+    std::getline(log, arguments);
+    EXPECT_EQ(arguments, "gif 1 1");
+    // Two pixels where one was asked for.
+    UseDecoder(R"(printf 'CVLPIX1\n\002\000\000\000\001\000\000\000\000\377\000\000\377\000\000')");
+    EXPECT_EQ(Decode(dir / "p.gif", corner), PictureDecodeResult::NoPicture);
+    corner.maxWidth = 2;
+    EXPECT_EQ(Decode(dir / "p.gif", corner), PictureDecodeResult::Decoded);
+    EXPECT_EQ(picture.width, 2u);
+}
+
+TEST_F(PictureDecoderTest, ACancelEndsTheDecoderAtOnceAndIsNotTakenForAFileWithoutPicture) {
+    UseDecoder(RunLog() + HangingDecoder());
+    CNoPictureFiles noPicture;
+    CPictureDecodeCancel cancel;
+    PictureDecodeOptions options;
+    options.cancel = &cancel;
+    options.noPicture = &noPicture;
+    PictureDecodeResult result = PictureDecodeResult::Decoded;
+    std::thread decode([&] { result = Decode(dir / "p.gif", options); });
+    const pid_t pid = WaitForPid();
+    cancel.Cancel();
+    decode.join();
+    EXPECT_EQ(result, PictureDecodeResult::Cancelled);
+    EXPECT_TRUE(Gone(pid)) << "the decoder is killed and reaped";
+    // Cancelled before it starts: no decoder at all.
+    EXPECT_EQ(Decode(dir / "p.gif", options), PictureDecodeResult::Cancelled);
+    EXPECT_EQ(Runs(), 1u);
+    // Reset, the file is decoded: the cancelled decode taught nothing.
+    cancel.Reset();
+    UseDecoder(RunLog() + kOneRedPixel);
+    EXPECT_EQ(Decode(dir / "p.gif", options), PictureDecodeResult::Decoded);
+    EXPECT_EQ(Runs(), 2u);
+}
+
+TEST_F(PictureDecoderTest, AFileThatGaveNoPictureIsNotDecodedAgainUntilItChanges) {
+    UseDecoder(RunLog() + "exit 3");
+    CNoPictureFiles noPicture;
+    PictureDecodeOptions options;
+    options.noPicture = &noPicture;
+    const fs::path file = dir / "p.gif";
+    EXPECT_EQ(Decode(file, options), PictureDecodeResult::NoPicture);
+    EXPECT_EQ(Decode(file, options), PictureDecodeResult::NoPicture);
+    EXPECT_EQ(Runs(), 1u);
+    // Another time, another size, another name: decoded again, and each then remembered.
+    fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(5));
+    EXPECT_EQ(Decode(file, options), PictureDecodeResult::NoPicture);
+    EXPECT_EQ(Runs(), 2u);
+    std::ofstream(file, std::ios::app) << "more";
+    EXPECT_EQ(Decode(file, options), PictureDecodeResult::NoPicture);
+    EXPECT_EQ(Decode(file, options), PictureDecodeResult::NoPicture);
+    EXPECT_EQ(Runs(), 3u);
+    fs::copy_file(file, dir / "q.gif");
+    EXPECT_EQ(Decode(dir / "q.gif", options), PictureDecodeResult::NoPicture);
+    EXPECT_EQ(Runs(), 4u);
+    // A decoder that cannot be started is no fault of the file.
+    std::ofstream(dir / "r.gif") << "bytes";
+    setenv("CVL_PICTURE_DECODER", (dir / "no such decoder").c_str(), 1);
+    EXPECT_EQ(Decode(dir / "r.gif", options), PictureDecodeResult::NoPicture);
+    UseDecoder(RunLog() + kOneRedPixel);
+    EXPECT_EQ(Decode(dir / "r.gif", options), PictureDecodeResult::Decoded);
+}
+
+// What the worker reported, as it reported it.
+class CReports {
+public:
+    void Add(uint64_t ticket, PictureDecodeResult result, uint32_t width) {
+        std::lock_guard lock(m_mutex);
+        m_reports.push_back({ticket, result, width});
+        m_changed.notify_all();
+    }
+    struct Report {
+        uint64_t ticket;
+        PictureDecodeResult result;
+        uint32_t width;
+    };
+    std::vector<Report> WaitFor(size_t count) {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_reports.size() >= count; });
+        return m_reports;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<Report> m_reports;
+};
+
+TEST_F(PictureDecoderTest, TheWorkerDecodesApartAndANewRequestEndsTheOneUnderWay) {
+    // p.gif never ends; q.gif is one red pixel.
+    std::ofstream(dir / "q.gif") << "q";
+    UseDecoder("[ \"$(cat)\" = q ] || { " + HangingDecoder() + "; }\n" + kOneRedPixel);
+    CReports reports;
+    {
+        CPictureDecodeWorker worker(
+            [&](uint64_t ticket, PictureDecodeResult result, DecodedPicture decoded) {
+                reports.Add(ticket, result, decoded.width);
+            });
+        const uint64_t hanging = worker.Decode((dir / "p.gif").string(), 10, 10);
+        const pid_t pid = WaitForPid();  // the caller went on meanwhile
+        const uint64_t good = worker.Decode((dir / "q.gif").string(), 10, 10);
+        EXPECT_NE(good, hanging);
+        const auto got = reports.WaitFor(1);
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_EQ(got[0].ticket, good);
+        EXPECT_EQ(got[0].result, PictureDecodeResult::Decoded);
+        EXPECT_EQ(got[0].width, 1u);
+        EXPECT_TRUE(Gone(pid));
+        const uint64_t missing = worker.Decode((dir / "missing.gif").string(), 10, 10);
+        const auto more = reports.WaitFor(2);
+        EXPECT_EQ(more[1].ticket, missing);
+        EXPECT_EQ(more[1].result, PictureDecodeResult::CannotOpen);
+    }
+    // Its owner going while a decode hangs: the decoder is ended and nothing more is reported.
+    fs::remove(dir / "pid");
+    pid_t pid = 0;
+    {
+        CPictureDecodeWorker worker([&](uint64_t ticket, PictureDecodeResult result, DecodedPicture decoded) {
+            reports.Add(ticket, result, decoded.width);
+        });
+        worker.Decode((dir / "p.gif").string(), 10, 10);
+        pid = WaitForPid();
+    }
+    EXPECT_TRUE(Gone(pid));
+    EXPECT_EQ(reports.WaitFor(2).size(), 2u);
 }
 
 }  // namespace

@@ -3,18 +3,26 @@
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/choicdlg.h>
+#include <wx/dcmemory.h>
 #include <wx/image.h>
 #include <wx/notebook.h>
 #include <wx/palette.h>
 #include <wx/spinctrl.h>
+#include <wx/stattext.h>
+#include <wx/weakref.h>
 
 #include <dlfcn.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sane/sane.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <set>
 #include <thread>
 
 #include "document/core/sheep_doc.h"
@@ -81,12 +89,43 @@ protected:
         EXPECT_GE(core().AddSheep(sheep, false), 0);
         return sheep;
     }
+    // Makes the animal current on the Picture page and waits for its first picture.
     void Show(CSheep* sheep) {
+        StartShowing(sheep);
+        ASSERT_TRUE(WaitDecoded());
+    }
+    // ... without waiting for the picture.
+    void StartShowing(CSheep* sheep) {
         core().SelectSheep(sheep->GetTattoo(), true, false, nullptr);
         Pump();
         ASSERT_TRUE(view->ActivatePage(PAGE_PICTURE));
         page()->OnPageActivated();
         Pump();
+    }
+    // Runs the events until the condition holds; false when it does not within a minute, a bound
+    // against hanging only.
+    static bool PumpUntil(const std::function<bool()>& condition) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > until) return false;
+            Pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+    bool WaitDecoded() {
+        return PumpUntil([this] { return !page()->IsLoading(); });
+    }
+    // The file of the picture the page is at.
+    fs::path Current(CSheep* sheep) {
+        return fs::path(WToUtf8(sheep->FindImages().at(size_t(page()->GetIndex()))));
+    }
+    // A click on one of the page's buttons, queued as the toolkit queues one: it runs only when
+    // the window takes its events.
+    static void QueueClick(wxWindow* button) {
+        wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+        click.SetEventObject(button);
+        wxPostEvent(button->GetEventHandler(), click);
     }
     // Makes the animal current, then changes the sheet to the General tab and to the Picture tab
     // as a click on a tab does: through the toolkit, which sends the sheet's change events. (The
@@ -96,6 +135,7 @@ protected:
         Pump();
         ChooseTab(PAGE_GENERAL);
         ChooseTab(PAGE_PICTURE);
+        ASSERT_TRUE(WaitDecoded());
     }
     void ChooseTab(RecordPageId id) {
         wxNotebook* sheet = view->GetSheet();
@@ -180,6 +220,7 @@ TEST_F(PictureTest, PageStepsThroughThePicturesOfEveryFolderWhateverTheirCase) {
     page()->OnPrevious();
     EXPECT_EQ(page()->GetIndex(), 0);
     EXPECT_FALSE(page()->GetPreviousButton()->IsEnabled());
+    ASSERT_TRUE(WaitDecoded());
     EXPECT_TRUE(page()->GetPicture()->HasPicture());
 }
 
@@ -190,6 +231,225 @@ TEST_F(PictureTest, APictureThatCannotBeReadHidesThePage) {
     EXPECT_FALSE(page()->GetPicture()->IsShown());
     EXPECT_FALSE(page()->GetPreviousButton()->IsShown());
     EXPECT_FALSE(page()->GetNextButton()->IsShown());
+    EXPECT_TRUE(page()->GetStatus()->IsShown());
+    EXPECT_EQ(page()->GetStatus()->GetLabel(), "No picture");
+}
+
+TEST_F(PictureTest, AnUnreadableFileAmongAnAnimalsPicturesCostsItsOwnPlaceOnly) {
+    CSheep* sheep = Add(u"U1");
+    WritePicture(dir / "U1_a.jpg", wxBITMAP_TYPE_JPEG, 40, 30);
+    ASSERT_EQ(mkfifo((dir / "U1_b.jpg").c_str(), 0600), 0);  // no writer ever comes
+    fs::create_symlink("/dev/zero", dir / "U1_c.gif");
+    fs::create_directories(dir / "U1_d.bmp");  // folders are no pictures of the animal
+    fs::create_directory_symlink(dir / "U1_d.bmp", dir / "U1_e.pcx");
+    WritePicture(other / "U1_f.bmp", wxBITMAP_TYPE_BMP, 20, 10);
+    Show(sheep);
+    const size_t count = sheep->FindImages().size();
+    ASSERT_EQ(count, 4u);
+    std::set<std::string> seen;
+    for (size_t i = 0; i < count; ++i) {
+        if (i > 0) {
+            QueueClick(page()->GetNextButton());
+            ASSERT_TRUE(PumpUntil([&] { return size_t(page()->GetIndex()) == i; }));
+            ASSERT_TRUE(WaitDecoded());
+        }
+        const std::string name = Current(sheep).filename().string();
+        const bool good = name == "U1_a.jpg" || name == "U1_f.bmp";
+        EXPECT_EQ(page()->GetPicture()->IsShown(), good) << name;
+        EXPECT_EQ(page()->GetPicture()->HasPicture(), good) << name;
+        EXPECT_EQ(page()->GetStatus()->IsShown(), !good) << name;
+        if (!good) {
+            EXPECT_EQ(page()->GetStatus()->GetLabel(), "No picture") << name;
+        }
+        EXPECT_TRUE(page()->GetPreviousButton()->IsShown()) << name;
+        EXPECT_TRUE(page()->GetNextButton()->IsShown()) << name;
+        EXPECT_EQ(page()->GetPreviousButton()->IsEnabled(), i > 0) << name;
+        EXPECT_EQ(page()->GetNextButton()->IsEnabled(), i + 1 < count) << name;
+        seen.insert(name);
+    }
+    EXPECT_EQ(seen, (std::set<std::string>{"U1_a.jpg", "U1_b.jpg", "U1_c.gif", "U1_f.bmp"}));
+}
+
+TEST_F(PictureTest, APictureLargerThanTheScreenReachesThePageAsTheTopLeftCornerItCanShow) {
+    const wxSize largest = CPictureCtrl::LargestShownSize();
+    const struct {
+        const char16_t* tattoo;
+        int width, height;
+    } rows[] = {{u"W1", largest.x + 300, 40}, {u"T1", 40, largest.y + 300}, {u"S1", 30, 20}};
+    for (const auto& row : rows) {
+        // Each pixel tells where it was: red and green from its column, blue from its row.
+        wxImage image(row.width, row.height);
+        for (int y = 0; y < row.height; ++y)
+            for (int x = 0; x < row.width; ++x)
+                image.SetRGB(x, y, uint8_t(x), uint8_t(x >> 8), uint8_t(y));
+        const fs::path path = dir / (WToUtf8(row.tattoo) + "_0.bmp");
+        ASSERT_TRUE(image.SaveFile(path.string(), wxBITMAP_TYPE_BMP));
+        Show(Add(row.tattoo));
+        const wxSize expected(std::min(row.width, largest.x), std::min(row.height, largest.y));
+        ASSERT_EQ(page()->GetPicture()->GetPictureSize(), expected) << WToUtf8(row.tattoo);
+        wxBitmap drawn(expected);
+        {
+            wxMemoryDC dc(drawn);
+            page()->GetPicture()->Render(dc, wxRect(expected));
+        }
+        const wxImage shown = drawn.ConvertToImage();
+        for (const wxPoint at : {wxPoint(0, 0), wxPoint(expected.x - 1, 0), wxPoint(0, expected.y - 1),
+                                 wxPoint(expected.x - 1, expected.y - 1), wxPoint(expected.x / 2, expected.y / 3)}) {
+            EXPECT_EQ(shown.GetRed(at.x, at.y), uint8_t(at.x)) << WToUtf8(row.tattoo) << " " << at.x << "," << at.y;
+            EXPECT_EQ(shown.GetGreen(at.x, at.y), uint8_t(at.x >> 8)) << WToUtf8(row.tattoo) << " " << at.x << "," << at.y;
+            EXPECT_EQ(shown.GetBlue(at.x, at.y), uint8_t(at.y)) << WToUtf8(row.tattoo) << " " << at.x << "," << at.y;
+        }
+    }
+}
+
+// ---- pictures decoded while the window goes on ---------------------------------------------------
+
+// The decoder program behind a script: it notes each file it is given, and keeps one whose name
+// holds "slow" waiting at a gate until the test opens it, then fails; any other file goes to the
+// real decoder.
+class BackgroundPictureTest : public PictureTest {
+protected:
+    void SetUp() override {
+        PictureTest::SetUp();
+        const char* real = getenv("CVL_PICTURE_DECODER");
+        ASSERT_NE(real, nullptr);
+        realDecoder = real;
+        runs = folders.Root() / "decoder runs";
+        pidFile = folders.Root() / "decoder pid";
+        gate = folders.Root() / "gate";
+        const fs::path script = folders.Root() / "gated-decoder";
+        std::ofstream(script) << "#!/bin/sh\n"
+                              << "file=$(readlink /proc/self/fd/0)\n"
+                              << "echo \"$file\" >> '" << runs.string() << "'\n"
+                              << "case \"$file\" in\n"
+                              << "*slow*)\n"
+                              << "    echo $$ > '" << pidFile.string() << "'\n"
+                              << "    while [ ! -e '" << gate.string() << "' ]; do sleep 0.01; done\n"
+                              << "    exit 3;;\n"
+                              << "esac\n"
+                              << "exec '" << realDecoder << "' \"$@\"\n";
+        fs::permissions(script, fs::perms::owner_all);
+        setenv("CVL_PICTURE_DECODER", script.c_str(), 1);
+    }
+    void TearDown() override {
+        std::ofstream(gate).flush();  // no decoder is left waiting
+        if (!realDecoder.empty()) setenv("CVL_PICTURE_DECODER", realDecoder.c_str(), 1);
+        PictureTest::TearDown();
+    }
+    // The process id of the decoder waiting at the gate, once it is there.
+    pid_t WaitForDecoder() {
+        pid_t pid = 0;
+        const bool there = PumpUntil([&] {
+            std::ifstream in(pidFile);
+            return bool(in >> pid) && pid > 0;
+        });
+        EXPECT_TRUE(there);
+        return pid;
+    }
+    size_t SlowRuns() const {
+        std::ifstream in(runs);
+        size_t count = 0;
+        for (std::string line; std::getline(in, line);) count += line.find("slow") != std::string::npos;
+        return count;
+    }
+    static bool Gone(pid_t pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
+    // Closes the flock as File | Close does, and waits for its window to go.
+    void CloseFlock() {
+        wxWeakRef<wxWindow> shown(page());
+        doc->Modify(false);
+        ASSERT_TRUE(App().GetDocManager()->CloseDocument(doc, true));
+        doc = nullptr;
+        view = nullptr;
+        ASSERT_TRUE(PumpUntil([&] { return !shown; }));
+    }
+    void ExpectNoPicture(const char* where) {
+        EXPECT_FALSE(page()->IsLoading()) << where;
+        EXPECT_FALSE(page()->GetPicture()->IsShown()) << where;
+        EXPECT_TRUE(page()->GetStatus()->IsShown()) << where;
+        EXPECT_EQ(page()->GetStatus()->GetLabel(), "No picture") << where;
+    }
+
+    std::string realDecoder;
+    fs::path runs, pidFile, gate;
+};
+
+TEST_F(BackgroundPictureTest, AHostilePictureIsDecodedWhileTheWindowAnswersAndOnlyOnce) {
+    CSheep* sheep = Add(u"S1");
+    std::ofstream(dir / "S1_slow.jpg") << "takes its time";  // the first folder's pictures come first
+    WritePicture(other / "S1_good.jpg", wxBITMAP_TYPE_JPEG, 40, 30);
+    StartShowing(sheep);
+    ASSERT_EQ(Current(sheep).filename(), "S1_slow.jpg");
+    const pid_t first = WaitForDecoder();
+
+    // While its decoder waits, the page says so and its buttons take clicks.
+    EXPECT_TRUE(page()->IsLoading());
+    EXPECT_TRUE(page()->GetStatus()->IsShown());
+    EXPECT_EQ(page()->GetStatus()->GetLabel(), "Loading picture...");
+    EXPECT_FALSE(page()->GetPicture()->IsShown());
+    EXPECT_TRUE(page()->GetNextButton()->IsShown());
+    EXPECT_TRUE(page()->GetNextButton()->IsEnabled());
+    QueueClick(page()->GetNextButton());
+    ASSERT_TRUE(PumpUntil([&] { return page()->GetIndex() == 1; }));
+    ASSERT_TRUE(WaitDecoded());
+    EXPECT_TRUE(page()->GetPicture()->IsShown());
+    EXPECT_EQ(page()->GetPicture()->GetPictureSize(), wxSize(40, 30));
+    EXPECT_FALSE(page()->GetStatus()->IsShown());
+    EXPECT_TRUE(Gone(first)) << "the decode no longer wanted is ended";
+
+    // Back: decoded again (it never ended), and this time it fails.
+    fs::remove(pidFile);
+    QueueClick(page()->GetPreviousButton());
+    ASSERT_TRUE(PumpUntil([&] { return page()->GetIndex() == 0; }));
+    WaitForDecoder();
+    EXPECT_TRUE(page()->IsLoading());
+    std::ofstream(gate).flush();
+    ASSERT_TRUE(WaitDecoded());
+    ExpectNoPicture("after its decoder failed");
+    EXPECT_TRUE(page()->GetNextButton()->IsShown());
+    EXPECT_TRUE(page()->GetNextButton()->IsEnabled());
+    EXPECT_EQ(SlowRuns(), 2u);
+
+    // Later visits know it gives no picture: its decoder does not run again (it would wait at the
+    // closed gate).
+    fs::remove(gate);
+    page()->OnNext();
+    ASSERT_TRUE(WaitDecoded());
+    EXPECT_TRUE(page()->GetPicture()->HasPicture());
+    page()->OnPrevious();
+    ASSERT_TRUE(WaitDecoded());
+    ExpectNoPicture("at the second visit");
+    ShowByTab(Add(u"T1"));
+    ShowByTab(sheep);
+    ASSERT_EQ(Current(sheep).filename(), "S1_slow.jpg");
+    ExpectNoPicture("at the next visit to the animal");
+    EXPECT_EQ(SlowRuns(), 2u);
+}
+
+TEST_F(BackgroundPictureTest, ClosingTheFlockWhileAPictureIsDecodedEndsTheDecode) {
+    CSheep* sheep = Add(u"S2");
+    std::ofstream(dir / "S2_slow.jpg") << "takes its time";
+    StartShowing(sheep);
+    const pid_t pid = WaitForDecoder();
+    ASSERT_NO_FATAL_FAILURE(CloseFlock());
+    EXPECT_TRUE(Gone(pid));
+    EXPECT_EQ(SlowRuns(), 1u);
+}
+
+TEST_F(BackgroundPictureTest, APictureDecodedForAPageThatWentMeanwhileIsDropped) {
+    CSheep* none = Add(u"N1");
+    CSheep* sheep = Add(u"G1");
+    WritePicture(dir / "G1_0.jpg", wxBITMAP_TYPE_JPEG, 40, 30);
+    Show(none);
+    Pump();
+    ASSERT_FALSE(wxTheApp->HasPendingEvents());
+    // The page asks for the picture; its result is queued while no event runs.
+    page()->ShowSheep(sheep);
+    ASSERT_TRUE(page()->IsLoading());
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!wxTheApp->HasPendingEvents() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(wxTheApp->HasPendingEvents());
+    ASSERT_NO_FATAL_FAILURE(CloseFlock());
 }
 
 // ---- hostile picture files ------------------------------------------------------------------------

@@ -1,5 +1,6 @@
-// cvl-picture-decoder KIND: decodes the picture file on its standard input with the toolkit's
-// decoder of that kind only, and writes its pixels to its standard output (see picture_file.h).
+// cvl-picture-decoder KIND [WIDTH HEIGHT]: decodes the picture file on its standard input with the
+// toolkit's decoder of that kind only, and writes its pixels, or those of its top-left corner of at
+// most WIDTH x HEIGHT, to its standard output (see picture_file.h).
 // The Picture page runs it for every file it shows, so that a decoder's fault ends this process
 // and costs that picture alone. Exits 0 with a picture, else non-zero and writes nothing.
 #include <signal.h>
@@ -16,6 +17,7 @@
 #include <wx/log.h>
 #include <wx/mstream.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -91,7 +93,19 @@ void RefuseOnAssertion(const wxString&, int, const wxString&, const wxString&, c
     _exit(kAssertion);
 }
 
-int Decode(PictureKind kind) {
+// A side of the corner wanted: 1 to the largest side.
+bool ParseSide(const char* text, uint32_t& side) {
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long value = std::strtoul(text, &end, 10);
+    if (errno != 0 || end == text || *end != '\0' || text[0] < '0' || text[0] > '9' || value < 1 ||
+        value > kPictureMaxSide)
+        return false;
+    side = uint32_t(value);
+    return true;
+}
+
+int Decode(PictureKind kind, uint32_t maxWidth, uint32_t maxHeight) {
     std::vector<uint8_t> bytes;
     if (!ReadAll(STDIN_FILENO, bytes)) return kRefused;
     std::string why;
@@ -116,11 +130,14 @@ int Decode(PictureKind kind) {
         uint64_t(width) * height > kPictureMaxPixels)
         return kRefused;
     if (image.HasMask()) image.InitAlpha();
-    const size_t pixels = size_t(width) * height;
-    const std::string header = PictureReplyHeader(width, height, image.HasAlpha());
-    if (!WriteAll(STDOUT_FILENO, header.data(), header.size()) || !WriteAll(STDOUT_FILENO, image.GetData(), pixels * 3) ||
-        (image.HasAlpha() && !WriteAll(STDOUT_FILENO, image.GetAlpha(), pixels)))
-        return kRefused;
+    // Only the top-left corner that is shown: rows cut to its width.
+    const uint32_t shownWidth = std::min(width, maxWidth), shownHeight = std::min(height, maxHeight);
+    const std::string header = PictureReplyHeader(shownWidth, shownHeight, image.HasAlpha());
+    if (!WriteAll(STDOUT_FILENO, header.data(), header.size())) return kRefused;
+    for (uint32_t y = 0; y < shownHeight; ++y)
+        if (!WriteAll(STDOUT_FILENO, image.GetData() + size_t(y) * width * 3, size_t(shownWidth) * 3)) return kRefused;
+    for (uint32_t y = 0; image.HasAlpha() && y < shownHeight; ++y)
+        if (!WriteAll(STDOUT_FILENO, image.GetAlpha() + size_t(y) * width, shownWidth)) return kRefused;
     return 0;
 }
 
@@ -128,15 +145,16 @@ int Decode(PictureKind kind) {
 
 int main(int argc, char** argv) {
     LimitThisProcess();
-    const PictureKind kind = argc == 2 ? PictureKindOfWord(argv[1]) : PictureKind::None;
-    if (kind == PictureKind::None) {
-        std::fputs("usage: cvl-picture-decoder bmp|gif|jpg|pcx|tif < FILE\n", stderr);
+    const PictureKind kind = argc == 2 || argc == 4 ? PictureKindOfWord(argv[1]) : PictureKind::None;
+    uint32_t maxWidth = kPictureMaxSide, maxHeight = kPictureMaxSide;
+    if (kind == PictureKind::None || (argc == 4 && (!ParseSide(argv[2], maxWidth) || !ParseSide(argv[3], maxHeight)))) {
+        std::fputs("usage: cvl-picture-decoder bmp|gif|jpg|pcx|tif [WIDTH HEIGHT] < FILE\n", stderr);
         return kUsage;
     }
     wxSetAssertHandler(RefuseOnAssertion);
     wxInitializer toolkit;
     if (!toolkit.IsOk()) return kRefused;
-    const int result = Decode(kind);
+    const int result = Decode(kind, maxWidth, maxHeight);
     wxImage::CleanUpHandlers();
     return result;
 }
