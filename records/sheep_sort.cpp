@@ -1,6 +1,7 @@
 #include "records/sheep_sort.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "records/sheep.h"
 
@@ -44,10 +45,29 @@ void SortByText(std::vector<CRefPtr<CObject>>& rows, bool ascending, Get get) {
         [](const std::string& a, const std::string& b) { return Sign(a.compare(b)); });
 }
 
+// A date's place: empty dates first, then the dates in order, then a damaged one (NaN) last, as
+// CompareDates orders them; the day number is worked out once per row rather than per comparison.
+struct DateKey {
+    int rank;
+    double day;
+};
+
+int CompareDateKeys(const DateKey& a, const DateKey& b) {
+    if (a.rank != b.rank) return a.rank < b.rank ? -1 : 1;
+    return a.rank != 1 || a.day == b.day ? 0 : (a.day < b.day ? -1 : 1);
+}
+
 template <class Get>
 void SortByDate(std::vector<CRefPtr<CObject>>& rows, bool ascending, Get get) {
-    SortByKeys<COleDateTime>(rows, ascending, get,
-                             [](const COleDateTime& a, const COleDateTime& b) { return CompareDates(a, b); });
+    SortByKeys<DateKey>(
+        rows, ascending,
+        [&](const CSheep& s) {
+            const COleDateTime& date = get(s);
+            if (date.GetStatus() == COleDateTime::null) return DateKey{0, 0};
+            const double day = COleDateTime::DoubleFromDate(date.m_dt);
+            return std::isnan(day) ? DateKey{2, 0} : DateKey{1, day};
+        },
+        CompareDateKeys);
 }
 
 template <class Get>
@@ -55,6 +75,17 @@ void SortByNumber(std::vector<CRefPtr<CObject>>& rows, bool ascending, Get get) 
     SortByKeys<long long>(
         rows, ascending, [&](const CSheep& s) { return static_cast<long long>(get(s)); },
         [](long long a, long long b) { return Sign(a - b); });
+}
+
+// Missing figures after every entered one, as the animal's own comparison has them.
+void SortByFigure(std::vector<CRefPtr<CObject>>& rows, bool ascending, unsigned field) {
+    SortByKeys<double>(
+        rows, ascending, [field](const CSheep& s) { return s.GetFigureOfField(field); },
+        [](double a, double b) {
+            const bool na = std::isnan(a), nb = std::isnan(b);
+            if (na || nb) return na == nb ? 0 : (na ? 1 : -1);
+            return a == b ? 0 : (a < b ? -1 : 1);
+        });
 }
 
 }  // namespace
@@ -83,11 +114,14 @@ void SortSheepRows(std::vector<CRefPtr<CObject>>& rows, unsigned sortWord) {
             return SortByText(rows, ascending,
                               [](const CSheep& s) -> const WString& { return s.GetComments(); });
         case SF_DATE_OF_BIRTH:
-            return SortByDate(rows, ascending, [](const CSheep& s) { return s.GetDateofBirth(); });
+            return SortByDate(rows, ascending,
+                              [](const CSheep& s) -> const COleDateTime& { return s.GetDateofBirth(); });
         case SF_DATE_OF_PURCHASE:
-            return SortByDate(rows, ascending, [](const CSheep& s) { return s.GetDateofPurchase(); });
+            return SortByDate(rows, ascending,
+                              [](const CSheep& s) -> const COleDateTime& { return s.GetDateofPurchase(); });
         case SF_DATE_OF_DEPART:
-            return SortByDate(rows, ascending, [](const CSheep& s) { return s.GetDateofDepart(); });
+            return SortByDate(rows, ascending,
+                              [](const CSheep& s) -> const COleDateTime& { return s.GetDateofDepart(); });
         case SF_DEPART_REASON:
             return SortByNumber(rows, ascending, [](const CSheep& s) { return s.GetDepartReason(); });
         case SF_SEX:
@@ -98,8 +132,19 @@ void SortSheepRows(std::vector<CRefPtr<CObject>>& rows, unsigned sortWord) {
             return SortByKeys<uint64_t>(
                 rows, ascending, [](const CSheep& s) { return s.GetElectronicID(); },
                 [](uint64_t a, uint64_t b) { return a == b ? 0 : (a < b ? -1 : 1); });
+        case SF_GENETIC_SCRAPIE:
+            // The genotype's rank, then its code: codes outside the table share one rank and go in
+            // code order; a rank in the table has one code only.
+            return SortByNumber(rows, ascending, [](const CSheep& s) {
+                return static_cast<long long>(ScrapieRank(s.GetGeneticScrapie())) * (1LL << 32) +
+                       s.GetGeneticScrapie();
+            });
         default:
-            // Figures, genotype and flags: the animal's own comparison.
+            if (kind >= SF_LEAN_INDEX && kind <= SF_AWT) return SortByFigure(rows, ascending, kind);
+            if (kind >= SF_FLAG_FIRST && kind <= SF_FLAG_LAST)
+                return SortByNumber(rows, ascending,
+                                    [kind](const CSheep& s) { return s.TestFlag(kind - SF_FLAG_FIRST) ? 1 : 0; });
+            // Any other id: the animal's own comparison (which finds every row equal).
             std::stable_sort(rows.begin(), rows.end(),
                              [kind, ascending](const CRefPtr<CObject>& a, const CRefPtr<CObject>& b) {
                                  return SheepOf(a)->CompareField(SheepOf(b), kind, ascending) < 0;

@@ -25,6 +25,8 @@ TEST(SheepSort, EveryFieldSortsAsTheAnimalsOwnComparison) {
             COleDateTime date;
             if (random() % 3 == 0)
                 date.SetStatus(COleDateTime::null);
+            else if (random() % 8 == 0)
+                date.m_dt = std::nan("");  // as read from a damaged file
             else
                 date.SetDate(2000 + int(random() % 3), 1 + int(random() % 2), 1);
             sheep->SetFieldValue(field, &date);
@@ -38,6 +40,11 @@ TEST(SheepSort, EveryFieldSortsAsTheAnimalsOwnComparison) {
             sheep->SetFieldValue(field, &figure);
         }
         sheep->SetFlags(uint32_t(random()));
+        // Genotypes of the table, unknown, and codes outside it on either side of the table's.
+        const int32_t genotypes[] = {9, 12, 35, 127, 0, 200, -5, 2000000000};
+        sheep->SetGeneticScrapie(genotypes[random() % std::size(genotypes)]);
+        const int32_t departs[] = {DEPART_NONE, DEPART_SOLD, DEPART_KILLED};
+        sheep->SetFieldValue(SF_DEPART_REASON, &departs[random() % std::size(departs)]);
         rows.push_back(CRefPtr<CObject>::Adopt(sheep));
     }
     std::shuffle(rows.begin(), rows.end(), random);
