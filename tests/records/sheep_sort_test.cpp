@@ -65,6 +65,27 @@ TEST(SheepSort, EveryFieldSortsAsTheAnimalsOwnComparison) {
     }
 }
 
+// A long list makes its collation keys on several threads: the order is still the animal's own.
+TEST(SheepSort, ALongListSortsAsTheAnimalsOwnComparison) {
+    const std::string saved = std::setlocale(LC_COLLATE, nullptr);
+    ASSERT_NE(std::setlocale(LC_COLLATE, "en_GB.UTF-8"), nullptr) << "locales-all is not installed";
+    std::mt19937 random(5);
+    std::vector<CRefPtr<CObject>> rows;
+    for (int i = 0; i < 30000; ++i) {
+        auto* sheep = new CSheep(FormatW("T%05d", i).c_str(), SEX_EWE, nullptr);
+        sheep->SetName(FormatW("%c%c-%u", 'a' + int(random() % 3), 'A' + int(random() % 3), unsigned(random() % 50)));
+        rows.push_back(CRefPtr<CObject>::Adopt(sheep));
+    }
+    auto expected = rows;
+    std::stable_sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) {
+        return static_cast<CSheep*>(a.Get())->CompareField(static_cast<CSheep*>(b.Get()), SF_NAME, false) < 0;
+    });
+    SortSheepRows(rows, SF_NAME);
+    EXPECT_TRUE(std::equal(rows.begin(), rows.end(), expected.begin(),
+                           [](const auto& a, const auto& b) { return a.Get() == b.Get(); }));
+    std::setlocale(LC_COLLATE, saved.c_str());
+}
+
 TEST(SheepSort, ShownTextsSortInTheUsersCollation) {
     const std::string saved = std::setlocale(LC_COLLATE, nullptr);
     ASSERT_NE(std::setlocale(LC_COLLATE, "en_GB.UTF-8"), nullptr) << "locales-all is not installed";
