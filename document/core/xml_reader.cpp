@@ -849,36 +849,10 @@ struct CBatchOutcome {
     std::exception_ptr failure;  // what the batch threw
 };
 
-// Catches libxml2's messages on a thread that applies batches. libxml2 keeps its handlers per
-// thread; libxslt's generic handler is one for the program, so each batch's transform context takes
-// the style sheet's messages instead (ApplyXslSafely).
-class CBatchErrors {
-public:
-    explicit CBatchErrors(CBatchOutcome& outcome) : m_outcome(outcome) {
-        xmlSetGenericErrorFunc(nullptr, &OnGeneric);
-        xmlSetStructuredErrorFunc(this, &OnError);
-    }
-    ~CBatchErrors() {
-        xmlSetStructuredErrorFunc(nullptr, nullptr);
-        xmlSetGenericErrorFunc(nullptr, nullptr);
-    }
-    CBatchErrors(const CBatchErrors&) = delete;
-    CBatchErrors& operator=(const CBatchErrors&) = delete;
-
-private:
-    static void OnGeneric(void*, const char*, ...) {}
-    static void OnError(void* ctx, xmlErrorPtr error) {
-        CBatchOutcome& outcome = static_cast<CBatchErrors*>(ctx)->m_outcome;
-        if (!error) return;
-        if (error->code == XML_ERR_NO_MEMORY) outcome.outOfMemory = true;
-        try {
-            if (error->level >= XML_ERR_ERROR && error->message) outcome.raised += error->message;
-        } catch (const std::bad_alloc&) {
-            outcome.outOfMemory = true;
-        }
-    }
-    CBatchOutcome& m_outcome;
-};
+// libxml2's own messages on a thread that applies batches (libxml2 keeps its handlers per thread;
+// libxslt's generic one is one for the program, so each batch's transform context takes the style
+// sheet's messages instead, in ApplyXslSafely).
+void Unheard(void*, const char*, ...) {}
 
 // Applies the style sheet to one batch and frees the batch. Each application has a transform
 // context of its own, so batches may be applied on several threads over the one compiled style sheet.
@@ -942,6 +916,7 @@ public:
 
 private:
     void Work() {
+        xmlSetGenericErrorFunc(nullptr, &Unheard);
         for (;;) {
             std::pair<size_t, xmlDocPtr> job;
             {
@@ -954,8 +929,10 @@ private:
             m_room.notify_one();
             CBatchOutcome outcome;
             try {
-                CBatchErrors errors(outcome);
+                CRaisedErrors raised;
                 outcome.ok = ApplyToBatch(m_style, job.second, &outcome.messages);
+                outcome.raised = std::move(raised.text);
+                outcome.outOfMemory = raised.outOfMemory;
             } catch (...) {
                 outcome.ok = false;
                 outcome.failure = std::current_exception();
