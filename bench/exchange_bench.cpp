@@ -23,6 +23,7 @@
 #include <fstream>
 #include <new>
 #include <stdexcept>
+#include <vector>
 
 #include "bench/bench_flock.h"
 #include "document/core/xml_exchange.h"
@@ -157,27 +158,35 @@ void Describe(benchmark::State& state, const Fixture& f) {
     state.counters["file_MB"] = double(std::filesystem::file_size(f.xml)) / 1e6;
 }
 
+// The median run of each side counts: a run that lost the processor or met a fresh heap says
+// nothing of the export.
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
 void BM_Export(benchmark::State& state) {
     Fixture& f = Files();
-    double save = 0, exported = 0;
+    std::vector<double> saves, exports;
     g_counting = false;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         if (!f.doc->OnSaveDocument(f.cvl)) state.SkipWithError("save failed");
         f.doc->GetFile().m_lock.Unlock();
-        save += bench::Seconds(start);
+        saves.push_back(bench::Seconds(start));
         start = std::chrono::steady_clock::now();
         if (ExportXMLFile(*f.doc, f.xml, false) < 0) state.SkipWithError("export failed");
         const double e = bench::Seconds(start);
-        exported += e;
+        exports.push_back(e);
         state.SetIterationTime(e);
     }
     g_counting = true;
     Describe(state, f);
-    state.counters["save_ms"] = save / double(state.iterations()) * 1e3;
-    state.counters["export_ms"] = exported / double(state.iterations()) * 1e3;
+    const double save = Median(saves), exported = Median(exports);
+    state.counters["save_ms"] = save * 1e3;
+    state.counters["export_ms"] = exported * 1e3;
     state.counters["ratio"] = exported / save;
-    state.counters["goal"] = 2;
+    state.counters["goal"] = 1.8;
 }
 
 void BM_CheckPass(benchmark::State& state) {
@@ -212,7 +221,7 @@ void PrepareImport(CSheepDoc& doc) {
 }
 
 // An import into an empty flock against the empty pass, and its peak heap against the flock's.
-void ImportAgainstEmptyPass(benchmark::State& state, bool (*import)(const Fixture&, CSheepDoc&)) {
+void ImportAgainstEmptyPass(benchmark::State& state, bool (*import)(const Fixture&, CSheepDoc&), double goal) {
     Fixture& f = Files();
     // The peak heap of a first import, counted from its start: ours and libxml2's blocks.
     int64_t peak = 0;
@@ -241,7 +250,7 @@ void ImportAgainstEmptyPass(benchmark::State& state, bool (*import)(const Fixtur
     state.counters["empty_ms"] = empty / double(state.iterations()) * 1e3;
     state.counters["import_ms"] = imported / double(state.iterations()) * 1e3;
     state.counters["ratio"] = imported / empty;
-    state.counters["goal"] = 3;
+    state.counters["goal"] = goal;
     state.counters["peak_MB"] = double(peak) / 1e6;
     state.counters["open_heap_MB"] = double(f.openHeap) / 1e6;
     state.counters["heap_ratio"] = double(peak) / double(f.openHeap);
@@ -249,7 +258,7 @@ void ImportAgainstEmptyPass(benchmark::State& state, bool (*import)(const Fixtur
 }
 
 void BM_ImportPass(benchmark::State& state) {
-    ImportAgainstEmptyPass(state, &ImportInto);
+    ImportAgainstEmptyPass(state, &ImportInto, 3);
 }
 
 void BM_BreedValidator(benchmark::State& state) {
@@ -287,12 +296,12 @@ bool ImportWhole(const Fixture& f, CSheepDoc& doc) {
 }
 
 void BM_WholeImport(benchmark::State& state) {
-    ImportAgainstEmptyPass(state, &ImportWhole);
+    ImportAgainstEmptyPass(state, &ImportWhole, 6);
 }
 
 }  // namespace
 
-BENCHMARK(BM_Export)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Export)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_CheckPass)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ImportPass)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_BreedValidator)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);

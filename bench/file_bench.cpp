@@ -174,7 +174,7 @@ void BM_OpenFlock(benchmark::State& state) {
     state.counters["read_ms"] = plain / n * 1e3;
     state.counters["open_ms"] = open / n * 1e3;
     state.counters["ratio"] = open / plain;
-    state.counters["goal"] = 3;
+    state.counters["goal"] = 2;
 }
 
 // The open's parts, each against the same plain read.

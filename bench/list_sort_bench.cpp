@@ -27,11 +27,18 @@ int Sign(int v) {
 template <class Key, class Compare>
 void Measure(const char* what, std::vector<CRefPtr<CObject>> rows, unsigned field, std::vector<Key> keys,
              Compare compare) {
-    const double list = Seconds([&] { SortSheepRows(rows, field | SORT_ASCENDING); });
-    const double plain = Seconds([&] {
-        std::stable_sort(keys.begin(), keys.end(),
-                         [&](const Key& a, const Key& b) { return compare(a, b) < 0; });
-    });
+    // The quickest of a few runs of each, on copies of the same rows: a run that lost the processor
+    // says nothing of the sort.
+    double list = 1e9, plain = 1e9;
+    for (int run = 0; run < 5; ++run) {
+        std::vector<CRefPtr<CObject>> listRows = rows;
+        std::vector<Key> plainKeys = keys;
+        list = std::min(list, Seconds([&] { SortSheepRows(listRows, field | SORT_ASCENDING); }));
+        plain = std::min(plain, Seconds([&] {
+                             std::stable_sort(plainKeys.begin(), plainKeys.end(),
+                                              [&](const Key& a, const Key& b) { return compare(a, b) < 0; });
+                         }));
+    }
     const double ratio = list / plain;
     std::printf("%s: list %.4f s  keys %.4f s  ratio %.2f  (goal %.1f: %s)\n", what, list, plain, ratio,
                 kGoal, ratio <= kGoal ? "met" : "missed");

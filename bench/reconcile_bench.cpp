@@ -26,7 +26,7 @@ namespace {
 
 constexpr int kChangedEachSide = 500;
 constexpr int kRuns = 3;
-constexpr double kGoal = 2.0;
+constexpr double kGoal = 1.8;
 const WString kEmpty;
 
 class CQuietUI : public IReplicaHostUI {

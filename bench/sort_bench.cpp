@@ -1,13 +1,16 @@
-// Sorting the flock list by a column: through CSheep::CompareField on the animals, against sorting
-// keys taken out of the animals beforehand with the same comparison, in a plain vector.
+// Sorting the flock list by a column as the list does it (SortSheepRows on the animals), against
+// sorting keys taken out of the animals beforehand, in the same order, in a plain vector. Texts sort
+// in the user's collation (en_GB here, as a farmer's desktop has it).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cmath>
 #include <vector>
 
 #include "bench/bench_flock.h"
 #include "records/sheep.h"
+#include "records/sheep_sort.h"
 
 namespace {
 
@@ -16,10 +19,10 @@ CSheepDoc& Flock() {
     return *flock;
 }
 
-std::vector<CSheep*> Rows() {
-    std::vector<CSheep*> rows;
+std::vector<CRefPtr<CObject>> Rows() {
+    std::vector<CRefPtr<CObject>> rows;
     const CSheepDoc& doc = Flock();
-    for (int i = 0; i < doc.GetSheepCount(); ++i) rows.push_back(doc.GetSheepAt(i));
+    for (int i = 0; i < doc.GetSheepCount(); ++i) rows.emplace_back(doc.GetSheepAt(i));
     return rows;
 }
 
@@ -32,21 +35,21 @@ int CompareFigure(double a, double b) {
 
 template <class Key, class Extract, class Compare>
 void SortBench(benchmark::State& state, unsigned field, Extract extract, Compare compare) {
-    const std::vector<CSheep*> rows = Rows();
-    std::vector<std::pair<Key, CSheep*>> keys;
+    const std::vector<CRefPtr<CObject>> rows = Rows();
+    std::vector<std::pair<Key, const CObject*>> keys;
     keys.reserve(rows.size());
-    for (CSheep* s : rows) keys.emplace_back(extract(*s), s);
+    for (const auto& row : rows) keys.emplace_back(extract(*static_cast<const CSheep*>(row.Get())), row.Get());
 
-    double fieldSeconds = 0, keySeconds = 0;
+    // The quickest run of each: on a busy machine a run that lost the processor part-way says nothing
+    // of the sort.
+    double fieldSeconds = 1e9, keySeconds = 1e9;
     for (auto _ : state) {
-        std::vector<CSheep*> byField = rows;
+        std::vector<CRefPtr<CObject>> byField = rows;
         auto start = std::chrono::steady_clock::now();
-        std::stable_sort(byField.begin(), byField.end(), [field](const CSheep* a, const CSheep* b) {
-            return a->CompareField(b, field, true) < 0;
-        });
+        SortSheepRows(byField, field | SORT_ASCENDING);
         const double f = bench::Seconds(start);
 
-        std::vector<std::pair<Key, CSheep*>> byKey = keys;
+        std::vector<std::pair<Key, const CObject*>> byKey = keys;
         start = std::chrono::steady_clock::now();
         std::stable_sort(byKey.begin(), byKey.end(),
                          [&](const auto& a, const auto& b) { return compare(a.first, b.first) < 0; });
@@ -54,23 +57,24 @@ void SortBench(benchmark::State& state, unsigned field, Extract extract, Compare
 
         benchmark::DoNotOptimize(byField.data());
         benchmark::DoNotOptimize(byKey.data());
-        if (byField.front() != byKey.front().second) state.SkipWithError("the two sorts disagree");
-        fieldSeconds += f;
-        keySeconds += k;
+        if (!std::equal(byField.begin(), byField.end(), byKey.begin(),
+                        [](const auto& a, const auto& b) { return a.Get() == b.second; }))
+            state.SkipWithError("the two sorts disagree");
+        fieldSeconds = std::min(fieldSeconds, f);
+        keySeconds = std::min(keySeconds, k);
         state.SetIterationTime(f);
     }
-    const double n = double(state.iterations());
     state.counters["animals"] = double(rows.size());
-    state.counters["field_ms"] = fieldSeconds / n * 1e3;
-    state.counters["keys_ms"] = keySeconds / n * 1e3;
+    state.counters["field_ms"] = fieldSeconds * 1e3;
+    state.counters["keys_ms"] = keySeconds * 1e3;
     state.counters["ratio"] = fieldSeconds / keySeconds;
     state.counters["goal"] = 3;
 }
 
 void BM_SortByText(benchmark::State& state) {
-    SortBench<WString>(
-        state, SF_EARTAG_NUMBER, [](const CSheep& s) { return s.GetEartagNumber(); },
-        [](const WString& a, const WString& b) { return CompareNoCase(a, b); });
+    SortBench<std::string>(
+        state, SF_EARTAG_NUMBER, [](const CSheep& s) { return CollationKey(s.GetEartagNumber()); },
+        [](const std::string& a, const std::string& b) { return a.compare(b); });
 }
 void BM_SortByDate(benchmark::State& state) {
     SortBench<COleDateTime>(
@@ -96,4 +100,11 @@ BENCHMARK(BM_SortByNumber)->UseManualTime()->Unit(benchmark::kMillisecond)->MinT
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (!std::setlocale(LC_COLLATE, "en_GB.UTF-8")) std::fprintf(stderr, "no en_GB.UTF-8 collation\n");
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

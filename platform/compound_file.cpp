@@ -76,6 +76,8 @@ public:
     Checker(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
 
     CompoundClassId m_rootClassId{};
+    // The sectors of each large stream, in order, as checked.
+    std::vector<CCompoundFileReader::CLargeStream> m_largeStreams;
 
     std::vector<std::string> Run() {
         ReadHeader();
@@ -96,16 +98,26 @@ public:
         Walk(root.child, 1, &rootChildren);
 
         std::vector<std::string> streams;
+        std::vector<std::string> names;
+        for (uint32_t i : rootChildren) names.push_back(ReadEntry(i).name);
         bool needMini = false;
         for (uint32_t i : rootChildren) {
             Entry e = ReadEntry(i);
             if (e.type != typeStream) continue;
             if (e.size > m_size) Damaged("stream size beyond the file");
             // libgsf sets up the mini stream for any small stream, even an empty one.
-            if (e.size < kMiniStreamCutoff)
+            if (e.size < kMiniStreamCutoff) {
                 needMini = true;
-            else
-                CheckLength(Chain(m_fat, e.start, "stream").size(), e.size, kSectorSize);
+            } else {
+                std::vector<uint32_t> chain = Chain(m_fat, e.start, "stream");
+                CheckLength(chain.size(), e.size, kSectorSize);
+                // A name that two entries share, or one libgsf might spell its own way, is left to
+                // libgsf.
+                const bool plain = std::all_of(e.name.begin(), e.name.end(),
+                                               [](char c) { return c >= 0x20 && c < 0x7F; });
+                if (plain && std::count(names.begin(), names.end(), e.name) == 1)
+                    m_largeStreams.push_back({e.name, e.size, std::move(chain)});
+            }
             streams.push_back(e.name);
         }
         if (needMini) {
@@ -334,6 +346,7 @@ void CCompoundFileReader::Check() {
     Checker checker(m_bytes.data(), m_size);
     m_streams = checker.Run();
     m_classId = checker.m_rootClassId;
+    m_largeStreams = std::move(checker.m_largeStreams);
     // Zero bytes after the end, so that no scan for a terminator can run off the buffer.
     m_bytes.resize(m_size + kTailPadding, 0);
     OpenWithGsf(m_bytes, m_size);  // libgsf's own checks agree before anyone relies on it
@@ -351,6 +364,24 @@ std::vector<std::string> CCompoundFileReader::StreamNames() const {
 
 bool CCompoundFileReader::ReadStream(std::string_view name, std::vector<uint8_t>& out) const {
     if (!HasStream(name)) return false;
+    // A large stream is copied straight from its checked sectors, a run of neighbouring sectors at a
+    // time: through libgsf it would go a sector at a time, into a buffer zeroed first.
+    for (const CLargeStream& stream : m_largeStreams) {
+        if (stream.name != name) continue;
+        out.clear();
+        out.reserve(stream.size);
+        size_t left = stream.size;
+        for (size_t i = 0; i < stream.sectors.size() && left > 0;) {
+            size_t run = 1;
+            while (i + run < stream.sectors.size() && stream.sectors[i + run] == stream.sectors[i] + run) ++run;
+            const size_t n = std::min(left, run * kSectorSize);
+            const uint8_t* from = m_bytes.data() + kHeaderSize + size_t(stream.sectors[i]) * kSectorSize;
+            out.insert(out.end(), from, from + n);
+            left -= n;
+            i += run;
+        }
+        return true;
+    }
     auto infile = OpenWithGsf(m_bytes, m_size);
     GPtr<GsfInput> child(gsf_infile_child_by_name(infile.get(), std::string(name).c_str()));
     if (!child || gsf_infile_num_children(GSF_INFILE(child.get())) >= 0) Damaged("cannot open stream");

@@ -54,6 +54,13 @@ public:
     // The root storage's class id as stored (16 bytes, all zero when none was set).
     const CompoundClassId& ClassId() const { return m_classId; }
 
+    // A stream of the main sector table: its checked sectors in order.
+    struct CLargeStream {
+        std::string name;
+        uint32_t size = 0;
+        std::vector<uint32_t> sectors;
+    };
+
 private:
     CCompoundFileReader() = default;
     void Check();
@@ -61,6 +68,7 @@ private:
     std::vector<uint8_t> m_bytes;  // the file, followed by a few zero bytes (see Check)
     size_t m_size = 0;             // the file's own length
     std::vector<std::string> m_streams;
+    std::vector<CLargeStream> m_largeStreams;
     CompoundClassId m_classId{};
 };
 

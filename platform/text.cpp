@@ -164,25 +164,34 @@ int CompareNoCase(WStringView a, WStringView b) {
     return a.size() < b.size() ? -1 : 1;
 }
 
-std::string CollationKey(WStringView s) {
+void AppendCollationKey(WStringView s, std::string& key) {
     const std::string text = WToUtf8(ToUpper(s));
-    std::string key;
+    // A key runs to several bytes a character (a weight for each level): room for the usual one, so
+    // that strxfrm runs once.
+    thread_local std::string part;
     // A text with a NUL in it is collated piece by piece.
     for (size_t start = 0; start <= text.size();) {
         const size_t end = std::min(text.find('\0', start), text.size());
-        const std::string piece = text.substr(start, end - start);
-        std::string part(piece.size() * 4 + 16, '\0');
-        size_t n = std::strxfrm(part.data(), piece.c_str(), part.size());
+        const bool whole = start == 0 && end == text.size();
+        const std::string piece = whole ? std::string() : text.substr(start, end - start);
+        const char* from = whole ? text.c_str() : piece.c_str();
+        const size_t length = end - start;
+        if (part.size() < length * 8 + 16) part.resize(length * 8 + 16);
+        size_t n = std::strxfrm(part.data(), from, part.size());
         if (n >= part.size()) {
             part.resize(n + 1);
-            n = std::strxfrm(part.data(), piece.c_str(), part.size());
+            n = std::strxfrm(part.data(), from, part.size());
         }
-        part.resize(n);
-        key += part;
+        key.append(part.data(), n);
         if (end == text.size()) break;
         key.push_back('\0');
         start = end + 1;
     }
+}
+
+std::string CollationKey(WStringView s) {
+    std::string key;
+    AppendCollationKey(s, key);
     return key;
 }
 

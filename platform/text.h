@@ -40,6 +40,8 @@ int CompareOrdinal(WStringView a, WStringView b);
 // key order is CompareNoCase's. The key's byte order is CompareCollated's order; sorting many
 // rows makes each key once.
 std::string CollationKey(WStringView s);
+// The same key appended to key: many keys can share one block.
+void AppendCollationKey(WStringView s, std::string& key);
 int CompareCollated(WStringView a, WStringView b);
 
 // The "system ANSI code page": Windows-1252 through iconv. Characters it cannot hold become '?'.

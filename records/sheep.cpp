@@ -320,6 +320,10 @@ WString CSheep::GetFieldText(const unsigned& id) const {
     }
 }
 
+double CSheep::GetFigureOfField(unsigned id) const {
+    return m_figures[kFigureOfField[id - SF_LEAN_INDEX]];
+}
+
 int CSheep::CompareField(const CSheep* other, unsigned id, bool ascending) const {
     int c = 0;
     const CSheep& b = *other;

@@ -113,6 +113,8 @@ public:
     const WString& GetEartagColour() const { return m_strEartagColour; }
     const WString& GetEartagNumber() const { return m_strEartagNumber; }
     double GetFigure(SignetFigure figure) const { return m_figures[figure]; }
+    // The figure a field id 16..28 shows.
+    double GetFigureOfField(unsigned id) const;
     uint32_t GetFlags() const { return m_nFlags; }
     const COleDateTime& GetEdited() const { return m_dtEdited; }
 

@@ -29,7 +29,7 @@ for name in "${names[@]}"; do
   run=("$program")
   grep -q '^#include <wx/' "bench/${name}_bench.cpp" && run=(xvfb-run -a -s "-screen 0 1280x1024x24" "$program")
   echo "== cvl_bench_$name"
-  if grep -q BENCHMARK_MAIN "bench/${name}_bench.cpp"; then
+  if grep -q '^#include <benchmark/benchmark.h>' "bench/${name}_bench.cpp"; then
     "${run[@]}" --benchmark_counters_tabular=true --benchmark_out="$results/$name.json" \
       --benchmark_out_format=json "$@"
   else

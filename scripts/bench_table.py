@@ -30,11 +30,13 @@ def google_rows(path):
             continue
         label = run["name"].split("/")[0].removeprefix("BM_")
         if run.get("error_occurred"):
-            rows.append((label, None, None, "failed: " + run.get("error_message", "")))
+            rows.append((label, None, None, "failed: " + run.get("error_message", ""), ""))
             continue
         for ratio_key, goal_key, suffix in (("ratio", "goal", ""), ("heap_ratio", "heap_goal", " heap")):
             if ratio_key in run:
-                rows.append((label + suffix, run[ratio_key], run.get(goal_key), None))
+                # The machine's fresh read, so that figures of two machines can be set side by side.
+                note = "fresh read %.0f ms" % run["read_ms"] if "read_ms" in run and not suffix else ""
+                rows.append((label + suffix, run[ratio_key], run.get(goal_key), None, note))
     return rows
 
 
@@ -43,7 +45,7 @@ def plain_rows(path):
     for line in path.read_text(errors="replace").splitlines():
         m = PLAIN.match(line)
         if m:
-            rows.append((m["label"].strip(), float(m["ratio"]), float(m["goal"]), None))
+            rows.append((m["label"].strip(), float(m["ratio"]), float(m["goal"]), None, ""))
     return rows
 
 
@@ -58,12 +60,12 @@ def main(results):
         if status != "0" or not rows:
             failed = True
             why = "did not build" if status == "build" else "exit status " + status if status != "0" else "no figures"
-            rows.append(("-", None, None, "failed: " + why))
-        for label, ratio, goal, error in rows:
+            rows.append(("-", None, None, "failed: " + why, ""))
+        for label, ratio, goal, error, note in rows:
             table.append((name, label, "-" if ratio is None else ratio_text(ratio),
-                          "-" if goal is None else "<= %g" % goal, error or verdict(ratio, goal)))
+                          "-" if goal is None else "<= %g" % goal, error or verdict(ratio, goal), note))
             failed = failed or error is not None
-    header = ("benchmark", "figure", "ratio", "goal", "met")
+    header = ("benchmark", "figure", "ratio", "goal", "met", "note")
     widths = [max(len(r[i]) for r in table + [header]) for i in range(len(header))]
     for row in [header, tuple("-" * w for w in widths)] + table:
         print("  ".join(cell.ljust(w) for cell, w in zip(row, widths)).rstrip())

@@ -11,17 +11,24 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <system_error>
 #include <thread>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "document/core/xml_exchange.h"
 #include "platform/host.h"
@@ -312,7 +319,10 @@ void CQuietErrors::OnGeneric(void* ctx, const char* format, ...) {
     va_start(args, format);
     std::vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
+    // libxslt's handler is one for the program: the validator's threads may all reach it at once.
+    static std::mutex one;
     try {
+        std::lock_guard lock(one);
         static_cast<CQuietErrors*>(ctx)->text += buffer;
     } catch (const std::bad_alloc&) {
         // Called by the parser: the message is lost, the failure it reports is not.
@@ -955,13 +965,181 @@ namespace {
 constexpr size_t kValidatorBatchRecords = 5;
 constexpr long kValidatorBatchBytes = 64 * 1024;
 
-// Applies the style sheet to a document that holds a copy of the root and a batch of its records.
-// The batches take their names from the reader's dictionary: a copied element or attribute then
-// costs no copy of its name.
+// What applying the style sheet to one batch said.
+struct CBatchOutcome {
+    bool ok = true;
+    std::string messages;        // the style sheet's own
+    std::string raised;          // libxml2's
+    bool outOfMemory = false;
+    std::exception_ptr failure;  // what the batch threw
+};
+
+// libxml2's own messages on a thread that applies batches (libxml2 keeps its handlers per thread;
+// libxslt's generic one is one for the program, so each batch's transform context takes the style
+// sheet's messages instead, in ApplyXslSafely).
+void Unheard(void*, const char*, ...) {}
+
+// Applies the style sheet to one batch and frees the batch. Each application has a transform
+// context of its own, so batches may be applied on several threads over the one compiled style sheet.
+bool ApplyToBatch(xsltStylesheetPtr style, xmlDocPtr batch, std::string* messages) {
+    auto result = static_cast<xmlDocPtr>(ApplyXslSafely(style, batch, false, messages));
+    xmlFreeDoc(batch);
+    if (!result) return false;
+    xmlFreeDoc(result);
+    return true;
+}
+
+// Applies batches on worker threads while the reading goes on, and gives the outcome of the first
+// batch that refused in the file's order, with the style sheet's messages of the batches before
+// it, as applying them one after the other would. Few batches wait at a time, so that the trees in
+// memory stay a handful of batches whatever the file's size.
+class CValidatorWorkers {
+public:
+    CValidatorWorkers(xsltStylesheetPtr style, unsigned threads) : m_style(style) {
+        try {
+            for (unsigned i = 0; i < threads; ++i) m_threads.emplace_back([this] { Work(); });
+        } catch (const std::system_error&) {
+            // Fewer threads, or none: the batches are then applied where they are read.
+        }
+    }
+    ~CValidatorWorkers() {
+        Stop();
+        for (auto& job : m_waiting) xmlFreeDoc(job.second);
+    }
+    CValidatorWorkers(const CValidatorWorkers&) = delete;
+    CValidatorWorkers& operator=(const CValidatorWorkers&) = delete;
+
+    bool Threaded() const { return !m_threads.empty(); }
+    // Takes the batch; false once a batch has refused, when reading on serves nothing.
+    bool Submit(xmlDocPtr batch) {
+        const size_t index = m_nSubmitted++;
+        if (m_threads.empty()) {
+            CBatchOutcome outcome;
+            outcome.ok = ApplyToBatch(m_style, batch, &outcome.messages);
+            Done(index, std::move(outcome));
+            return !m_bRefused;
+        }
+        std::unique_lock lock(m_mutex);
+        m_room.wait(lock, [this] { return m_waiting.size() < 2 * m_threads.size(); });
+        try {
+            m_waiting.emplace_back(index, batch);
+        } catch (...) {
+            xmlFreeDoc(batch);
+            throw;
+        }
+        m_work.notify_one();
+        return !m_bRefused;
+    }
+
+    // Waits for every batch handed over; the outcome of the run. What the first refused batch threw
+    // is thrown here.
+    CBatchOutcome Finish() {
+        Stop();
+        if (m_first.failure) std::rethrow_exception(m_first.failure);
+        return std::move(m_first);
+    }
+
+private:
+    void Work() {
+        xmlSetGenericErrorFunc(nullptr, &Unheard);
+        for (;;) {
+            std::pair<size_t, xmlDocPtr> job;
+            {
+                std::unique_lock lock(m_mutex);
+                m_work.wait(lock, [this] { return m_bStopping || !m_waiting.empty(); });
+                if (m_waiting.empty()) return;
+                job = m_waiting.front();
+                m_waiting.pop_front();
+            }
+            m_room.notify_one();
+            CBatchOutcome outcome;
+            try {
+                CRaisedErrors raised;
+                outcome.ok = ApplyToBatch(m_style, job.second, &outcome.messages);
+                outcome.raised = std::move(raised.text);
+                outcome.outOfMemory = raised.outOfMemory;
+            } catch (...) {
+                outcome.ok = false;
+                outcome.failure = std::current_exception();
+            }
+            std::lock_guard lock(m_mutex);
+            Done(job.first, std::move(outcome));
+        }
+    }
+
+    // Folds outcomes in the file's order: a batch counts only while none before it refused.
+    void Done(size_t index, CBatchOutcome outcome) {
+        if (!outcome.ok) m_bRefused = true;
+        if (index != m_nFolded) {
+            try {
+                m_early.emplace(index, std::move(outcome));
+            } catch (...) {
+                // No room to hold it: it stands in for every batch, as the first that refused.
+                m_first.ok = false;
+                m_first.outOfMemory = true;
+            }
+            return;
+        }
+        Fold(std::move(outcome));
+        for (auto it = m_early.begin(); it != m_early.end() && it->first == m_nFolded; it = m_early.erase(it))
+            Fold(std::move(it->second));
+    }
+    void Fold(CBatchOutcome outcome) {
+        ++m_nFolded;
+        if (!m_first.ok) return;
+        try {
+            m_first.messages += outcome.messages;
+            m_first.raised += outcome.raised;
+        } catch (const std::bad_alloc&) {
+            m_first.outOfMemory = true;
+        }
+        if (outcome.ok) return;
+        m_first.ok = false;
+        m_first.outOfMemory = m_first.outOfMemory || outcome.outOfMemory;
+        m_first.failure = outcome.failure;
+    }
+    void Stop() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_bStopping = true;
+        }
+        m_work.notify_all();
+        for (std::thread& t : m_threads)
+            if (t.joinable()) t.join();
+    }
+
+    xsltStylesheetPtr m_style;
+    std::vector<std::thread> m_threads;
+    std::mutex m_mutex;
+    std::condition_variable m_work, m_room;
+    std::deque<std::pair<size_t, xmlDocPtr>> m_waiting;
+    std::map<size_t, CBatchOutcome> m_early;
+    CBatchOutcome m_first;
+    size_t m_nSubmitted = 0, m_nFolded = 0;
+    bool m_bStopping = false;
+    std::atomic<bool> m_bRefused{false};
+};
+
+// The threads that apply the batches: up to 4, fewer on a smaller machine, none on one core, and
+// none for a smaller file. The batches waiting and being checked side by side take a few megabytes:
+// little beside the flock of a large file, but where a small file's import runs out of memory they
+// would be what ran out first.
+unsigned ValidatorThreads(const std::string& path) {
+    constexpr uintmax_t kFileBytesForThreads = 8u << 20;
+    std::error_code error;
+    const uintmax_t bytes = std::filesystem::file_size(path, error);
+    if (error || bytes < kFileBytesForThreads) return 0;
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores <= 1 ? 0 : std::min(cores, 4u);
+}
+
+// Gathers a batch of records under a copy of the root, for the workers. Applied where it is read,
+// a batch takes its names from the reader's dictionary: a copied element or attribute then costs no
+// copy of its name. Applied on other threads, its names are its own: the reader goes on adding to
+// its dictionary meanwhile.
 class CValidatorBatches {
 public:
-    CValidatorBatches(xsltStylesheetPtr style, xmlDictPtr names, std::string* messages)
-        : m_style(style), m_names(names), m_pMessages(messages) {}
+    explicit CValidatorBatches(xmlDictPtr names) : m_names(names) {}
     ~CValidatorBatches() {
         if (m_doc) xmlFreeDoc(m_doc);
     }
@@ -971,16 +1149,12 @@ public:
         ++m_nRecords;
     }
     size_t Size() const { return m_nRecords; }
-    // A root without records is checked once too: the style sheet may refuse a file for what it lacks.
-    bool Apply(xmlNodePtr root) {
+    // A root without records is checked once too: the style sheet may refuse a file for what it
+    // lacks. False once a batch has refused.
+    bool Apply(xmlNodePtr root, CValidatorWorkers& workers) {
         if (!m_doc) Start(root);
-        auto result = static_cast<xmlDocPtr>(ApplyXslSafely(m_style, m_doc, false, m_pMessages));
-        xmlFreeDoc(m_doc);
-        m_doc = nullptr;
         m_nRecords = 0;
-        if (!result) return false;
-        xmlFreeDoc(result);
-        return true;
+        return workers.Submit(std::exchange(m_doc, nullptr));
     }
 
 private:
@@ -996,9 +1170,7 @@ private:
         if (!xmlDocGetRootElement(m_doc)) throw std::bad_alloc();
     }
 
-    xsltStylesheetPtr m_style;
     xmlDictPtr m_names;
-    std::string* m_pMessages;
     xmlDocPtr m_doc = nullptr;
     size_t m_nRecords = 0;
 };
@@ -1042,14 +1214,13 @@ bool RunValidatorPass(const std::string& xsl, const std::string& path, WString* 
         return false;
     }
     std::unique_ptr<xsltStylesheet, void (*)(xsltStylesheetPtr)> styleHolder(style, &xsltFreeStylesheet);
-    // The file is read as a stream: only the root and the batch of records being checked are a tree.
+    // The file is read as a stream: only the root and the batches being checked are trees.
     CScannedFile input;
     input.file.reset(std::fopen(path.c_str(), "rb"));
     std::unique_ptr<xmlTextReader, void (*)(xmlTextReaderPtr)> reader(
         input.file ? xmlReaderForIO(&CScannedFile::Read, nullptr, &input, path.c_str(), nullptr, kParseOptions)
                    : nullptr,
         &xmlFreeTextReader);
-    std::string messages;
     bool ok = reader != nullptr;
     xmlNodePtr root = nullptr;
     int step = 0;
@@ -1060,33 +1231,39 @@ bool RunValidatorPass(const std::string& xsl, const std::string& path, WString* 
         }
     }
     ok = ok && root != nullptr;
+    CBatchOutcome applied;
     if (ok) {
-        CValidatorBatches batches(style, root->doc ? root->doc->dict : nullptr, &messages);
-        const bool empty = xmlTextReaderIsEmptyElement(reader.get()) == 1;
-        long batchStart = 0;
-        step = empty ? 0 : xmlTextReaderRead(reader.get());
-        while (ok && step == 1 && xmlTextReaderDepth(reader.get()) > 0) {
-            if (xmlTextReaderDepth(reader.get()) == 1 &&
-                xmlTextReaderNodeType(reader.get()) == XML_READER_TYPE_ELEMENT) {
-                xmlNodePtr record = xmlTextReaderExpand(reader.get());
-                if (!record) {
-                    ok = false;
-                    break;
+        CValidatorWorkers workers(style, ValidatorThreads(path));
+        {
+            CValidatorBatches batches(workers.Threaded() || !root->doc ? nullptr : root->doc->dict);
+            const bool empty = xmlTextReaderIsEmptyElement(reader.get()) == 1;
+            long batchStart = 0;
+            bool refused = false;
+            step = empty ? 0 : xmlTextReaderRead(reader.get());
+            while (ok && !refused && step == 1 && xmlTextReaderDepth(reader.get()) > 0) {
+                if (xmlTextReaderDepth(reader.get()) == 1 &&
+                    xmlTextReaderNodeType(reader.get()) == XML_READER_TYPE_ELEMENT) {
+                    xmlNodePtr record = xmlTextReaderExpand(reader.get());
+                    if (!record) {
+                        ok = false;
+                        break;
+                    }
+                    if (batches.Size() == 0) batchStart = xmlTextReaderByteConsumed(reader.get());
+                    batches.Add(root, record);
+                    // Past the record: the reader frees its tree as it goes on.
+                    step = xmlTextReaderNext(reader.get());
+                    if (batches.Size() == kValidatorBatchRecords ||
+                        xmlTextReaderByteConsumed(reader.get()) - batchStart >= kValidatorBatchBytes)
+                        refused = !batches.Apply(root, workers);
+                    continue;
                 }
-                if (batches.Size() == 0) batchStart = xmlTextReaderByteConsumed(reader.get());
-                batches.Add(root, record);
-                // Past the record: the reader frees its tree as it goes on.
-                step = xmlTextReaderNext(reader.get());
-                if (batches.Size() == kValidatorBatchRecords ||
-                    xmlTextReaderByteConsumed(reader.get()) - batchStart >= kValidatorBatchBytes) {
-                    ok = batches.Apply(root);
-                }
-                continue;
+                step = xmlTextReaderRead(reader.get());
             }
-            step = xmlTextReaderRead(reader.get());
+            if (ok && !refused && step >= 0) batches.Apply(root, workers);
+            if (step < 0) ok = false;
         }
-        if (ok && step >= 0) ok = batches.Apply(root);
-        if (step < 0) ok = false;
+        applied = workers.Finish();
+        ok = ok && applied.ok;
     }
     if (!ok && input.tooManyAttributes) {
         *reason = FormatW(kTooManyAttributes, CAttributeScan::kMaxAttributes) +
@@ -1094,15 +1271,18 @@ bool RunValidatorPass(const std::string& xsl, const std::string& path, WString* 
         return false;
     }
     if (!ok) {
-        const std::string& said = !messages.empty()      ? messages
-                                  : !raised.text.empty() ? raised.text
-                                                         : quiet.text;
+        // The first batch that refused speaks first; then what libxml2 said, of the batches and the
+        // reading.
+        std::string said = applied.messages;
+        if (said.empty()) said = applied.raised + raised.text;
+        if (said.empty()) said = quiet.text;
         *reason = TrimmedMessage(said.c_str());
     }
     // libxslt tells of an allocation that failed only in words.
     if (!ok && outOfMemory)
-        *outOfMemory = !reader || raised.outOfMemory || messages.find("malloc failed") != std::string::npos ||
-                       messages.find("out of memory") != std::string::npos;
+        *outOfMemory = !reader || raised.outOfMemory || applied.outOfMemory ||
+                       applied.messages.find("malloc failed") != std::string::npos ||
+                       applied.messages.find("out of memory") != std::string::npos;
     return ok;
 }
 

@@ -25,6 +25,8 @@ TEST(SheepSort, EveryFieldSortsAsTheAnimalsOwnComparison) {
             COleDateTime date;
             if (random() % 3 == 0)
                 date.SetStatus(COleDateTime::null);
+            else if (random() % 8 == 0)
+                date.m_dt = std::nan("");  // as read from a damaged file
             else
                 date.SetDate(2000 + int(random() % 3), 1 + int(random() % 2), 1);
             sheep->SetFieldValue(field, &date);
@@ -38,6 +40,11 @@ TEST(SheepSort, EveryFieldSortsAsTheAnimalsOwnComparison) {
             sheep->SetFieldValue(field, &figure);
         }
         sheep->SetFlags(uint32_t(random()));
+        // Genotypes of the table, unknown, and codes outside it on either side of the table's.
+        const int32_t genotypes[] = {9, 12, 35, 127, 0, 200, -5, 2000000000};
+        sheep->SetGeneticScrapie(genotypes[random() % std::size(genotypes)]);
+        const int32_t departs[] = {DEPART_NONE, DEPART_SOLD, DEPART_KILLED};
+        sheep->SetFieldValue(SF_DEPART_REASON, &departs[random() % std::size(departs)]);
         rows.push_back(CRefPtr<CObject>::Adopt(sheep));
     }
     std::shuffle(rows.begin(), rows.end(), random);
@@ -56,6 +63,27 @@ TEST(SheepSort, EveryFieldSortsAsTheAnimalsOwnComparison) {
                 << "field " << field << (ascending ? " ascending" : " descending");
         }
     }
+}
+
+// A long list makes its collation keys on several threads: the order is still the animal's own.
+TEST(SheepSort, ALongListSortsAsTheAnimalsOwnComparison) {
+    const std::string saved = std::setlocale(LC_COLLATE, nullptr);
+    ASSERT_NE(std::setlocale(LC_COLLATE, "en_GB.UTF-8"), nullptr) << "locales-all is not installed";
+    std::mt19937 random(5);
+    std::vector<CRefPtr<CObject>> rows;
+    for (int i = 0; i < 30000; ++i) {
+        auto* sheep = new CSheep(FormatW("T%05d", i).c_str(), SEX_EWE, nullptr);
+        sheep->SetName(FormatW("%c%c-%u", 'a' + int(random() % 3), 'A' + int(random() % 3), unsigned(random() % 50)));
+        rows.push_back(CRefPtr<CObject>::Adopt(sheep));
+    }
+    auto expected = rows;
+    std::stable_sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) {
+        return static_cast<CSheep*>(a.Get())->CompareField(static_cast<CSheep*>(b.Get()), SF_NAME, false) < 0;
+    });
+    SortSheepRows(rows, SF_NAME);
+    EXPECT_TRUE(std::equal(rows.begin(), rows.end(), expected.begin(),
+                           [](const auto& a, const auto& b) { return a.Get() == b.Get(); }));
+    std::setlocale(LC_COLLATE, saved.c_str());
 }
 
 TEST(SheepSort, ShownTextsSortInTheUsersCollation) {

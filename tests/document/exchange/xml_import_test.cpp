@@ -487,14 +487,15 @@ TEST_F(XmlImport, TheBreedsValidatorSeesEveryRecordWhereverItsBatchBreaks) {
     std::string xsl;
     ASSERT_TRUE(doc.GetBreedPlugIn().GetXMLValidator(xsl));
     // 23 animals, the tenth with a comment larger than a batch's text, texts, comments and
-    // instructions between them; `bad` spoils the animal at that place (-1: none).
-    const auto flock = [](int bad, const std::string& spoilt) {
+    // instructions between them; `bad` spoils the animal at that place (-1: none), and `worse` the
+    // one at its place.
+    const auto flock = [](int bad, const std::string& spoilt, int worse = -1, const std::string& spoiltToo = "") {
         std::string body;
         for (int i = 0; i < 23; ++i) {
             const std::string tattoo = "A" + std::to_string(i);
             std::string inner = Event("Weighed") + Event("17");
             if (i == 9) inner += "<Comment><![CDATA[" + std::string(100000, 'x') + "]]></Comment>\r\n";
-            body += i == bad ? spoilt : Animal(tattoo, inner);
+            body += i == bad ? spoilt : i == worse ? spoiltToo : Animal(tattoo, inner);
             body += i % 4 == 0 ? "<!-- between -->\r\n" : i % 4 == 1 ? "<?note x?>" : "";
         }
         return FlockFile(body);
@@ -514,6 +515,15 @@ TEST_F(XmlImport, TheBreedsValidatorSeesEveryRecordWhereverItsBatchBreaks) {
                                                       Event("Sold|Died"))),
          false, "The event 'Sold|Died' of A9"},
         {"the last animal", flock(22, Animal("")), false, "The tattoo ''"},
+        // A large file's batches are checked side by side: the first refusal in the file speaks, even
+        // where its batch (the large record's) takes longest.
+        {"two batches refused", flock(9, Animal("A9", "<Comment>" + std::string(9 << 20, 'y') + "</Comment>" +
+                                                      Event("Sold|Died")), 12, Animal("A--12")),
+         false, "The event 'Sold|Died' of A9"},
+        {"two batches refused, the later one first",
+         flock(2, Animal("A--2"), 5,
+               Animal("A5", "<Comment>" + std::string(9 << 20, 'y') + "</Comment>" + Event("Sold|Died"))),
+         false, "The tattoo 'A--2'"},
         {"an animal without a tattoo", flock(15, "<Dedov Sex=\"Ewe\"><OneOf>0</OneOf></Dedov>\r\n"), false,
          "The tattoo ''"},
         {"a file cut after some batches", flock(-1, "").substr(0, flock(-1, "").size() - 700), false, ""},
@@ -533,6 +543,9 @@ TEST_F(XmlImport, TheBreedsValidatorSeesEveryRecordWhereverItsBatchBreaks) {
         EXPECT_FALSE(badStyle);
         EXPECT_FALSE(outOfMemory);
         EXPECT_NE(WToUtf8(reason).find(c.said), std::string::npos) << WToUtf8(reason);
+        // Nothing of a batch after the first refused one.
+        EXPECT_EQ(WToUtf8(reason).find("A--12"), std::string::npos) << WToUtf8(reason);
+        EXPECT_EQ(WToUtf8(reason).find("A--20"), std::string::npos) << WToUtf8(reason);
         EXPECT_EQ(reason.empty(), c.accepted);
     }
 }
