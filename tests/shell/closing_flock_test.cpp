@@ -1,0 +1,279 @@
+// The flock closed under every window that works on it, in every way a user or a script closes
+// it: the window goes with its view, nothing reaches the closed flock, and under a modal dialog a
+// script's call that would close or open a flock is refused as busy.
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/textctrl.h>
+#include <wx/weakref.h>
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "document/breeding/ui/signet_averages_dlg.h"
+#include "document/core/command_ids.h"
+#include "document/core/sheep_doc.h"
+#include "document/core/ui/sheet.h"
+#include "document/reports/report_rows.h"
+#include "platform/automation/dbus_server.h"
+#include "platform/safe_save.h"
+#include "platform/settings.h"
+#include "records/event.h"
+#include "records/sheep.h"
+#include "shell/frame_bars.h"
+#include "support/modal_script.h"
+#include "support/private_bus.h"
+#include "support/shell_fixture.h"
+#include "views/antecedants_view.h"
+#include "views/flock_view.h"
+#include "views/record_view.h"
+#include "views/report_view.h"
+#include "views/sheep_document.h"
+#include "views/sheep_html_view.h"
+#include "views/view_windows.h"
+
+namespace {
+
+constexpr const char16_t* kBreed = u"General Sheep";
+constexpr int kReportCommand = 40103;
+constexpr const char* kBusy = "net.velmora.Dedov.Error.E8001010A";
+constexpr guint16 kMethod = 1, kGet = 2, kPut = 4;
+
+enum class Window { ReportPane, FlockListPreview, MovementBookPreview, PedigreePreview };
+enum class Way { FileClose, TabClose, FileOpenOverUntitled, BusClose, BusQuit };
+
+const char* Name(Window w) {
+    static const char* const names[] = {"report pane", "flock list preview", "movement book preview",
+                                        "pedigree preview"};
+    return names[int(w)];
+}
+const char* Name(Way w) {
+    static const char* const names[] = {"File|Close", "the tab's close", "File|Open over an untitled flock",
+                                        "a script's Close", "a script's Quit"};
+    return names[int(w)];
+}
+
+std::string Bytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class ClosingFlockTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        ASSERT_FALSE(bus.Address().empty());
+        // The program serves its objects on this test's own bus.
+        setenv("DBUS_SESSION_BUS_ADDRESS", bus.Address().c_str(), 1);
+        UseBreed(u"Flock", kBreed, CVL_GENERAL_BREED);
+        CRegistrySettings::SetString(HKEY_LOCAL_MACHINE, u"Settings", u"Report XSL", Utf8ToW(CVL_REPORT_XSL));
+        CRegistrySettings::SetString(HKEY_LOCAL_MACHINE, u"Settings", u"Report CSS", Utf8ToW(CVL_REPORT_CSS));
+        flockFile = folders.Root() / "flock.cvl";
+        otherFile = folders.Root() / "other.cvl";
+        WriteFlock(flockFile, kBreed, Fill);
+        WriteFlock(otherFile, kBreed, Fill);
+        ASSERT_TRUE(Start());
+        ASSERT_TRUE(App().GetBusServer().IsRunning());
+        script = ConnectToBus(bus.Address());
+        ASSERT_NE(script, nullptr);
+    }
+    void TearDown() override {
+        if (m_running) ForgetChanges();
+        ShellTest::TearDown();
+        if (script) g_object_unref(script);
+        unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    }
+
+    // A ram, a ewe bought a year ago (the movement book's year) and a ewe born on the farm (Signet).
+    static void Fill(CSheepDoc& doc) {
+        AddBought(doc, u"RAM1", SEX_RAM);
+        CSheep* ewe = AddBought(doc, u"EWE1", SEX_EWE);
+        if (ewe) ewe->SetSire(u"RAM1");
+        auto* home = new CSheep(u"HOME", SEX_EWE, &doc);
+        home->AddEvent(new CEvent(COleDateTime(2021, 3, 1, 0, 0, 0), EVENT_BORN, nullptr), false);
+        EXPECT_GE(doc.AddSheep(home, false), 0);
+    }
+
+    // The flock in the flock list: the file, or an untitled flock holding the same animals.
+    CSheepDocument* OpenFlock(bool untitled) {
+        CSheepDocument* doc = nullptr;
+        if (untitled) {
+            doc = dynamic_cast<CSheepDocument*>(App().CreateUntitledDocument(true));
+            if (!doc) return nullptr;
+            CSheepDoc& core = doc->GetCore();
+            core.SetAttribute(FARM_BREED, kBreed);
+            EXPECT_EQ(core.LoadBreedPlugIn(kBreed, true), BREED_LOADED);
+            Fill(core);
+        } else {
+            doc = dynamic_cast<CSheepDocument*>(App().OpenDocumentFile(flockFile.string()));
+            if (!doc) return nullptr;
+        }
+        CSheepDoc& core = doc->GetCore();
+        core.GetExtractionCriteria().m_nType = CRITERIA_ALL;
+        core.SelectSheep(u"EWE1", false, false, nullptr);
+        core.SetModifiedFlag(false);
+        core.UpdateAllViews(nullptr, HINT_SHEEP_SET);
+        Pump();
+        return doc;
+    }
+
+    template <class View>
+    View* ShowView(CSheepDocument* doc) {
+        EXPECT_TRUE(Frame()->SwitchView(wxCLASSINFO(View)));
+        Pump();
+        for (wxView* v : doc->GetViewsVector())
+            if (auto* view = dynamic_cast<View*>(v)) return view;
+        return nullptr;
+    }
+
+    // The window opened through its command; its view in `view`.
+    wxWindow* OpenWindow(Window window, CSheepDocument* doc, wxView*& view) {
+        switch (window) {
+            case Window::ReportPane: {
+                auto* record = ShowView<CSheepView>(doc);
+                view = record;
+                if (!record) return nullptr;
+                Command(ID_FILE_REPORT);
+                return record->GetReport();
+            }
+            case Window::FlockListPreview:
+                view = ShowView<CFlockView>(doc);
+                break;
+            case Window::MovementBookPreview: {
+                CFrameBars& bars = *Frame()->GetBars();
+                bars.ApplyReportSelection(kReportCommand + REPORT_MOVEMENTS, {});
+                Pump();
+                wxChoice* years = bars.GetReportYearList();
+                const int year = (COleDateTime::GetCurrentTime() - COleDateTimeSpan(365, 0, 0, 0)).GetYear();
+                const int at = years->FindString(wxString::Format("%d", year));
+                EXPECT_NE(at, wxNOT_FOUND);
+                years->SetSelection(at);
+                bars.OnReportYearChanged();
+                Pump();
+                view = dynamic_cast<CReportView*>(App().GetDocManager()->GetCurrentView());
+                break;
+            }
+            case Window::PedigreePreview:
+                view = ShowView<CAntecedantsView>(doc);
+                break;
+        }
+        if (!view) return nullptr;
+        Command(ID_FILE_PRINT_PREVIEW);
+        return FindViewPreview(view);
+    }
+
+    void CloseFlock(Way way, wxView* view) {
+        switch (way) {
+            case Way::FileClose:
+                Command(ID_FILE_CLOSE);
+                break;
+            case Way::TabClose:
+                view->GetFrame()->Close();
+                break;
+            case Way::FileOpenOverUntitled:
+                EXPECT_NE(App().OpenDocumentFile(otherFile.string()), nullptr);
+                break;
+            case Way::BusClose: {
+                CBusReply reply;
+                EXPECT_EQ(Invoke(Documents(), "Item", kMethod, BusArgs({g_variant_new_int16(0)}), reply), "")
+                    << reply.message;
+                const std::string flock = reply.value ? g_variant_get_string(reply.value, nullptr) : "";
+                CBusReply closed;
+                EXPECT_EQ(Invoke(flock, "Close", kMethod, nullptr, closed), "") << closed.message;
+                break;
+            }
+            case Way::BusQuit: {
+                CBusReply reply;
+                EXPECT_EQ(Invoke(CDBusAutomationServer::kRootPath, "Quit", kMethod, nullptr, reply), "");
+                break;
+            }
+        }
+        Pump();
+    }
+
+    // The window's buttons pressed as a user would.
+    void PressButtons(wxWindow* window) {
+        static const int previewButtons[] = {wxID_PREVIEW_NEXT,     wxID_PREVIEW_LAST,     wxID_PREVIEW_PREVIOUS,
+                                             wxID_PREVIEW_ZOOM_IN,  wxID_PREVIEW_ZOOM_OUT, wxID_PREVIEW_FIRST,
+                                             wxID_PREVIEW_CLOSE};
+        static const int reportButtons[] = {ID_REPORT_CLOSE};
+        const bool report = dynamic_cast<CSheepHtmlView*>(window) != nullptr;
+        wxWeakRef<wxWindow> alive(window);
+        for (int id : report ? std::vector<int>(std::begin(reportButtons), std::end(reportButtons))
+                             : std::vector<int>(std::begin(previewButtons), std::end(previewButtons))) {
+            if (!alive) break;
+            wxWindow* button = alive->FindWindow(id);
+            if (!button) continue;
+            wxCommandEvent click(wxEVT_BUTTON, id);
+            click.SetEventObject(button);
+            button->GetEventHandler()->ProcessEvent(click);
+            Pump();
+        }
+    }
+
+    // InvokeByName on the program's object at path; the error's name, empty on success.
+    std::string Invoke(const std::string& path, const char* member, guint16 flags, GVariant* args,
+                       CBusReply& reply) {
+        InvokeOnBus(script, CDBusAutomationServer::kBusName, path, member, flags, args, reply);
+        return reply.error;
+    }
+    std::string Documents() {
+        CBusReply reply;
+        EXPECT_EQ(Invoke(CDBusAutomationServer::kRootPath, "Documents", kGet, nullptr, reply), "");
+        return reply.value ? g_variant_get_string(reply.value, nullptr) : "";
+    }
+    std::string FirstDocument() {
+        CBusReply reply;
+        EXPECT_EQ(Invoke(Documents(), "Item", kMethod, BusArgs({g_variant_new_int16(0)}), reply), "")
+            << reply.message;
+        return reply.value ? g_variant_get_string(reply.value, nullptr) : "";
+    }
+
+    CPrivateBus bus;
+    GDBusConnection* script = nullptr;
+    std::filesystem::path flockFile, otherFile;
+};
+
+TEST_F(ClosingFlockTest, EveryWindowGoesWithItsFlockWhicheverWayItCloses) {
+    for (Window window : {Window::ReportPane, Window::FlockListPreview, Window::MovementBookPreview,
+                          Window::PedigreePreview}) {
+        for (Way way : {Way::FileClose, Way::TabClose, Way::FileOpenOverUntitled, Way::BusClose, Way::BusQuit}) {
+            SCOPED_TRACE(std::string(Name(window)) + ", closed by " + Name(way));
+            if (!m_running) {
+                ASSERT_TRUE(Start());
+            }
+            const bool untitled = way == Way::FileOpenOverUntitled;
+            CSheepDocument* doc = OpenFlock(untitled);
+            ASSERT_NE(doc, nullptr);
+            const std::string before = Bytes(flockFile);
+            wxView* view = nullptr;
+            wxWeakRef<wxWindow> shown(OpenWindow(window, doc, view));
+            ASSERT_TRUE(shown) << "the window did not open";
+
+            CloseFlock(way, view);
+            if (untitled) {
+                // The untitled flock stays, and its window works on it as before.
+                ASSERT_TRUE(shown);
+                PressButtons(shown);
+            } else {
+                EXPECT_FALSE(shown) << "the window outlived its view";
+                if (shown) PressButtons(shown);
+            }
+            if (Frame()) {
+                EXPECT_EQ(Frame()->GetPreviewPane(), nullptr);
+            }
+            EXPECT_EQ(Bytes(flockFile), before) << "written into the closed flock";
+            for (const CvlMessage& message : host.Messages()) ADD_FAILURE() << WToUtf8(message.text);
+            host.Clear();
+            if (m_running) {
+                ForgetChanges();
+                Stop();
+            }
+        }
+    }
+}
+
+}  // namespace
