@@ -10,8 +10,10 @@
 
 #include <cstdio>
 
+#include "document/automation/busy_calls.h"
 #include "document/core/command_ids.h"
 #include "document/core/ui/new_database_pages.h"
+#include "document/core/ui/sheet.h"
 #include "document/core/ui/user_locale.h"
 #include "document/core/ui/wx_strings.h"
 #include "document/settings/toolbar_layout.h"
@@ -397,6 +399,11 @@ void CSheepApp::RegisterApplicationObject() {
     if (!m_bus.Start(root, &why))
         std::fprintf(stderr, "Dedov: scripts cannot reach this program over D-Bus (%s)\n", why.c_str());
     root->Release();
+    // Under a modal dialog a script's call that would close or open a document is refused as busy.
+    CvlTrackModalDialogs();
+    m_bus.SetBusyFilter([](IDispatch* object, DISPID member, WORD flags) {
+        return CvlIsModalRunning() && ClosesOrOpensDocuments(object, member, flags);
+    });
     m_bus.SetLastClientGoneHandler([this] { CallAfter([this] { OnLastClientGone(); }); });
 }
 

@@ -473,6 +473,13 @@ struct CDBusAutomationServer::Impl {
 
     void Invoke(COleDispatchDriver& driver, DISPID dispid, WORD flags, GVariant* args, const std::string& caller,
                 GDBusMethodInvocation* invocation) {
+        if (owner->m_busy && owner->m_busy(driver.m_lpDispatch, dispid, flags)) {
+            CallError error = StatusError(RPC_E_SERVERCALL_RETRYLATER);
+            error.source = AfxGetAutomationSource();
+            error.description = u"The program is busy: a dialog box is open. Try again later.";
+            ReturnError(invocation, error);
+            return;
+        }
         std::vector<COleVariant> values;
         try {
             const gsize n = g_variant_n_children(args);
@@ -604,6 +611,10 @@ bool CDBusAutomationServer::Start(IDispatch* root, std::string* error, const cha
     if (answer != 1 && answer != 4) return fail(std::string("another program holds ") + busName);
     m_impl = std::move(impl);
     return true;
+}
+
+void CDBusAutomationServer::SetBusyFilter(BusyFilter filter) {
+    m_busy = std::move(filter);
 }
 
 void CDBusAutomationServer::Stop() {

@@ -276,4 +276,107 @@ TEST_F(ClosingFlockTest, EveryWindowGoesWithItsFlockWhicheverWayItCloses) {
     }
 }
 
+// A modal dialog, sheet or wizard over the flock: a script's calls that would close, replace or
+// open a flock or end the program are refused at once as busy; the dialog's own buttons then work
+// on the flock, and once it is gone the same call goes through.
+TEST_F(ClosingFlockTest, UnderAModalDialogAScriptCannotCloseOrOpenAFlock) {
+    const struct {
+        const char* name;
+        int command;
+        std::function<int(wxDialog&)> finish;
+        std::function<bool(CSheepDoc&)> applied;
+    } dialogs[] = {
+        {"File|Properties", ID_FILE_PROPERTIES,
+         [](wxDialog& dialog) {
+             auto& sheet = dynamic_cast<CCvlPropertySheet&>(dialog);
+             sheet.PressOk();
+             return int(wxID_OK);
+         },
+         [](CSheepDoc&) { return true; }},
+        {"View Options", ID_VIEW_OPTIONS,
+         [](wxDialog& dialog) {
+             auto& sheet = dynamic_cast<CCvlPropertySheet&>(dialog);
+             sheet.PressOk();
+             return int(wxID_OK);
+         },
+         [](CSheepDoc&) { return true; }},
+        {"the tupping wizard", ID_OPERATIONS_TUPPING,
+         [](wxDialog& dialog) {
+             auto& sheet = dynamic_cast<CCvlPropertySheet&>(dialog);
+             sheet.PressNext();
+             sheet.PressCancel();
+             return int(wxID_CANCEL);
+         },
+         [](CSheepDoc&) { return true; }},
+        {"Signet averages", ID_SHEEP_SIGNET,
+         [](wxDialog& dialog) {
+             auto* awt = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(IDC_SIGNET_AWT));
+             EXPECT_NE(awt, nullptr);
+             if (awt) awt->ChangeValue("12.5");
+             return dialog.Validate() && dialog.TransferDataFromWindow() ? int(wxID_OK) : int(wxID_CANCEL);
+         },
+         [](CSheepDoc& core) {
+             const CSignetData* averages = core.GetSignetAverages(core.FindSheep(u"HOME"));
+             return averages && averages->m_dblAWT == 12.5;
+         }},
+    };
+    for (const auto& d : dialogs) {
+        SCOPED_TRACE(d.name);
+        if (!m_running) {
+            ASSERT_TRUE(Start());
+        }
+        CSheepDocument* doc = OpenFlock(false);
+        ASSERT_NE(doc, nullptr);
+        if (d.command == ID_SHEEP_SIGNET) doc->GetCore().SelectSheep(u"HOME", false, false, nullptr);
+        const std::string flock = FirstDocument();
+        ASSERT_FALSE(flock.empty());
+        bool ran = false;
+        {
+            ModalScript modal({[&](wxDialog& dialog) {
+                ran = true;
+                EXPECT_TRUE(CvlIsModalRunning());
+                const std::string other = otherFile.string();
+                const struct {
+                    std::string path;
+                    const char* member;
+                    guint16 flags;
+                    GVariant* args;
+                } refused[] = {
+                    {flock, "Close", kMethod, nullptr},
+                    {CDBusAutomationServer::kRootPath, "Quit", kMethod, nullptr},
+                    {Documents(), "Open", kMethod, BusArgs({g_variant_new_string(other.c_str())})},
+                    {Documents(), "Add", kMethod, BusArgs({g_variant_new_string("General Sheep")})},
+                    {Documents(), "Close", kMethod, nullptr},
+                    {flock, "XML", kPut, BusArgs({g_variant_new_string("<Corvalen/>")})},
+                };
+                for (const auto& call : refused) {
+                    CBusReply reply;
+                    EXPECT_EQ(Invoke(call.path, call.member, call.flags, call.args, reply), kBusy) << call.member;
+                    EXPECT_NE(reply.message.find("again later"), std::string::npos) << reply.message;
+                }
+                // What leaves the flock as it is still answers.
+                CBusReply name;
+                EXPECT_EQ(Invoke(flock, "Name", kGet, nullptr, name), "") << name.message;
+                Pump();
+                EXPECT_EQ(OpenDocument(), doc);
+                return d.finish(dialog);
+            }});
+            Command(d.command);
+        }
+        EXPECT_TRUE(ran) << "the dialog did not open";
+        ASSERT_NE(Frame(), nullptr) << "a refused Quit ended the program";
+        EXPECT_EQ(OpenDocument(), doc);
+        EXPECT_TRUE(d.applied(doc->GetCore()));
+        EXPECT_FALSE(CvlIsModalRunning());
+
+        CBusReply closed;
+        EXPECT_EQ(Invoke(flock, "Close", kMethod, nullptr, closed), "") << closed.message;
+        Pump();
+        EXPECT_EQ(OpenDocument(), nullptr);
+        for (const CvlMessage& message : host.Messages()) ADD_FAILURE() << WToUtf8(message.text);
+        host.Clear();
+        Stop();
+    }
+}
+
 }  // namespace
