@@ -379,4 +379,72 @@ TEST_F(ClosingFlockTest, UnderAModalDialogAScriptCannotCloseOrOpenAFlock) {
     }
 }
 
+// The record view's Window object by name, as a script reaches it, and a closed flock's objects
+// cut off from the script that still holds them.
+TEST_F(ClosingFlockTest, TheWindowObjectAnswersByNameAndAClosedFlockIsCutOff) {
+    CSheepDocument* doc = OpenFlock(false);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_NE(ShowView<CSheepView>(doc), nullptr);
+    const std::string flock = FirstDocument();
+    CBusReply windows, item;
+    ASSERT_EQ(Invoke(flock, "Windows", kGet, nullptr, windows), "") << windows.message;
+    ASSERT_EQ(Invoke(g_variant_get_string(windows.value, nullptr), "Item", kMethod,
+                     BusArgs({g_variant_new_int32(1)}), item),
+              "")
+        << item.message;
+    const std::string window = g_variant_get_string(item.value, nullptr);
+    const auto get = [&](const char* member, CBusReply& reply) { return Invoke(window, member, kGet, nullptr, reply); };
+    const auto put = [&](const char* member, GVariant* value) {
+        CBusReply reply;
+        return Invoke(window, member, kPut, BusArgs({value}), reply);
+    };
+
+    EXPECT_EQ(put("Caption", g_variant_new_string("Ewes")), "");
+    CBusReply caption, state, visible, height, index;
+    EXPECT_EQ(get("Caption", caption), "");
+    EXPECT_STREQ(caption.value ? g_variant_get_string(caption.value, nullptr) : "", "Ewes");
+    // A tab is a maximized window: state 2 reads back 2, its normal geometry is refused.
+    EXPECT_EQ(put("WindowState", g_variant_new_int32(2)), "");
+    EXPECT_EQ(get("WindowState", state), "");
+    EXPECT_EQ(state.value ? g_variant_get_int32(state.value) : 0, 2);
+    EXPECT_EQ(put("WindowState", g_variant_new_int32(1)), "net.velmora.Dedov.Error.E80004005");
+    for (const char* member : {"Top", "Left", "Width"}) {
+        CBusReply refused;
+        EXPECT_EQ(get(member, refused), "net.velmora.Dedov.Error.E80004005") << member;
+    }
+    EXPECT_EQ(put("Width", g_variant_new_int32(300)), "net.velmora.Dedov.Error.E80004005");
+    EXPECT_EQ(put("Top", g_variant_new_int32(3)), "net.velmora.Dedov.Error.E80004005");
+    EXPECT_EQ(get("Height", height), "");
+    EXPECT_EQ(get("Index", index), "");
+    EXPECT_EQ(index.value ? g_variant_get_int32(index.value) : 0, 1);
+    EXPECT_EQ(get("Visible", visible), "");
+    EXPECT_TRUE(visible.value && g_variant_get_boolean(visible.value));
+    CBusReply activated;
+    EXPECT_EQ(Invoke(window, "Activate", kMethod, nullptr, activated), "") << activated.message;
+    for (const char* member : {"PageSetup", "View", "Application", "Parent"}) {
+        CBusReply object;
+        EXPECT_EQ(get(member, object), "") << member << object.message;
+        const std::string path = object.value ? g_variant_get_string(object.value, nullptr) : "/";
+        EXPECT_NE(path, "/") << member;
+    }
+    CBusReply application, name;
+    get("Application", application);
+    ASSERT_NE(application.value, nullptr);
+    EXPECT_EQ(Invoke(g_variant_get_string(application.value, nullptr), "Name", kGet, nullptr, name), "");
+    EXPECT_STREQ(name.value ? g_variant_get_string(name.value, nullptr) : "", "Corvalen");
+
+    CBusReply closed;
+    ASSERT_EQ(Invoke(flock, "Close", kMethod, nullptr, closed), "") << closed.message;
+    Pump();
+    ASSERT_EQ(OpenDocument(), nullptr);
+    for (const auto& [path, member] : {std::pair{flock, "Name"}, {flock, "Saved"}, {flock, "Records"},
+                                      {window, "Caption"}, {window, "WindowState"}}) {
+        CBusReply gone;
+        EXPECT_EQ(Invoke(path, member, kGet, nullptr, gone), "net.velmora.Dedov.Error.E80010108") << member;
+    }
+    CBusReply gone;
+    EXPECT_EQ(Invoke(flock, "Save", kMethod, nullptr, gone), "net.velmora.Dedov.Error.E80010108");
+    EXPECT_TRUE(host.Messages().empty());
+}
+
 }  // namespace
