@@ -5,6 +5,7 @@
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/html/htmlwin.h>
+#include <wx/log.h>
 #include <wx/stdpaths.h>
 #include <wx/utils.h>
 
@@ -113,6 +114,9 @@ CSheepDoc* CShellDocuments::CreateDocument() {
 }
 
 CSheepDoc* CShellDocuments::OpenDocument(const WString& path) {
+    // The toolkit's own complaint (a file of no known format) would wait for a person at the next
+    // idle time; the caller is told by the failure instead.
+    wxLogNull quiet;
     auto* doc = dynamic_cast<CSheepDocument*>(wxGetApp().OpenDocumentFile(ToWx(path)));
     if (!doc) return nullptr;
     wxTheApp->ProcessIdle();

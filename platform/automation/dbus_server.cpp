@@ -505,7 +505,7 @@ struct CDBusAutomationServer::Impl {
             CallError error = hr == DISP_E_EXCEPTION ? FromExcepInfo(info) : StatusError(SUCCEEDED(hr) ? E_FAIL : hr);
             ClearExcepInfo(&info);
             // The box the program would have shown says more than a bare status.
-            if (const CvlMessage* box = call.GetError()) {
+            if (const CvlMessage* box = call.GetCause()) {
                 error.description = box->text;
                 if (error.source.empty()) error.source = AfxGetAutomationSource();
                 if (error.helpFile.empty()) error.helpFile = AfxGetAutomationHelpFile();

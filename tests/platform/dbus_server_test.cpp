@@ -201,6 +201,8 @@ TEST_F(DBusServerTest, ACallShowsNoBoxAndItsErrorBoxIsItsErrorReply) {
     } cases[] = {
         {kFailShowsBox, "net.velmora.Dedov.Error.E80004005"},  // a failure shown as success is E_FAIL
         {kFailBoxAndE_FAIL, "net.velmora.Dedov.Error.E80004005"},
+        // A failure whose box was only a warning still says why.
+        {kFailWarningAndE_FAIL, "net.velmora.Dedov.Error.E80004005"},
         {kFailNone, ""},
     };
     for (const auto& c : cases) {

@@ -447,4 +447,58 @@ TEST_F(ClosingFlockTest, TheWindowObjectAnswersByNameAndAClosedFlockIsCutOff) {
     EXPECT_TRUE(host.Messages().empty());
 }
 
+// Every save's write fails as on a full disk.
+struct CFullDisk : IFileOps {
+    ssize_t Write(int, const void*, size_t) override {
+        errno = ENOSPC;
+        return -1;
+    }
+    ssize_t PWrite(int, const void*, size_t, off_t) override {
+        errno = ENOSPC;
+        return -1;
+    }
+};
+
+// What is not a flock does not open, and a save that fails, fails: the script's error reply says
+// why, as the box would have told the user, and no box waits for anybody.
+TEST_F(ClosingFlockTest, AScriptsFailedOpenOrSaveIsAnErrorReplyThatSaysWhy) {
+    const auto root = folders.Root();
+    std::filesystem::create_directories(root / "folder");
+    std::filesystem::create_directories(root / "folder.cvl");
+    ASSERT_EQ(mkfifo((root / "pipe.cvl").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((root / "pipe").c_str(), 0600), 0);
+    const std::string jpeg("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00\xFF\xD9", 22);
+    std::ofstream(root / "photo.jpg", std::ios::binary) << jpeg;
+    std::ofstream(root / "photo.cvl", std::ios::binary) << jpeg;
+    {
+        ModalScript noBox({});
+        for (const std::filesystem::path& path :
+             {root / "folder", root / "folder.cvl", root / "pipe", root / "pipe.cvl", std::filesystem::path("/dev/zero"),
+              root / "photo.jpg", root / "photo.cvl", root / "missing.cvl"}) {
+            SCOPED_TRACE(path.string());
+            CBusReply reply;
+            EXPECT_EQ(Invoke(Documents(), "Open", kMethod, BusArgs({g_variant_new_string(path.c_str())}), reply),
+                      "net.velmora.Dedov.Error.E80004005");
+            EXPECT_EQ(reply.message.find("Description=\n"), std::string::npos) << reply.message;
+            Pump();
+            EXPECT_EQ(OpenDocument(), nullptr);
+        }
+    }
+    EXPECT_TRUE(host.Messages().empty());
+
+    CSheepDocument* doc = OpenFlock(false);
+    ASSERT_NE(doc, nullptr);
+    const std::string before = Bytes(flockFile);
+    doc->GetCore().SetModifiedFlag(true);
+    CFullDisk full;
+    doc->GetCore().SetFileOps(&full);
+    CBusReply reply;
+    EXPECT_EQ(Invoke(FirstDocument(), "Save", kMethod, nullptr, reply), "net.velmora.Dedov.Error.E80004005");
+    EXPECT_NE(reply.message.find(std::strerror(ENOSPC)), std::string::npos) << reply.message;
+    EXPECT_NE(reply.message.find("has not been changed"), std::string::npos) << reply.message;
+    doc->GetCore().SetFileOps(nullptr);
+    EXPECT_EQ(Bytes(flockFile), before);
+    EXPECT_TRUE(host.Messages().empty());
+}
+
 }  // namespace
