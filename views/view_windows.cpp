@@ -67,6 +67,11 @@ wxFrame* ShowViewPreview(const wxView* view, wxPrintPreview* preview, const wxSt
     // Closed at once: the frame lets go of its printouts, which draw the view, and gives the other
     // windows back before it goes.
     TieToView(view, frame, [frame] { frame->Close(true); });
+    // A closed preview is no longer the view's, though it goes only at the next idle time.
+    frame->Bind(wxEVT_CLOSE_WINDOW, [frame](wxCloseEvent& event) {
+        Untie(frame);
+        event.Skip();
+    });
     frame->Initialize();
     frame->Show();
     return frame;
@@ -75,7 +80,7 @@ wxFrame* ShowViewPreview(const wxView* view, wxPrintPreview* preview, const wxSt
 wxFrame* FindViewPreview(const wxView* view) {
     for (const CTie& tie : Ties())
         if (auto* frame = dynamic_cast<CViewPreviewFrame*>(tie.window);
-            frame && tie.view == view && !frame->IsBeingDeleted())
+            frame && tie.view == view && !frame->IsBeingDeleted() && !wxPendingDelete.Member(frame))
             return frame;
     return nullptr;
 }

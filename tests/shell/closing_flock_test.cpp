@@ -19,11 +19,11 @@
 #include "document/core/ui/sheet.h"
 #include "document/reports/report_rows.h"
 #include "platform/automation/dbus_server.h"
-#include "platform/safe_save.h"
 #include "platform/settings.h"
 #include "records/event.h"
 #include "records/sheep.h"
 #include "shell/frame_bars.h"
+#include "support/faulty_file_ops.h"
 #include "support/modal_script.h"
 #include "support/private_bus.h"
 #include "support/shell_fixture.h"
@@ -54,11 +54,6 @@ const char* Name(Way w) {
     static const char* const names[] = {"File|Close", "the tab's close", "File|Open over an untitled flock",
                                         "a script's Close", "a script's Quit"};
     return names[int(w)];
-}
-
-std::string Bytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 class ClosingFlockTest : public ShellTest {
@@ -248,7 +243,7 @@ TEST_F(ClosingFlockTest, EveryWindowGoesWithItsFlockWhicheverWayItCloses) {
             const bool untitled = way == Way::FileOpenOverUntitled;
             CSheepDocument* doc = OpenFlock(untitled);
             ASSERT_NE(doc, nullptr);
-            const std::string before = Bytes(flockFile);
+            const std::string before = FileBytes(flockFile);
             wxView* view = nullptr;
             wxWeakRef<wxWindow> shown(OpenWindow(window, doc, view));
             ASSERT_TRUE(shown) << "the window did not open";
@@ -265,7 +260,7 @@ TEST_F(ClosingFlockTest, EveryWindowGoesWithItsFlockWhicheverWayItCloses) {
             if (Frame()) {
                 EXPECT_EQ(Frame()->GetPreviewPane(), nullptr);
             }
-            EXPECT_EQ(Bytes(flockFile), before) << "written into the closed flock";
+            EXPECT_EQ(FileBytes(flockFile), before) << "written into the closed flock";
             for (const CvlMessage& message : host.Messages()) ADD_FAILURE() << WToUtf8(message.text);
             host.Clear();
             if (m_running) {
@@ -280,26 +275,19 @@ TEST_F(ClosingFlockTest, EveryWindowGoesWithItsFlockWhicheverWayItCloses) {
 // open a flock or end the program are refused at once as busy; the dialog's own buttons then work
 // on the flock, and once it is gone the same call goes through.
 TEST_F(ClosingFlockTest, UnderAModalDialogAScriptCannotCloseOrOpenAFlock) {
+    // OK writes what the sheet holds into the flock.
+    const auto pressOk = [](wxDialog& dialog) {
+        dynamic_cast<CCvlPropertySheet&>(dialog).PressOk();
+        return int(wxID_OK);
+    };
     const struct {
         const char* name;
         int command;
         std::function<int(wxDialog&)> finish;
         std::function<bool(CSheepDoc&)> applied;
     } dialogs[] = {
-        {"File|Properties", ID_FILE_PROPERTIES,
-         [](wxDialog& dialog) {
-             auto& sheet = dynamic_cast<CCvlPropertySheet&>(dialog);
-             sheet.PressOk();
-             return int(wxID_OK);
-         },
-         [](CSheepDoc&) { return true; }},
-        {"View Options", ID_VIEW_OPTIONS,
-         [](wxDialog& dialog) {
-             auto& sheet = dynamic_cast<CCvlPropertySheet&>(dialog);
-             sheet.PressOk();
-             return int(wxID_OK);
-         },
-         [](CSheepDoc&) { return true; }},
+        {"File|Properties", ID_FILE_PROPERTIES, pressOk, [](CSheepDoc&) { return true; }},
+        {"View Options", ID_VIEW_OPTIONS, pressOk, [](CSheepDoc&) { return true; }},
         {"the tupping wizard", ID_OPERATIONS_TUPPING,
          [](wxDialog& dialog) {
              auto& sheet = dynamic_cast<CCvlPropertySheet&>(dialog);
@@ -447,18 +435,6 @@ TEST_F(ClosingFlockTest, TheWindowObjectAnswersByNameAndAClosedFlockIsCutOff) {
     EXPECT_TRUE(host.Messages().empty());
 }
 
-// Every save's write fails as on a full disk.
-struct CFullDisk : IFileOps {
-    ssize_t Write(int, const void*, size_t) override {
-        errno = ENOSPC;
-        return -1;
-    }
-    ssize_t PWrite(int, const void*, size_t, off_t) override {
-        errno = ENOSPC;
-        return -1;
-    }
-};
-
 // What is not a flock does not open, and a save that fails, fails: the script's error reply says
 // why, as the box would have told the user, and no box waits for anybody.
 TEST_F(ClosingFlockTest, AScriptsFailedOpenOrSaveIsAnErrorReplyThatSaysWhy) {
@@ -488,16 +464,16 @@ TEST_F(ClosingFlockTest, AScriptsFailedOpenOrSaveIsAnErrorReplyThatSaysWhy) {
 
     CSheepDocument* doc = OpenFlock(false);
     ASSERT_NE(doc, nullptr);
-    const std::string before = Bytes(flockFile);
+    const std::string before = FileBytes(flockFile);
     doc->GetCore().SetModifiedFlag(true);
-    CFullDisk full;
+    FullDiskOps full;
     doc->GetCore().SetFileOps(&full);
     CBusReply reply;
     EXPECT_EQ(Invoke(FirstDocument(), "Save", kMethod, nullptr, reply), "net.velmora.Dedov.Error.E80004005");
     EXPECT_NE(reply.message.find(std::strerror(ENOSPC)), std::string::npos) << reply.message;
     EXPECT_NE(reply.message.find("has not been changed"), std::string::npos) << reply.message;
     doc->GetCore().SetFileOps(nullptr);
-    EXPECT_EQ(Bytes(flockFile), before);
+    EXPECT_EQ(FileBytes(flockFile), before);
     EXPECT_TRUE(host.Messages().empty());
 }
 

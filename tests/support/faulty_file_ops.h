@@ -33,3 +33,15 @@ struct FaultyOps : IFileOps {
     int Rename(const char* a, const char* b) override { return Fail() ? -1 : IFileOps::Rename(a, b); }
     int Unlink(const char* p) override { return IFileOps::Unlink(p); }
 };
+
+// Every write fails as on a full disk.
+struct FullDiskOps : IFileOps {
+    ssize_t Write(int, const void*, size_t) override {
+        errno = ENOSPC;
+        return -1;
+    }
+    ssize_t PWrite(int, const void*, size_t, off_t) override {
+        errno = ENOSPC;
+        return -1;
+    }
+};
