@@ -304,7 +304,8 @@ GPtr<GsfInfile> OpenWithGsf(const std::vector<uint8_t>& bytes, size_t size) {
 }  // namespace
 
 CCompoundFileReader CCompoundFileReader::OpenFile(const std::string& path) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking: a FIFO would wait for a writer before the check below could refuse it.
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) IoError("Cannot open", path);
     struct Closer {
         int fd;

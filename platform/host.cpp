@@ -139,9 +139,14 @@ int CvlShowMessage(CvlMessage msg) {
     if (msg.helpId == CVL_HELP_FROM_ID) msg.helpId = msg.stringId ? CvlPromptHelpId(msg.stringId) : 0;
     if (CCvlScriptCallScope* call = t_scriptCall) {
         const int answer = CvlDefaultButton(msg.type);
-        if ((msg.type & MB_ICONMASK) == MB_ICONERROR && !CvlIsQuestion(msg.type) && !call->m_hasError) {
-            call->m_error = std::move(msg);
-            call->m_hasError = true;
+        if (!CvlIsQuestion(msg.type)) {
+            if ((msg.type & MB_ICONMASK) == MB_ICONERROR && !call->m_hasError) {
+                call->m_error = std::move(msg);
+                call->m_hasError = true;
+            } else if (!call->m_hasNotice) {
+                call->m_notice = std::move(msg);
+                call->m_hasNotice = true;
+            }
         }
         return answer;
     }

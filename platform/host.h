@@ -142,6 +142,9 @@ public:
 
     // The first error box of the call (an MB_ICONERROR box), or null.
     const CvlMessage* GetError() const { return m_hasError ? &m_error : nullptr; }
+    // What a failed call tells its caller: its error box, else the first other box that was no
+    // question, whatever its icon (a warning says why a save failed); null when none showed.
+    const CvlMessage* GetCause() const { return m_hasError ? &m_error : m_hasNotice ? &m_notice : nullptr; }
     // The innermost scope of this thread, or null.
     static CCvlScriptCallScope* Current();
 
@@ -150,6 +153,8 @@ private:
     CCvlScriptCallScope* m_previous;
     CvlMessage m_error;
     bool m_hasError = false;
+    CvlMessage m_notice;
+    bool m_hasNotice = false;
 };
 
 // Shows the wait cursor on the current host for the lifetime of the scope.

@@ -5,13 +5,16 @@
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/html/htmlwin.h>
+#include <wx/log.h>
 #include <wx/stdpaths.h>
 #include <wx/utils.h>
 
 #include <cstdio>
 
+#include "document/automation/busy_calls.h"
 #include "document/core/command_ids.h"
 #include "document/core/ui/new_database_pages.h"
+#include "document/core/ui/sheet.h"
 #include "document/core/ui/user_locale.h"
 #include "document/core/ui/wx_strings.h"
 #include "document/settings/toolbar_layout.h"
@@ -111,6 +114,9 @@ CSheepDoc* CShellDocuments::CreateDocument() {
 }
 
 CSheepDoc* CShellDocuments::OpenDocument(const WString& path) {
+    // The toolkit's own complaint (a file of no known format) would wait for a person at the next
+    // idle time; the caller is told by the failure instead.
+    wxLogNull quiet;
     auto* doc = dynamic_cast<CSheepDocument*>(wxGetApp().OpenDocumentFile(ToWx(path)));
     if (!doc) return nullptr;
     wxTheApp->ProcessIdle();
@@ -397,6 +403,11 @@ void CSheepApp::RegisterApplicationObject() {
     if (!m_bus.Start(root, &why))
         std::fprintf(stderr, "Dedov: scripts cannot reach this program over D-Bus (%s)\n", why.c_str());
     root->Release();
+    // Under a modal dialog a script's call that would close or open a document is refused as busy.
+    CvlTrackModalDialogs();
+    m_bus.SetBusyFilter([](IDispatch* object, DISPID member, WORD flags) {
+        return CvlIsModalRunning() && ClosesOrOpensDocuments(object, member, flags);
+    });
     m_bus.SetLastClientGoneHandler([this] { CallAfter([this] { OnLastClientGone(); }); });
 }
 

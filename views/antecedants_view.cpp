@@ -108,8 +108,7 @@ wxString CAntecedantsChildWnd::MakeCaption(wxDocument* doc) {
 CAntecedantsView::CAntecedantsView() : m_font(MakeTreeFont()) {}
 
 CAntecedantsView::~CAntecedantsView() {
-    // The preview's printouts draw this view.
-    if (m_pPreviewFrame) m_pPreviewFrame->Destroy();
+    CloseViewWindows(this);
     if (CSheepDoc* core = GetCore()) core->RemoveView(this);
 }
 
@@ -130,8 +129,9 @@ bool CAntecedantsView::OnCreate(wxDocument* doc, long flags) {
     BindCommands();
     // A changed page setup shows at once in an open preview.
     m_pCanvas->Bind(CVL_EVT_PAGE_SETUP_CHANGED, [this](wxCommandEvent&) {
-        if (!m_pPreviewFrame) return;
-        m_pPreviewFrame->Close(true);
+        wxFrame* preview = FindViewPreview(this);
+        if (!preview) return;
+        preview->Close(true);
         OnPrintPreview();
     });
     SendToMainWindow(CVL_EVT_SET_ZOOM_TEXT, m_nZoom);
@@ -368,15 +368,11 @@ void CAntecedantsView::OnPrintPreview() {
         return;
     }
     m_bPreviewing = true;
-    auto* frame = new wxPreviewFrame(preview, wxTheApp->GetTopWindow(), "Print Preview");
-    m_pPreviewFrame = frame;
-    frame->Bind(wxEVT_CLOSE_WINDOW, [this, frame](wxCloseEvent& event) {
+    wxFrame* frame = ShowViewPreview(this, preview, "Print Preview");
+    frame->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
         m_bPreviewing = false;
-        if (m_pPreviewFrame == frame) m_pPreviewFrame = nullptr;
         event.Skip();
     });
-    frame->Initialize();
-    frame->Show();
 }
 
 // ---- the mouse ---------------------------------------------------------------------------------------

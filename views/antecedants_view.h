@@ -12,6 +12,7 @@
 #include "document/reports/antecedants.h"
 #include "views/bar_messages.h"
 #include "views/pedigree_drawing.h"
+#include "views/view_windows.h"
 
 class CSheepDocument;
 class wxMenu;
@@ -62,7 +63,7 @@ public:
     void OnPrintPreview();
     // The page setup sheet for this view's printouts; an open preview reopens with what it sets.
     void OnPageSetup();
-    wxFrame* GetPreviewFrame() const { return m_pPreviewFrame; }
+    wxFrame* GetPreviewFrame() const { return FindViewPreview(this); }
     bool CanAddParent(bool sire) const { return m_tree.CanAddParent(sire); }
     bool CanHide() const { return m_tree.CanHide(); }
     // The pedigree popup for the box under a point of the canvas (false: no box, no menu).
@@ -105,7 +106,6 @@ private:
     wxPoint m_trackStart;
     CBoxRect m_trackRect;
     bool m_bPreviewing = false;
-    wxFrame* m_pPreviewFrame = nullptr;
     wxScrolledWindow* m_pCanvas = nullptr;
 };
 

@@ -22,6 +22,7 @@
 #include "views/record_paste.h"
 #include "views/report_fonts.h"
 #include "views/sheep_document.h"
+#include "views/view_windows.h"
 
 namespace {
 constexpr unsigned IDS_DELETING_RECORDS = 1026;
@@ -44,6 +45,7 @@ wxIMPLEMENT_ABSTRACT_CLASS(CBaseListView, wxView);
 CBaseListView::CBaseListView() = default;
 
 CBaseListView::~CBaseListView() {
+    CloseViewWindows(this);
     if (CSheepDoc* core = GetCore()) core->RemoveView(this);
 }
 
@@ -74,7 +76,7 @@ void CBaseListView::CreateListCtrl(wxWindow* parent) {
     m_list = new CListViewCtrl(parent, this);
     // A changed page setup shows at once in an open preview.
     m_list->Bind(CVL_EVT_PAGE_SETUP_CHANGED, [this](wxCommandEvent&) {
-        if (wxFrame* preview = CListPrintout::FindPreview(this)) {
+        if (wxFrame* preview = FindViewPreview(this)) {
             preview->Destroy();
             CListPrintout::ShowPreview(this, *GetPageSetup());
         }

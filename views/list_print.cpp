@@ -13,6 +13,7 @@
 #include "platform/host.h"
 #include "views/base_list_view.h"
 #include "views/report_fonts.h"
+#include "views/view_windows.h"
 
 namespace {
 
@@ -39,17 +40,6 @@ void Range(const std::vector<int>& starts, int band, int count, int& first, int&
 }
 
 constexpr double kMmPerHundredth = 0.254;
-
-// The preview's frame knows the view it previews, so that a changed page setup can reopen it.
-class CListPreviewFrame : public wxPreviewFrame {
-public:
-    CListPreviewFrame(wxPrintPreview* preview, wxWindow* parent, const wxString& title, CBaseListView* view)
-        : wxPreviewFrame(preview, parent, title), m_view(view) {}
-    CBaseListView* GetView() const { return m_view; }
-
-private:
-    CBaseListView* m_view;
-};
 
 // Text fitted to its width: a scaled font can measure wider than the screen's and the preview's
 // clipping is not reliable, so the text itself is cut with an ellipsis.
@@ -275,20 +265,8 @@ bool CListPrintout::ShowPreview(CBaseListView* view, const CPageSetup& setup) {
         CvlMessageBoxText(u"Command failed.", MB_OK | MB_ICONERROR);
         return false;
     }
-    auto* frame = new CListPreviewFrame(
-        preview, wxTheApp->GetTopWindow(),
-        view->GetTitle().empty() ? wxString("Print Preview") : ToWx(view->GetTitle()), view);
-    frame->Initialize();
-    frame->Show();
+    ShowViewPreview(view, preview, view->GetTitle().empty() ? wxString("Print Preview") : ToWx(view->GetTitle()));
     return true;
-}
-
-wxFrame* CListPrintout::FindPreview(CBaseListView* view) {
-    for (wxWindow* window : wxTopLevelWindows)
-        if (auto* frame = dynamic_cast<CListPreviewFrame*>(window);
-            frame && frame->GetView() == view && !frame->IsBeingDeleted())
-            return frame;
-    return nullptr;
 }
 
 bool CListPrintout::Print(CBaseListView* view, const CPageSetup& setup) {

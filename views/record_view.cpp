@@ -26,6 +26,7 @@
 #include "views/record_page.h"
 #include "views/record_paste.h"
 #include "views/sheep_document.h"
+#include "views/view_windows.h"
 
 namespace {
 constexpr unsigned IDS_DELETE_ONE = 1020;
@@ -45,6 +46,7 @@ wxString CSpecialChildWnd::MakeCaption(wxDocument* doc) {
 CSheepView::CSheepView() : m_pAcquisition(std::make_unique<CImageAcquisition>(*this)) {}
 
 CSheepView::~CSheepView() {
+    CloseViewWindows(this);
     m_pAcquisition->Stop();
     if (CSheepDoc* core = GetCore()) core->RemoveView(this);
     if (m_pAutomation) {
@@ -372,6 +374,11 @@ void CSheepView::OnFileReport() {
         return;
     }
     m_pReport = report;
+    // Going with the view, the pane gives the frame back without a word to the view.
+    TieToView(this, report, [report] {
+        if (IViewFrameSite* site = GetViewFrameSite()) site->EndPreviewPane();
+        report->Destroy();
+    });
     Activate(false);
     frame->Layout();
     frame->Refresh();

@@ -39,8 +39,9 @@ CSheepDocument::CSheepDocument() : m_core(CRefPtr<CSheepDoc>::Adopt(new CSheepDo
 }
 
 CSheepDocument::~CSheepDocument() {
-    // An automation client may hold the core longer than the window lives: from now on its calls
-    // that need a window fail instead of reaching this object.
+    // An automation client may hold the core longer than the window lives: from now on every call
+    // is refused, as a closed window's are.
+    m_core->MarkDetached();
     m_core->SetFrame(nullptr);
     m_core->SetShell(nullptr);
     m_core->DeleteContents();

@@ -50,6 +50,8 @@ CSheepDoc* CDocuments::AddDocument(const WString& breed) {
 CSheepDoc* CDocuments::OpenDocument(const WString& fileName) {
     const LONG before = m_pList->GetDocumentCount();
     CSheepDoc* doc = m_pList->OpenDocument(fileName);
+    // The reason the program gave, if any, goes with the failure to a script.
+    if (!doc) AfxThrowOleDispatchExceptionSc(E_FAIL, FormatPlaceholders(u"%1 could not be opened.", {fileName}));
     RestartIfRunOut(before);
     return doc;
 }

@@ -49,6 +49,133 @@ void CWindowAutomation::ApplyGeometry(const CWindowGeometry& geometry) {
     if (!Window().SetGeometry(geometry)) AfxThrowOleDispatchExceptionSc(E_FAIL, kStateRefused);
 }
 
+// ---- members ------------------------------------------------------------------------------------
+
+IDispatch* CWindowAutomation::GetApplication() {
+    return AfxOleGetApplicationDispatch();
+}
+
+WString CWindowAutomation::GetCaption() {
+    return Window().GetWindowText();
+}
+
+void CWindowAutomation::SetCaption(const WString& caption) {
+    Window().SetWindowText(caption);
+}
+
+LONG CWindowAutomation::GetHeight() {
+    const CWindowGeometry geometry = Window().GetGeometry();
+    return geometry.bottom - geometry.top;
+}
+
+void CWindowAutomation::SetHeight(LONG height) {
+    CWindowGeometry geometry = Window().GetGeometry();
+    geometry.bottom = geometry.top + height;
+    ApplyGeometry(geometry);
+}
+
+LONG CWindowAutomation::GetIndex() {
+    return Window().GetIndex();
+}
+
+LONG CWindowAutomation::GetLeft() {
+    const CWindowGeometry geometry = Window().GetGeometry();
+    if (geometry.state == WINDOW_STATE_NORMAL) return geometry.left;
+    if (geometry.state == WINDOW_STATE_MINIMIZED && geometry.minPositionSet) return geometry.minX;
+    AfxThrowOleDispatchExceptionSc(E_FAIL, kNotNormal);
+}
+
+void CWindowAutomation::SetLeft(LONG left) {
+    CWindowGeometry geometry = Window().GetGeometry();
+    if (geometry.state == WINDOW_STATE_NORMAL)
+        geometry.left = left;
+    else if (geometry.state == WINDOW_STATE_MINIMIZED && geometry.minPositionSet)
+        geometry.minX = left;
+    ApplyGeometry(geometry);
+}
+
+LONG CWindowAutomation::GetTop() {
+    return NormalGeometry().top;
+}
+
+void CWindowAutomation::SetTop(LONG top) {
+    CWindowGeometry geometry = NormalGeometry();
+    geometry.top = top;
+    ApplyGeometry(geometry);
+}
+
+BOOL CWindowAutomation::GetVisible() {
+    return Window().IsVisible();
+}
+
+void CWindowAutomation::SetVisible(VARIANT_BOOL visible) {
+    Window().Show(visible != 0);
+}
+
+LONG CWindowAutomation::GetWidth() {
+    const CWindowGeometry geometry = NormalGeometry();
+    return geometry.right - geometry.left;
+}
+
+void CWindowAutomation::SetWidth(LONG width) {
+    CWindowGeometry geometry = NormalGeometry();
+    geometry.right = geometry.left + width;
+    ApplyGeometry(geometry);
+}
+
+LONG CWindowAutomation::GetWindowState() {
+    const LONG state = Window().GetGeometry().state;
+    return state == WINDOW_STATE_MAXIMIZED || state == WINDOW_STATE_MINIMIZED ? state : WINDOW_STATE_NORMAL;
+}
+
+void CWindowAutomation::SetWindowState(LONG state) {
+    CWindowGeometry geometry = Window().GetGeometry();
+    if (state >= WINDOW_STATE_NORMAL && state <= WINDOW_STATE_MINIMIZED) geometry.state = state;
+    ApplyGeometry(geometry);
+}
+
+void CWindowAutomation::Activate() {
+    Window().ActivateWindow();
+}
+
+CPageSetup& CWindowAutomation::PageSetup() {
+    CPageSetup* setup = Window().GetPageSetup();
+    if (!setup) AfxThrowOleDispatchExceptionSc(E_FAIL, u"The window has no page setup.");
+    return *setup;
+}
+
+IDispatch* CWindowAutomation::GetPageSetup() {
+    IDispatch* setup = nullptr;
+    const HRESULT hr = PageSetup().ExternalQueryInterface(IID_IDispatch, reinterpret_cast<void**>(&setup));
+    if (FAILED(hr)) AfxThrowOleException(hr);
+    return setup;
+}
+
+IDispatch* CWindowAutomation::GetView() {
+    Window();
+    return GetIDispatch(true);
+}
+
+const CDispatchTable* CWindowAutomation::GetDispatchMap() const {
+    using W = CWindowAutomation;
+    static const CDispatchTable table{
+        DispProperty<VT_DISPATCH, &W::GetApplication>(u"Application"),
+        DispProperty<VT_DISPATCH, &W::GetApplication>(u"Parent"),
+        DispProperty<VT_BSTR, &W::GetCaption, &W::SetCaption>(u"Caption"),
+        DispProperty<VT_I4, &W::GetHeight, &W::SetHeight>(u"Height"),
+        DispProperty<VT_I4, &W::GetIndex>(u"Index"),
+        DispProperty<VT_I4, &W::GetLeft, &W::SetLeft>(u"Left"),
+        DispProperty<VT_I4, &W::GetTop, &W::SetTop>(u"Top"),
+        DispProperty<VT_BOOL, &W::GetVisible, &W::SetVisible>(u"Visible"),
+        DispProperty<VT_I4, &W::GetWidth, &W::SetWidth>(u"Width"),
+        DispProperty<VT_I4, &W::GetWindowState, &W::SetWindowState>(u"WindowState"),
+        DispMethod<VT_EMPTY, &W::Activate>(u"Activate"),
+        DispProperty<VT_DISPATCH, &W::GetPageSetup>(u"PageSetup"),
+        DispProperty<VT_DISPATCH, &W::GetView>(u"View"),
+    };
+    return &table;
+}
+
 // ---- IWindow ------------------------------------------------------------------------------------
 
 HRESULT CWindowAutomation::XWindow::get_Application(IDispatch** ppApplication) {
@@ -63,132 +190,98 @@ HRESULT CWindowAutomation::XWindow::get_Parent(IDispatch** ppParent) {
 }
 
 HRESULT CWindowAutomation::XWindow::put_Caption(BSTR caption) {
-    return Dual([&] { This()->Window().SetWindowText(BstrToW(caption)); });
+    return Dual([&] { This()->SetCaption(BstrToW(caption)); });
 }
 
 HRESULT CWindowAutomation::XWindow::get_Caption(BSTR* pCaption) {
     return Dual([&] {
         CheckOut(pCaption);
-        *pCaption = AllocBstrOrThrow(This()->Window().GetWindowText());
+        *pCaption = AllocBstrOrThrow(This()->GetCaption());
     });
 }
 
 HRESULT CWindowAutomation::XWindow::put_Height(LONG height) {
-    return Dual([&] {
-        CWindowGeometry geometry = This()->Window().GetGeometry();
-        geometry.bottom = geometry.top + height;
-        This()->ApplyGeometry(geometry);
-    });
+    return Dual([&] { This()->SetHeight(height); });
 }
 
 HRESULT CWindowAutomation::XWindow::get_Height(LONG* pHeight) {
     return Dual([&] {
         CheckOut(pHeight);
-        const CWindowGeometry geometry = This()->Window().GetGeometry();
-        *pHeight = geometry.bottom - geometry.top;
+        *pHeight = This()->GetHeight();
     });
 }
 
 HRESULT CWindowAutomation::XWindow::get_Index(LONG* pIndex) {
     return Dual([&] {
         CheckOut(pIndex);
-        *pIndex = This()->Window().GetIndex();
+        *pIndex = This()->GetIndex();
     });
 }
 
 HRESULT CWindowAutomation::XWindow::put_Left(LONG left) {
-    return Dual([&] {
-        CWindowGeometry geometry = This()->Window().GetGeometry();
-        if (geometry.state == WINDOW_STATE_NORMAL)
-            geometry.left = left;
-        else if (geometry.state == WINDOW_STATE_MINIMIZED && geometry.minPositionSet)
-            geometry.minX = left;
-        This()->ApplyGeometry(geometry);
-    });
+    return Dual([&] { This()->SetLeft(left); });
 }
 
 HRESULT CWindowAutomation::XWindow::get_Left(LONG* pLeft) {
     return Dual([&] {
         CheckOut(pLeft);
-        const CWindowGeometry geometry = This()->Window().GetGeometry();
-        if (geometry.state == WINDOW_STATE_NORMAL)
-            *pLeft = geometry.left;
-        else if (geometry.state == WINDOW_STATE_MINIMIZED && geometry.minPositionSet)
-            *pLeft = geometry.minX;
-        else
-            AfxThrowOleDispatchExceptionSc(E_FAIL, kNotNormal);
+        *pLeft = This()->GetLeft();
     });
 }
 
 HRESULT CWindowAutomation::XWindow::put_Top(LONG top) {
-    return Dual([&] {
-        CWindowGeometry geometry = This()->NormalGeometry();
-        geometry.top = top;
-        This()->ApplyGeometry(geometry);
-    });
+    return Dual([&] { This()->SetTop(top); });
 }
 
 HRESULT CWindowAutomation::XWindow::get_Top(LONG* pTop) {
     return Dual([&] {
         CheckOut(pTop);
-        *pTop = This()->NormalGeometry().top;
+        *pTop = This()->GetTop();
     });
 }
 
 HRESULT CWindowAutomation::XWindow::put_Visible(VARIANT_BOOL visible) {
-    return Dual([&] { This()->Window().Show(visible != 0); });
+    return Dual([&] { This()->SetVisible(visible); });
 }
 
 HRESULT CWindowAutomation::XWindow::get_Visible(VARIANT_BOOL* pVisible) {
     return Dual([&] {
         CheckOut(pVisible);
-        *pVisible = This()->Window().IsVisible() ? 1 : 0;
+        *pVisible = This()->GetVisible() ? 1 : 0;
     });
 }
 
 HRESULT CWindowAutomation::XWindow::put_Width(LONG width) {
-    return Dual([&] {
-        CWindowGeometry geometry = This()->NormalGeometry();
-        geometry.right = geometry.left + width;
-        This()->ApplyGeometry(geometry);
-    });
+    return Dual([&] { This()->SetWidth(width); });
 }
 
 HRESULT CWindowAutomation::XWindow::get_Width(LONG* pWidth) {
     return Dual([&] {
         CheckOut(pWidth);
-        const CWindowGeometry geometry = This()->NormalGeometry();
-        *pWidth = geometry.right - geometry.left;
+        *pWidth = This()->GetWidth();
     });
 }
 
 HRESULT CWindowAutomation::XWindow::put_WindowState(LONG state) {
-    return Dual([&] {
-        CWindowGeometry geometry = This()->Window().GetGeometry();
-        if (state >= WINDOW_STATE_NORMAL && state <= WINDOW_STATE_MINIMIZED) geometry.state = state;
-        This()->ApplyGeometry(geometry);
-    });
+    return Dual([&] { This()->SetWindowState(state); });
 }
 
 HRESULT CWindowAutomation::XWindow::get_WindowState(LONG* pState) {
     return Dual([&] {
         CheckOut(pState);
-        const LONG state = This()->Window().GetGeometry().state;
-        *pState = state == WINDOW_STATE_MAXIMIZED || state == WINDOW_STATE_MINIMIZED ? state : WINDOW_STATE_NORMAL;
+        *pState = This()->GetWindowState();
     });
 }
 
 HRESULT CWindowAutomation::XWindow::Activate() {
-    return Dual([&] { This()->Window().ActivateWindow(); });
+    return Dual([&] { This()->Activate(); });
 }
 
 HRESULT CWindowAutomation::XWindow::get_PageSetup(IDispatch** ppPageSetup) {
     return Dual([&]() -> HRESULT {
         CheckOut(ppPageSetup);
         *ppPageSetup = nullptr;
-        CPageSetup* setup = This()->Window().GetPageSetup();
-        if (!setup) AfxThrowOleDispatchExceptionSc(E_FAIL, u"The window has no page setup.");
-        return setup->ExternalQueryInterface(IID_IPageSetup, reinterpret_cast<void**>(ppPageSetup));
+        return This()->PageSetup().ExternalQueryInterface(IID_IPageSetup, reinterpret_cast<void**>(ppPageSetup));
     });
 }
 

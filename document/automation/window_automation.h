@@ -86,7 +86,31 @@ public:
 
     IUnknown* GetInterface(REFIID iid) override;
 
+    // ---- dispatch members (the dual interface's, by name) -----------------------------------
+    IDispatch* GetApplication();
+    WString GetCaption();
+    void SetCaption(const WString& caption);
+    LONG GetHeight();
+    void SetHeight(LONG height);
+    LONG GetIndex();
+    LONG GetLeft();
+    void SetLeft(LONG left);
+    LONG GetTop();
+    void SetTop(LONG top);
+    BOOL GetVisible();
+    void SetVisible(VARIANT_BOOL visible);
+    LONG GetWidth();
+    void SetWidth(LONG width);
+    LONG GetWindowState();
+    void SetWindowState(LONG state);
+    void Activate();
+    IDispatch* GetPageSetup();
+    // The view's dispatch interface: this object's.
+    IDispatch* GetView();
+    const CDispatchTable* GetDispatchMap() const override;
+
 private:
+    CPageSetup& PageSetup();
     IAutomationWindow& Window() const;
     CWindowGeometry NormalGeometry() const;
     void ApplyGeometry(const CWindowGeometry& geometry);

@@ -79,6 +79,8 @@ constexpr HRESULT CLASS_E_CLASSNOTAVAILABLE = CVL_HR(0x80040111);
 // The object's owner let it go (a removed record): every further call is refused.
 constexpr HRESULT RPC_E_DISCONNECTED = CVL_HR(0x80010108);
 constexpr HRESULT RPC_E_WRONG_THREAD = CVL_HR(0x8001010E);
+// The program is busy (a modal dialog runs): the caller may try the same call again later.
+constexpr HRESULT RPC_E_SERVERCALL_RETRYLATER = CVL_HR(0x8001010A);
 #undef CVL_HR
 
 // ---- identifiers -----------------------------------------------------------------------------

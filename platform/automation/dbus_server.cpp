@@ -473,6 +473,13 @@ struct CDBusAutomationServer::Impl {
 
     void Invoke(COleDispatchDriver& driver, DISPID dispid, WORD flags, GVariant* args, const std::string& caller,
                 GDBusMethodInvocation* invocation) {
+        if (owner->m_busy && owner->m_busy(driver.m_lpDispatch, dispid, flags)) {
+            CallError error = StatusError(RPC_E_SERVERCALL_RETRYLATER);
+            error.source = AfxGetAutomationSource();
+            error.description = u"The program is busy: a dialog box is open. Try again later.";
+            ReturnError(invocation, error);
+            return;
+        }
         std::vector<COleVariant> values;
         try {
             const gsize n = g_variant_n_children(args);
@@ -498,7 +505,7 @@ struct CDBusAutomationServer::Impl {
             CallError error = hr == DISP_E_EXCEPTION ? FromExcepInfo(info) : StatusError(SUCCEEDED(hr) ? E_FAIL : hr);
             ClearExcepInfo(&info);
             // The box the program would have shown says more than a bare status.
-            if (const CvlMessage* box = call.GetError()) {
+            if (const CvlMessage* box = call.GetCause()) {
                 error.description = box->text;
                 if (error.source.empty()) error.source = AfxGetAutomationSource();
                 if (error.helpFile.empty()) error.helpFile = AfxGetAutomationHelpFile();
@@ -604,6 +611,10 @@ bool CDBusAutomationServer::Start(IDispatch* root, std::string* error, const cha
     if (answer != 1 && answer != 4) return fail(std::string("another program holds ") + busName);
     m_impl = std::move(impl);
     return true;
+}
+
+void CDBusAutomationServer::SetBusyFilter(BusyFilter filter) {
+    m_busy = std::move(filter);
 }
 
 void CDBusAutomationServer::Stop() {

@@ -54,6 +54,12 @@ public:
     // bus itself goes away.
     void SetLastClientGoneHandler(std::function<void()> handler) { m_onLastClientGone = std::move(handler); }
 
+    // Asked before each call runs: true refuses it at once as busy (RPC_E_SERVERCALL_RETRYLATER), as
+    // while a modal dialog holds what the call would close. The program installs it; none refuses
+    // nothing.
+    using BusyFilter = std::function<bool(IDispatch* object, DISPID member, WORD flags)>;
+    void SetBusyFilter(BusyFilter filter);
+
     // Objects served besides the root, and callers holding anything.
     size_t GetObjectCount() const;
     size_t GetClientCount() const;
@@ -63,4 +69,5 @@ public:
 private:
     std::unique_ptr<Impl> m_impl;
     std::function<void()> m_onLastClientGone;
+    BusyFilter m_busy;
 };

@@ -38,6 +38,9 @@ void CSample::Fail(LONG how) {
         case kFailBoxAndE_FAIL:
             CvlMessageBoxText(kSampleBoxText, MB_OK | MB_ICONERROR);
             AfxThrowOleException(E_FAIL);
+        case kFailWarningAndE_FAIL:
+            CvlMessageBoxText(kSampleBoxText, MB_OK | MB_ICONEXCLAMATION);
+            AfxThrowOleException(E_FAIL);
         case kFailNone:
             m_count = CvlMessageBoxText(u"Carry on?", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
             CvlMessageBoxText(u"Done.", MB_OK | MB_ICONINFORMATION);

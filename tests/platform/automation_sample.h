@@ -23,6 +23,7 @@ enum SampleFailure : LONG {
     kFailShowsBox = 6,    // an error box, and no failure raised
     kFailBoxAndE_FAIL = 7,  // an error box, then OLE exception E_FAIL
     kFailNone = 8,          // a question (its default No) and a note; no failure
+    kFailWarningAndE_FAIL = 9,  // a warning box (not an error box), then OLE exception E_FAIL
 };
 // The text of the error boxes above.
 inline constexpr char16_t kSampleBoxText[] = u"The folder /no/such/folder does not exist.";

@@ -154,6 +154,39 @@ TEST_F(DBusServerTest, FailuresCarryTheStatusSourceDescriptionAndHelpContext) {
     }
 }
 
+// While the program is busy, the calls its filter names are refused at once with the busy error;
+// the others run.
+TEST_F(DBusServerTest, TheBusyFilterRefusesItsCallsAtOnce) {
+    Reply item;
+    ASSERT_NE(ByName(kRoot, "Item", DISPATCH_METHOD, Args({g_variant_new_int16(0)}), item), nullptr);
+    const std::string sample = g_variant_get_string(item.value, nullptr);
+    bool busy = true;
+    int asked = 0;
+    DISPID refused = DISPID_UNKNOWN;
+    server_.SetBusyFilter([&](IDispatch* object, DISPID member, WORD flags) {
+        ++asked;
+        EXPECT_NE(object, nullptr);
+        return busy && member == refused && (flags & DISPATCH_PROPERTYPUT) != 0;
+    });
+    VARIANT index = COleVariant(SHORT(0));
+    COleDispatchDriver first(items_->Item(index));
+    refused = first.GetIDOfName(u"Name");
+
+    Reply put, get;
+    ByName(sample, "Name", DISPATCH_PROPERTYPUT, Args({g_variant_new_string("Ram 7")}), put);
+    EXPECT_EQ(put.error, "net.velmora.Dedov.Error.E8001010A") << put.message;
+    EXPECT_NE(put.message.find("again later"), std::string::npos) << put.message;
+    ASSERT_NE(ByName(sample, "Name", DISPATCH_PROPERTYGET, nullptr, get), nullptr) << get.message;
+    EXPECT_STREQ(g_variant_get_string(get.value, nullptr), "First");
+
+    busy = false;
+    Reply later;
+    ByName(sample, "Name", DISPATCH_PROPERTYPUT, Args({g_variant_new_string("Ram 7")}), later);
+    EXPECT_EQ(later.error, "") << later.message;
+    EXPECT_EQ(BstrToW(first.Get(u"Name").bstrVal), u"Ram 7");
+    EXPECT_EQ(asked, 3);
+}
+
 // Nobody may be there to answer a box while a script waits: a call shows none, and the error box
 // it would have shown comes back as its error reply. Called in-process, the boxes show as ever.
 TEST_F(DBusServerTest, ACallShowsNoBoxAndItsErrorBoxIsItsErrorReply) {
@@ -168,6 +201,8 @@ TEST_F(DBusServerTest, ACallShowsNoBoxAndItsErrorBoxIsItsErrorReply) {
     } cases[] = {
         {kFailShowsBox, "net.velmora.Dedov.Error.E80004005"},  // a failure shown as success is E_FAIL
         {kFailBoxAndE_FAIL, "net.velmora.Dedov.Error.E80004005"},
+        // A failure whose box was only a warning still says why.
+        {kFailWarningAndE_FAIL, "net.velmora.Dedov.Error.E80004005"},
         {kFailNone, ""},
     };
     for (const auto& c : cases) {

@@ -16,6 +16,7 @@
 #include "quillmere/storage.h"
 #include "records/lambing.h"
 #include "records/tupping.h"
+#include "support/faulty_file_ops.h"
 
 namespace {
 
@@ -452,16 +453,7 @@ TEST(CopyPairs, DifferingFarmDetailsAreLeftToTheFarmer) {
 // A disk that fills up while the merged copies are written: neither copy changes, and the farmer
 // reads why in words.
 TEST(CopyPairs, AFullDiskIsNamed) {
-    struct CFullDisk : IFileOps {
-        ssize_t Write(int, const void*, size_t) override {
-            errno = ENOSPC;
-            return -1;
-        }
-        ssize_t PWrite(int, const void*, size_t, off_t) override {
-            errno = ENOSPC;
-            return -1;
-        }
-    } full;
+    FullDiskOps full;
     CBriefcase b(Base, IReconcileOwner::acceptAssessed);
     b.Change(b.replica, [](CSheepDoc& d, double ref) { AddAnimal(d, u"MINE", ref + kMinute); });
     b.Change(b.original, [](CSheepDoc& d, double ref) { AddAnimal(d, u"THEIRS", ref + kMinute); });

@@ -32,11 +32,6 @@ namespace {
 
 constexpr const char16_t* kBreed = u"General Sheep";
 
-std::string Bytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 class DocumentFileTest : public ShellTest {
 protected:
     void SetUp() override {
@@ -90,7 +85,7 @@ TEST_F(DocumentFileTest, AFileNamedOnTheCommandLineOpensWithItsRowsAndRecordPane
 
 TEST_F(DocumentFileTest, ClosingAModifiedDocumentAsksAndSavesOnlyOnYes) {
     WriteFixture(3);
-    const std::string before = Bytes(fixture);
+    const std::string before = FileBytes(fixture);
     const struct {
         int answer;
         bool closed;
@@ -114,7 +109,7 @@ TEST_F(DocumentFileTest, ClosingAModifiedDocumentAsksAndSavesOnlyOnYes) {
         EXPECT_EQ(OpenDocument() == nullptr, c.closed);
         EXPECT_EQ(AnimalsOnDisk(fixture), c.onDisk);
         if (c.answer != IDYES) {
-            EXPECT_EQ(Bytes(fixture), before);
+            EXPECT_EQ(FileBytes(fixture), before);
         }
         if (!c.closed) doc->Modify(false);
         Stop();

@@ -39,3 +39,15 @@ struct FaultyOps : IFileOps {
         return Fail() ? -1 : IFileOps::RenameAt(fromDir, a, toDir, b);
     }
 };
+
+// Every write fails as on a full disk.
+struct FullDiskOps : IFileOps {
+    ssize_t Write(int, const void*, size_t) override {
+        errno = ENOSPC;
+        return -1;
+    }
+    ssize_t PWrite(int, const void*, size_t, off_t) override {
+        errno = ENOSPC;
+        return -1;
+    }
+};

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 
 #include "document/core/command_ids.h"
 #include "document/core/sheep_doc.h"
@@ -198,6 +199,11 @@ void FlockListTest::ShowWholeFlock() {
 
 CSheepDoc& FlockListTest::core() {
     return doc->GetCore();
+}
+
+std::string FileBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 void PrepareLetterPrintout(wxPrintout& printout, wxDC& dc) {

@@ -87,6 +87,9 @@ protected:
     CFlockView* view = nullptr;
 };
 
+// The file's bytes; empty when it cannot be read.
+std::string FileBytes(const std::filesystem::path& path);
+
 // Sets a printout up to draw on dc as on letter paper at 100 dots per inch on screen and paper, so
 // that a hundredth of an inch is a logical unit, and prepares it.
 void PrepareLetterPrintout(wxPrintout& printout, wxDC& dc);

@@ -454,11 +454,6 @@ TEST_F(BackgroundPictureTest, APictureDecodedForAPageThatWentMeanwhileIsDropped)
 
 // ---- hostile picture files ------------------------------------------------------------------------
 
-std::string FileBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 void WriteBytes(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }

@@ -2,6 +2,7 @@
 
 #include <wx/button.h>
 #include <wx/cshelp.h>
+#include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/notebook.h>
 #include <wx/panel.h>
@@ -23,6 +24,21 @@ CvlModalDriver& ModalDriver() {
     return driver;
 }
 
+// Modal runs under way: ours, and the toolkit's own (message boxes, file dialogs) through its hook.
+int g_modalDepth = 0;
+
+class CModalDepthHook : public wxModalDialogHook {
+public:
+    CModalDepthHook() { Register(); }
+
+protected:
+    int Enter(wxDialog*) override {
+        ++g_modalDepth;
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override { --g_modalDepth; }
+};
+
 constexpr int kHeaderTextWidth = 400;
 
 }  // namespace
@@ -31,7 +47,19 @@ void CvlSetModalDriver(CvlModalDriver driver) {
     ModalDriver() = std::move(driver);
 }
 
+void CvlTrackModalDialogs() {
+    static CModalDepthHook hook;
+}
+
+bool CvlIsModalRunning() {
+    return g_modalDepth > 0;
+}
+
 int CvlRunModal(wxDialog& dialog) {
+    ++g_modalDepth;
+    struct CLeave {
+        ~CLeave() { --g_modalDepth; }
+    } leave;
     if (ModalDriver()) {
         dialog.Show();
         return ModalDriver()(dialog);

@@ -104,6 +104,10 @@ using CvlModalDriver = std::function<int(wxDialog&)>;
 void CvlSetModalDriver(CvlModalDriver driver);
 // ShowModal, or the installed driver.
 int CvlRunModal(wxDialog& dialog);
+// True while a modal dialog, sheet or wizard runs: one run through CvlRunModal, or, once the program
+// has called CvlTrackModalDialogs, any of the toolkit's own modal dialogs and message boxes.
+bool CvlIsModalRunning();
+void CvlTrackModalDialogs();
 // A message box's MB_ type as a wxMessageDialog style, and the button it ended with as an ID value.
 long CvlMessageStyle(unsigned type);
 int CvlMessageResult(int wxResult);

@@ -130,9 +130,10 @@ TEST_F(DocumentsTest, AddLoadsTheBreedOrDiscardsTheDocument) {
     EXPECT_EQ(host_.MessageIds(), (std::vector<unsigned>{112}));
 }
 
-TEST_F(DocumentsTest, OpenGivesTheDocumentOrNothing) {
+TEST_F(DocumentsTest, OpenGivesTheDocumentOrFails) {
     EXPECT_EQ(TitleOf(disp_.Call(u"Open", {COleVariant(u"/tmp/x.cvl")})), u"/tmp/x.cvl");
-    EXPECT_EQ(disp_.Call(u"Open", {COleVariant(u"")}).pdispVal, nullptr);
+    // A file that does not open is the caller's failure, not a Nothing it must think to test.
+    EXPECT_THROW(disp_.Call(u"Open", {COleVariant(u"")}), COleDispatchException);
     EXPECT_EQ(list_.opened, (std::vector<WString>{u"/tmp/x.cvl", u""}));
 }
 

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "document/core/page_setup.h"
+#include "platform/automation/driver.h"
 #include "platform/automation/slot_call.h"
 #include "records/record_interfaces.h"
 #include "support/scripted_host_fixture.h"
@@ -200,4 +203,53 @@ TEST_F(WindowAutomationTest, AGoneWindowRefusesEveryCall) {
     EXPECT_NE(CallSlot(dual, 24), S_OK);
     EXPECT_EQ(window.activations, 0);
     object->ExternalRelease();
+}
+
+// A script knows the members by name only: each one by name does what its slot does.
+TEST_F(WindowAutomationTest, EveryMemberAnswersByName) {
+    COleDispatchDriver script;
+    script.AttachDispatch(object->GetIDispatch(true));
+    const auto refusal = [&](const std::function<void()>& call) -> SCODE {
+        try {
+            call();
+        } catch (const COleDispatchException& e) {
+            return e.m_scError;
+        }
+        return S_OK;
+    };
+
+    script.Put(u"Caption", COleVariant(u"Flock"));
+    EXPECT_EQ(window.text, u"Flock");
+    EXPECT_EQ(BstrToW(script.Get(u"Caption").bstrVal), u"Flock");
+    script.Put(u"Width", COleVariant(LONG(300)));
+    EXPECT_EQ(script.Get(u"Width").lVal, 300);
+    script.Put(u"Top", COleVariant(LONG(5)));
+    script.Put(u"Left", COleVariant(LONG(7)));
+    script.Put(u"Height", COleVariant(LONG(50)));
+    EXPECT_EQ(window.geometry.top, 5);
+    EXPECT_EQ(window.geometry.left, 7);
+    EXPECT_EQ(script.Get(u"Height").lVal, 50);
+    EXPECT_EQ(script.Get(u"Index").lVal, 1);
+    script.Put(u"Visible", COleVariant(SHORT(0), VT_BOOL));
+    EXPECT_FALSE(window.visible);
+    EXPECT_EQ(script.Get(u"Visible").boolVal, VARIANT_FALSE);
+    script.Call(u"Activate");
+    EXPECT_EQ(window.activations, 1);
+    COleVariant setup = script.Get(u"PageSetup");
+    ASSERT_EQ(setup.vt, VT_DISPATCH);
+    EXPECT_EQ(CCmdTarget::FromIDispatch(setup.pdispVal), window.setup.Get());
+    COleVariant view = script.Get(u"View");
+    ASSERT_EQ(view.vt, VT_DISPATCH);
+    EXPECT_EQ(CCmdTarget::FromIDispatch(view.pdispVal), object);
+
+    // A maximized window: state 2 reads back 2, and its geometry is refused.
+    const LONG width = window.geometry.right - window.geometry.left;
+    script.Put(u"WindowState", COleVariant(LONG(WINDOW_STATE_MAXIMIZED)));
+    EXPECT_EQ(script.Get(u"WindowState").lVal, WINDOW_STATE_MAXIMIZED);
+    EXPECT_EQ(refusal([&] { script.Get(u"Top"); }), E_FAIL);
+    EXPECT_EQ(refusal([&] { script.Put(u"Width", COleVariant(LONG(9))); }), E_FAIL);
+    EXPECT_EQ(window.geometry.right - window.geometry.left, width);
+
+    object->DetachView();
+    EXPECT_EQ(refusal([&] { script.Get(u"Caption"); }), RPC_E_DISCONNECTED);
 }
