@@ -18,6 +18,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
+#include <set>
 
 #include "abi/breed_abi.h"
 #include "document/breeding/ui/breeding_pages.h"
@@ -34,6 +36,7 @@
 #include "document/settings/ui/options_pages.h"
 #include "platform/host.h"
 #include "platform/settings.h"
+#include "records/address.h"
 #include "records/criteria.h"
 #include "records/sheep.h"
 #include "shell/customize_toolbar_dlg.h"
@@ -387,9 +390,15 @@ void CFrameBars::AddReport(const WString& name, int reportId) {
         m_pReportsMenu->AppendCheckItem(WxCommandId(command), ToWx(name), ToWx(prompt));
 }
 
+WString CFrameBars::ReportListSource(CSheepDoc& core) {
+    return FormatW("%p|%d|", static_cast<void*>(&core), core.GetBreedPlugIn().IsLoaded() ? 1 : 0) +
+           core.GetDocString(FARM_BREED);
+}
+
 void CFrameBars::RefreshReportList() {
     CSheepDoc* core = GetActiveCore();
     if (!core) return;
+    m_strReportsFor = ReportListSource(*core);
     // The plug-in's list, with the chosen report kept.
     const int type = GetReportType();
     core->SetReportsMenuSite(this);
@@ -406,9 +415,12 @@ void CFrameBars::BindCommands() {
     m_pFrame->Bind(
         wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { event.Enable(GetActiveCore() != nullptr); },
         WxCommandId(ID_VIEW_OPTIONS));
-    m_pFrame->Bind(wxEVT_MENU_OPEN, [this](wxMenuEvent& event) {
+    // The reports come from the active document's breed: the entries are made when that changes,
+    // never while the menu opens (GTK sizes a menu before its open handlers run).
+    m_pFrame->Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
         event.Skip();
-        if (m_pReportsMenu && event.GetMenu() == m_pReportsMenu) RefreshReportList();
+        if (CSheepDoc* core = GetActiveCore(); core && ReportListSource(*core) != m_strReportsFor)
+            RefreshReportList();
     });
     m_pFrame->Bind(
         wxEVT_MENU, [this](wxCommandEvent& event) { OnReportCommand(CommandOfWxId(event.GetId())); },
@@ -786,9 +798,29 @@ int CFrameBars::GetReportType() const {
     return int(reinterpret_cast<intptr_t>(m_pReportType->GetClientData(unsigned(selected))));
 }
 
+// An entry's selection: the address's key where the entry shows an address's name.
 WString CFrameBars::GetReportSexText() const {
     const int selected = m_pReportSex->GetSelection();
-    return selected == wxNOT_FOUND ? WString() : FromWx(m_pReportSex->GetString(unsigned(selected)));
+    return selected == wxNOT_FOUND ? WString() : SelectionAt(unsigned(selected));
+}
+
+WString CFrameBars::SelectionAt(unsigned index) const {
+    if (m_pReportSex->HasClientObjectData())
+        if (auto* key = dynamic_cast<wxStringClientData*>(m_pReportSex->GetClientObject(index)))
+            return FromWx(key->GetData());
+    return FromWx(m_pReportSex->GetString(index));
+}
+
+int CFrameBars::FindReportSelection(const WString& selection) const {
+    for (unsigned i = 0; i < m_pReportSex->GetCount(); ++i)
+        if (EqualsNoCase(SelectionAt(i), selection)) return int(i);
+    return wxNOT_FOUND;
+}
+
+int CFrameBars::GetShownReportYear() const {
+    const int selected = m_pReportYear->GetSelection();
+    if (selected == wxNOT_FOUND) return GetLastReportYear();
+    return int(std::strtol(m_pReportYear->GetString(unsigned(selected)).ToStdString().c_str(), nullptr, 10));
 }
 
 int CFrameBars::GetLastReportYear() const {
@@ -811,12 +843,43 @@ private:
     wxChoice* m_choice;
 };
 
+// The address report's list: the plug-in names each address by its name, while the events name it
+// by the key it is filed under, which differs once an address was renamed without its history (or
+// in an old file). Each entry shows the name and carries the key.
+class CAddressReportList final : public CVLReportList {
+public:
+    CAddressReportList(wxChoice* choice, const std::map<WString, CRefPtr<CAddress>>& addresses)
+        : m_choice(choice), m_addresses(addresses) {}
+    void Reset() override {
+        m_choice->Clear();
+        m_used.clear();
+    }
+    void Add(const char16_t* text) override {
+        const WString name(text ? text : u"");
+        WString key = name;
+        for (const auto& [filed, address] : m_addresses)
+            if (!m_used.count(filed) && address->GetID() == name) {
+                key = filed;
+                break;
+            }
+        m_used.insert(key);
+        m_choice->Append(ToWx(name), new wxStringClientData(ToWx(key)));
+    }
+
+private:
+    wxChoice* m_choice;
+    const std::map<WString, CRefPtr<CAddress>>& m_addresses;
+    std::set<WString> m_used;
+};
+
 }  // namespace
 
 void CFrameBars::PrepareReportLists(CSheepDoc& core, int type) {
-    CChoiceReportList sex(m_pReportSex);
+    CChoiceReportList plain(m_pReportSex);
+    CAddressReportList addresses(m_pReportSex, core.GetStores().Addresses());
+    CVLReportList* sex = type == REPORT_ADDRESS_EVENTS ? static_cast<CVLReportList*>(&addresses) : &plain;
     CChoiceReportList years(m_pReportYear);
-    core.PrepareReportToolbar(type, &sex, &years);
+    core.PrepareReportToolbar(type, sex, &years);
     // A refilled list shows a choice: the first selection and the last year.
     if (m_pReportSex->GetSelection() == wxNOT_FOUND && m_pReportSex->GetCount() > 0)
         m_pReportSex->SetSelection(0);
@@ -834,8 +897,7 @@ void CFrameBars::ApplyReport(int type, const WString& sexText, int year, int par
         PrepareReportLists(*core, type);
         year = GetLastReportYear();
         // A selection of the previous type that the new one does not offer gives way to its first.
-        if (fromTypeList && m_pReportSex->FindString(ToWx(selection), true) == wxNOT_FOUND)
-            selection = GetReportSexText();
+        if (fromTypeList && FindReportSelection(selection) == wxNOT_FOUND) selection = GetReportSexText();
     }
     if (parts != REPORT_PART_YEAR) report->SetReport(type, selection);
     report->SetReportYear(year);
@@ -846,15 +908,13 @@ void CFrameBars::OnReportTypeChanged() {
     ApplyReport(GetReportType(), GetReportSexText(), GetLastReportYear(), REPORT_PART_TYPE, true);
 }
 
+// The report shows the year the year box shows.
 void CFrameBars::OnReportSexChanged() {
-    ApplyReport(GetReportType(), GetReportSexText(), GetLastReportYear(), REPORT_PART_SEX);
+    ApplyReport(GetReportType(), GetReportSexText(), GetShownReportYear(), REPORT_PART_SEX);
 }
 
 void CFrameBars::OnReportYearChanged() {
-    const int selected = m_pReportYear->GetSelection();
-    const wxString text = selected == wxNOT_FOUND ? wxString() : m_pReportYear->GetString(unsigned(selected));
-    ApplyReport(GetReportType(), GetReportSexText(),
-                int(std::strtol(text.ToStdString().c_str(), nullptr, 10)), REPORT_PART_YEAR);
+    ApplyReport(GetReportType(), GetReportSexText(), GetShownReportYear(), REPORT_PART_YEAR);
 }
 
 void CFrameBars::ApplyReportSelection(int command, const WString& text) {
@@ -882,8 +942,8 @@ void CFrameBars::OnReportCommand(int command) {
 
 void CFrameBars::OnUpdateReportBar() {
     const WString sexText = GetReportSexText();
-    ApplyReport(GetReportType(), sexText, GetLastReportYear(), REPORT_PART_ALL);
-    if (m_pReportSex->FindString(ToWx(sexText), true) == wxNOT_FOUND && m_pReportSex->GetCount() > 0) {
+    ApplyReport(GetReportType(), sexText, GetShownReportYear(), REPORT_PART_ALL);
+    if (FindReportSelection(sexText) == wxNOT_FOUND && m_pReportSex->GetCount() > 0) {
         m_pReportSex->SetSelection(0);
         OnReportSexChanged();
     }

@@ -83,6 +83,8 @@ public:
     int GetReportType() const;
     WString GetReportSexText() const;
     int GetLastReportYear() const;
+    // The year the year box shows (the last year when it shows none).
+    int GetShownReportYear() const;
     // fromTypeList: a new type chosen on the bar, whose first selection replaces one it lacks.
     void ApplyReport(int type, const WString& sexText, int year, int parts, bool fromTypeList = false);
     void ApplyReportSelection(int command, const WString& text);
@@ -117,6 +119,9 @@ private:
     void CreateReportingBar();
     // The breed plug-in refills the selection and year lists for a report type.
     void PrepareReportLists(CSheepDoc& core, int type);
+    // The selection entry index stands for, and the entry that stands for a selection.
+    WString SelectionAt(unsigned index) const;
+    int FindReportSelection(const WString& selection) const;
     void BindCommands();
     void AddBar(wxWindow* bar, int id, const wxString& name, const wxString& title, int row, int position);
     wxView* GetActiveView() const;
@@ -153,4 +158,7 @@ private:
     wxString m_zoomShown;
     std::function<bool()> m_showReportView;
     wxMenu* m_pReportsMenu = nullptr;
+    // The document and breed the report list was last made for.
+    WString m_strReportsFor;
+    static WString ReportListSource(CSheepDoc& core);
 };

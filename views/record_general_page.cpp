@@ -1,6 +1,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -58,8 +59,13 @@ CSheepViewGeneralTab::CSheepViewGeneralTab(wxWindow* sheet, CSheepView* view)
     grid->AddGrowableCol(1);
     grid->AddGrowableCol(3);
     const auto label = [this](int id, const char* text) { return new wxStaticText(this, id, text); };
-    const auto readOnly = [this](int id) { return new wxTextCtrl(this, id, wxEmptyString, wxDefaultPosition,
-                                                                 wxDefaultSize, wxTE_READONLY); };
+    // GTK draws a read-only entry as an editable one: these take the window's colour instead, so
+    // that nobody types into a box that ignores typing.
+    const auto readOnly = [this](int id) {
+        auto* edit = new wxTextCtrl(this, id, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_READONLY);
+        edit->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
+        return edit;
+    };
     const auto digits = [](wxTextCtrl* edit) { edit->SetValidator(wxTextValidator(wxFILTER_DIGITS)); };
 
     m_pSire = new wxTextCtrl(this, IDC_GENERAL_SIRE);
@@ -81,6 +87,8 @@ CSheepViewGeneralTab::CSheepViewGeneralTab(wxWindow* sheet, CSheepView* view)
 
     m_pEartagColour = readOnly(IDC_GENERAL_EARTAG_COLOUR);
     m_pEartagNumber = readOnly(IDC_GENERAL_EARTAG_NUMBER);
+    for (wxTextCtrl* tag : {m_pEartagColour, m_pEartagNumber})
+        tag->SetToolTip("Set by the animal's latest ear tag event: add one on the History page to retag it");
     grid->Add(label(wxID_ANY, "Ear tag colour:"), 0, wxALIGN_CENTER_VERTICAL);
     grid->Add(m_pEartagColour, 1, wxEXPAND);
     grid->Add(label(wxID_ANY, "Ear tag number:"), 0, wxALIGN_CENTER_VERTICAL);

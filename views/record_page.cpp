@@ -33,6 +33,9 @@ void CSheepViewPage::CreateHeader(wxSizer* sizer, bool editable) {
     label("Tattoo:");
     m_pTattoo = new wxTextCtrl(this, IDC_HEADER_TATTOO, wxEmptyString, wxDefaultPosition, wxSize(110, -1),
                                editable ? 0 : wxTE_READONLY);
+    // Wide enough for a UK tag of twelve characters in the theme's font, its last digit included.
+    m_pTattoo->SetMinSize(wxSize(
+        std::max(110, m_pTattoo->GetSizeFromTextSize(m_pTattoo->GetTextExtent("UK0123456789W").x).x), -1));
     row->Add(m_pTattoo, 0, wxALIGN_CENTER_VERTICAL);
     label("Sex:");
     const wxString sexes[] = {"Ewe", "Ram"};

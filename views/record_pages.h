@@ -106,6 +106,7 @@ private:
     wxTextCtrl* m_pFigures[13];
     std::vector<wxTextCtrl*> m_averages;
     wxStaticText* m_pAverageLabel;
+    wxStaticText* m_pRightAverageLabel;
     wxButton* m_pEnterAverages;
 };
 

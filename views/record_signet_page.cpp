@@ -56,13 +56,24 @@ CSheepViewSignetTab::CSheepViewSignetTab(wxWindow* sheet, CSheepView* view)
     : CSheepViewPage(sheet, view, PAGE_SIGNET, "Signet") {
     auto* top = new wxBoxSizer(wxVERTICAL);
     CreateHeader(top, false);
-    auto* grid = new wxFlexGridSizer(3, wxSize(8, 3));
-    grid->Add(new wxStaticText(this, wxID_ANY, wxEmptyString));
-    grid->Add(new wxStaticText(this, wxID_ANY, "EBV"));
+    // The rows in two blocks side by side: in one column they need more height than the record
+    // window has at the program's default size, and the sizer would lay the note over the header.
+    constexpr size_t kLeftRows = 7;
+    auto* grid = new wxFlexGridSizer(7, wxSize(8, 3));
+    grid->AddGrowableCol(3);
+    const auto empty = [this] { return new wxStaticText(this, wxID_ANY, wxEmptyString); };
     m_pAverageLabel = new wxStaticText(this, IDC_SIGNET_AVERAGE_LABEL, "Average");
     m_pAverageLabel->Hide();
+    m_pRightAverageLabel = new wxStaticText(this, wxID_ANY, "Average");
+    m_pRightAverageLabel->Hide();
+    grid->Add(empty());
+    grid->Add(new wxStaticText(this, wxID_ANY, "EBV"));
     grid->Add(m_pAverageLabel);
-    for (size_t i = 0; i < std::size(kRows); ++i) {
+    grid->Add(empty(), 0, wxLEFT, 12);
+    grid->Add(empty());
+    grid->Add(empty());
+    grid->Add(m_pRightAverageLabel);
+    const auto addRow = [&](size_t i) {
         const SignetRow& row = kRows[i];
         grid->Add(new wxStaticText(this, wxID_ANY, row.label), 0, wxALIGN_CENTER_VERTICAL);
         m_pFigures[i] = new wxTextCtrl(this, row.edit, wxEmptyString, wxDefaultPosition, wxSize(90, -1));
@@ -73,23 +84,33 @@ CSheepViewSignetTab::CSheepViewSignetTab(wxWindow* sheet, CSheepView* view)
             m_averages.push_back(average);
             grid->Add(average);
         } else {
-            grid->Add(new wxStaticText(this, wxID_ANY, wxEmptyString));
+            grid->Add(empty());
         }
         const unsigned field = row.field;
         WatchEdit(m_pFigures[i], [this, field] { return WriteFigure(field); });
+    };
+    for (size_t left = 0; left < kLeftRows; ++left) {
+        addRow(left);
+        grid->Add(empty());
+        if (const size_t right = left + kLeftRows; right < std::size(kRows))
+            addRow(right);
+        else
+            for (int cell = 0; cell < 3; ++cell) grid->Add(empty());
     }
-    top->Add(grid, 0, wxALL, 6);
+    top->Add(grid, 0, wxEXPAND | wxALL, 6);
+    auto* links = new wxBoxSizer(wxHORIZONTAL);
     m_pEnterAverages = new wxButton(this, IDC_SIGNET_ENTER_AVERAGES, "Enter &Averages");
     m_pEnterAverages->Hide();
     m_pEnterAverages->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { GetView()->OnSignetAverages(); });
-    top->Add(m_pEnterAverages, 0, wxLEFT, 6);
+    links->Add(m_pEnterAverages, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 12);
     auto* link = new wxStaticText(this, IDC_SIGNET_LINK, "Signet");
     link->SetCursor(wxCursor(wxCURSOR_HAND));
     link->Bind(wxEVT_LEFT_UP, [](wxMouseEvent&) {
         const WString url = CRegistrySettings::GetString(HKEY_LOCAL_MACHINE, u"Settings", u"SignetURL", u"");
         if (!url.empty()) wxLaunchDefaultBrowser(ToWx(url));
     });
-    top->Add(link, 0, wxALL, 6);
+    links->Add(link, 0, wxALIGN_CENTER_VERTICAL);
+    top->Add(links, 0, wxLEFT | wxRIGHT, 6);
     // Wrapped to the figures' width: a line as long as the text would run out of the page.
     auto* note = new wxStaticText(this, wxID_ANY,
                                   "The information in this tab should be entered from the information provided by "
@@ -119,6 +140,7 @@ void CSheepViewSignetTab::ShowSheep(CSheep* sheep) {
             GetAverageEdit(row.average)->ChangeValue(averages ? ToWx(FormatOptionalDouble(averages->*row.value))
                                                               : wxString());
     m_pAverageLabel->Show(averages != nullptr);
+    m_pRightAverageLabel->Show(averages != nullptr);
     m_pEnterAverages->Show(!averages && sheep && sheep->IsBornOnFarm() &&
                            sheep->GetDateofBirth().GetStatus() == COleDateTime::valid);
     Layout();

@@ -155,7 +155,8 @@ void CReportView::FillList() {
                 const bool progress = host.BeginProgress(IDS_CREATING_RECORDS, core->GetSheepCount());
                 for (CSheep* ram : FindTuppingRams(*core, m_nYear)) rows.emplace_back(ram);
                 if (progress) host.EndProgress();
-            } else {
+            } else if (EqualsNoCase(m_strSelection, u"Ewes")) {
+                // Any other selection (a script can give one) is neither list.
                 for (const CTuppedEwe& ewe : FindTuppedEwes(*core, m_nYear)) {
                     rows.emplace_back(ewe.ewe);
                     m_ramNumbers[ewe.ewe] = ewe.ram;

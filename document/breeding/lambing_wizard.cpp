@@ -347,8 +347,11 @@ int CLambingWizard2Model::OnWizardNext() {
         OnModelChanged();
         return WIZ_STAY;
     }
+    // "Did not Lamb" hides the date and the comments: nothing is asked about them and the record
+    // keeps the ones it had (no date for a ewe the tupping wizard just gave it).
+    const bool shown = IsDateShown();
     const auto tupped = wiz.m_mapTupDates.find(wiz.m_strEwe);
-    if (tupped != wiz.m_mapTupDates.end() && tupped->second.GetStatus() == COleDateTime::valid &&
+    if (shown && tupped != wiz.m_mapTupDates.end() && tupped->second.GetStatus() == COleDateTime::valid &&
         m_date.GetStatus() == COleDateTime::valid) {
         const double expected = tupped->second.m_dt + wiz.GetDocument()->GetGestationPeriod();
         const long days = long(m_date.m_dt - expected);
@@ -359,8 +362,10 @@ int CLambingWizard2Model::OnWizardNext() {
             return WIZ_STAY;
         }
     }
-    copy->SetDate(m_date);
-    copy->SetComments(m_strComments);
+    if (shown) {
+        copy->SetDate(m_date);
+        copy->SetComments(m_strComments);
+    }
     copy->SetMethod(m_nHowBorn);
     if (copy->GetMethod() == LAMBING_TUPPED || copy->GetMethod() == LAMBING_FAILED) copy->RemoveAllLambs();
     wiz.m_nLambsExisting = copy->GetLambCount();
@@ -500,7 +505,19 @@ int CLambingWizard4Model::OnWizardNext() {
             break;
     }
     wiz.m_bRenumber = false;
-    copy->SetLambAt(wiz.m_nCurrentLamb, MakeRef<CLambData>(text));
+    // A lamb numbered again after Back keeps its sex, weight, comment and name.
+    if (wiz.m_nCurrentLamb < copy->GetLambCount()) {
+        CLambData* lamb = copy->GetLambAt(wiz.m_nCurrentLamb);
+        const WString was = lamb->GetTattoo();
+        if (was != text) {
+            const auto name = wiz.m_mapLambNames.find(was);
+            if (name != wiz.m_mapLambNames.end() && !wiz.m_mapLambNames.count(text))
+                wiz.m_mapLambNames[text] = name->second;
+            lamb->SetTattoo(text);
+        }
+    } else {
+        copy->SetLambAt(wiz.m_nCurrentLamb, MakeRef<CLambData>(text));
+    }
     copy->SetEditedNow();
     return WIZ_NEXT;
 }

@@ -273,18 +273,25 @@ CTuppingWizard3Model::CTuppingWizard3Model(CTuppingWizard* wizard)
 }
 
 void CTuppingWizard3Model::OnSetActive() {
-    SetButtons(PSWIZB_NEXT);
+    SetButtons(PSWIZB_BACK | PSWIZB_NEXT);
     CTuppingWizard& wiz = *m_pWizard;
     if (wiz.FindRam()) {
         m_strSelectedRam = wiz.m_strRam;
+        // Reached again for the same working record (Back from the ewes, or Back to the ram to mend
+        // it and on again), the page keeps what the farmer entered: a fresh today would be stored on
+        // the ram and every ewe unnoticed.
+        const bool again = m_filledFor.Get() == wiz.m_tupping.Get();
         if (wiz.m_bEditing) {
-            m_date = wiz.m_tupping->GetDateIn();
+            if (!again) m_date = wiz.m_tupping->GetDateIn();
+            m_nMethod = wiz.m_tupping->GetMethod() == TUPPING_AI ? TUPPING_AI : TUPPING_NATURAL;
+        } else if (again) {
             m_nMethod = wiz.m_tupping->GetMethod() == TUPPING_AI ? TUPPING_AI : TUPPING_NATURAL;
         } else {
             m_nMethod = TUPPING_NATURAL;
             m_date = COleDateTime::GetCurrentTime();
             wiz.m_tupping->StoreMethod(TUPPING_NATURAL);
         }
+        m_filledFor = wiz.m_tupping;
     }
     m_bEnabled = wiz.m_nLocked == 0;
     OnModelChanged();

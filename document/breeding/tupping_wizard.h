@@ -149,6 +149,10 @@ public:
     int32_t m_nMethod = TUPPING_NATURAL;
     COleDateTime m_date = COleDateTime::Null();
     bool m_bEnabled = true;
+
+private:
+    // The working record the page was last filled for.
+    CRefPtr<CRamLambingData> m_filledFor;
 };
 
 class CTuppingWizard4Model : public CTuppingWizardPage {

@@ -238,6 +238,10 @@ bool CSheepDoc::ImportHeaderElement(CXmlReader& reader, const CXMLSheepDocHeader
     }
     if (!header.m_strTelephone.empty()) SetAttribute(FARM_TELEPHONE, header.m_strTelephone);
     if (!header.m_strFax.empty()) SetAttribute(FARM_FAX, header.m_strFax);
+    // A new flock takes the farm's address with the file; an address the flock has is kept. The
+    // writer escaped the address in full inside its CDATA section.
+    if (!header.m_strPost.empty() && GetDocString(FARM_ADDRESS).empty())
+        SetAttribute(FARM_ADDRESS, DecodeCDataField(header.m_strPost));
     for (const auto& [key, value] : header.m_attributes)
         if (TakesFarmDetail(key)) SetAttribute(static_cast<uint16_t>(key), value);
     return true;

@@ -72,7 +72,8 @@ bool CXMLSheepDocHeader::OnEndElement(CXMLContentHandler* handler, const WString
     const std::pair<const char16_t*, WString*> texts[] = {{u"Breed", &m_strBreed},
                                                           {u"DisplayWeightUnit", &m_strDisplayWeightUnit},
                                                           {u"Telephone", &m_strTelephone},
-                                                          {u"Fax", &m_strFax}};
+                                                          {u"Fax", &m_strFax},
+                                                          {u"Post", &m_strPost}};
     for (const auto& [element, field] : texts) {
         if (Is(name, element)) {
             *field = text;

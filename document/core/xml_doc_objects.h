@@ -21,6 +21,7 @@ public:
     WString m_strBreed;
     WString m_strTelephone;
     WString m_strFax;
+    WString m_strPost;  // the farm's postal address
     WString m_strDisplayWeightUnit;
     int64_t m_nAppVersion = 0;
     int64_t m_nDllVersion = 0;

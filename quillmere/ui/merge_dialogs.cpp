@@ -13,6 +13,7 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 #include <wx/stdpaths.h>
+#include <wx/textwrapper.h>
 
 #include <algorithm>
 #include <memory>
@@ -374,13 +375,45 @@ void CReconcilerListBox::FillContextMenu(int row, wxMenu& menu) {
     }
 }
 
+namespace {
+
+// Collects the lines wxTextWrapper makes.
+class CTipLines final : public wxTextWrapper {
+public:
+    wxString Break(wxWindow* window, const wxString& text, int width) {
+        Wrap(window, text, width);
+        return m_text;
+    }
+
+protected:
+    void OnOutputLine(const wxString& line) override { m_text += line; }
+    void OnNewLine() override { m_text += '\n'; }
+
+private:
+    wxString m_text;
+};
+
+}  // namespace
+
+wxString BreakTipLines(wxWindow* window, const wxString& text, int width) {
+    wxString plain(text);
+    plain.Replace("\r\n", "\n");
+    return CTipLines().Break(window, plain, width);
+}
+
+int TipLineWidth(wxWindow* window) {
+    return window->GetCharWidth() * kTipLineChars;
+}
+
 wxString CReconcilerListBox::TooltipAt(const wxPoint& point) const {
     const int row = VirtualHitTest(point.y);
     if (row == wxNOT_FOUND) return {};
     const int top = int(GetVisibleRowsBegin());
     unsigned tool = unsigned(row - top + 1);
     if (point.x >= GetClientSize().x / 2) tool |= 0x80000000u;
-    return ToWx(m_list.GetTooltip(tool, top));
+    // Broken here, at spaces, to a width GTK keeps: its own wrapping would break lines elsewhere.
+    auto* self = const_cast<CReconcilerListBox*>(this);
+    return BreakTipLines(self, ToWx(m_list.GetTooltip(tool, top)), TipLineWidth(self));
 }
 
 void CReconcilerListBox::OnMotion(wxMouseEvent& event) {

@@ -16,6 +16,13 @@ class wxButton;
 class wxMenu;
 class wxHtmlHelpController;
 
+// A tooltip's lines broken at spaces to width pixels in window's font (GTK wraps a tooltip's label
+// at about seventy characters: a line broken before it is set keeps the breaks chosen here).
+constexpr int kTipLineChars = 60;
+wxString BreakTipLines(wxWindow* window, const wxString& text, int width);
+// The width tooltips' lines are broken to.
+int TipLineWidth(wxWindow* window);
+
 class CReconcilerListBox : public wxVListBox {
 public:
     CReconcilerListBox(wxWindow* parent, int id, IMergeList& list);

@@ -6,6 +6,7 @@
 #include <wx/textctrl.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 
 #include "abi/dual_slots.h"
@@ -128,6 +129,19 @@ TEST_F(ReportViewTest, TheMovementBookRunsWithTheShippedBreed) {
 // A report chosen from View | Reports the first time, from either kind of view and with no layout of
 // the bars stored: the report takes the documents area and the Reporting bar shows its lists at
 // their width.
+// View | Reports holds the breed's reports before it is first opened: GTK sizes a menu before the
+// handlers of its opening run, and entries made there would show in a menu a few pixels wide.
+TEST_F(ReportViewTest, TheReportsMenuIsFilledBeforeItOpens) {
+    wxMenuBar* menus = Frame()->GetMenuBar();
+    wxMenu* viewMenu = menus->GetMenu(size_t(menus->FindMenu("View")));
+    wxMenuItem* reports = viewMenu->FindItem(viewMenu->FindItem("Reports"));
+    ASSERT_TRUE(reports && reports->GetSubMenu());
+    std::vector<wxString> entries;
+    for (wxMenuItem* item : reports->GetSubMenu()->GetMenuItems())
+        entries.push_back(item->GetItemLabelText());
+    EXPECT_EQ(entries, (std::vector<wxString>{"Tupping", "Lambing", "Movement Book", "Address Events"}));
+}
+
 TEST_F(ReportViewTest, AReportFromTheViewMenuOpensAtItsFullWidth) {
     Frame()->SetSize(wxSize(900, 600));
     Pump();
@@ -266,6 +280,83 @@ TEST_F(ReportViewTest, TheAddressReportIsPickedFromTheReportingBar) {
     Pump();
     EXPECT_EQ(Column(view, 101), (std::vector<WString>{u"E1", u"E2", u"R1"}));
     EXPECT_EQ(Column(view, 100).size(), 3u);
+}
+
+// What the Reporting bar shows is what the report shows: an address renamed without its history (its
+// events still name its old key) is listed by its name and reports by its key; a sex picked after a
+// year keeps that year; a selection that is neither Rams nor Ewes (a script's) lists no one.
+TEST_F(ReportViewTest, TheReportShowsWhatTheBarShows) {
+    auto hill = MakeRef<CLocalAddress>(u"Hill");
+    core().GetStores().SetAddressAt(u"Hill", hill);
+    hill->SetID(u"Hill Farm");
+    core().GetStores().SetAddressAt(u"Mart", MakeRef<CLocalAddress>(u"Mart"));
+    for (auto [year, ewe] : {std::pair{2022, u"E1"}, {2023, u"E2"}}) {
+        auto record = CRefPtr<CRamLambingData>::Adopt(new CRamLambingData);
+        record->StoreDateIn(Day(year, 10, 1));
+        record->SetEwes({ewe});
+        core().FindSheep(u"R1")->AddTuppingRecord(record);
+    }
+    struct Row {
+        const char* what;
+        std::function<CReportView*()> pick;
+        int year;
+        WString selection;
+        std::vector<WString> tattoos;  // column kind 1 (the tattoo) or 101 (the address report's)
+        unsigned kind;
+    };
+    const Row rows[] = {
+        {"a renamed address",
+         [&] {
+             ShowReport(REPORT_ADDRESS_EVENTS, 2023);
+             wxChoice* addresses = bars().GetReportSexList();
+             EXPECT_EQ(addresses->GetString(0), "Hill Farm");
+             Choose(addresses, "Hill Farm");
+             Pump();
+             return dynamic_cast<CReportView*>(App().GetDocManager()->GetCurrentView());
+         },
+         -1,
+         u"Hill",
+         {u"E1", u"E2", u"R1"},
+         101},
+        {"the sex after the year",
+         [&] {
+             ShowReport(REPORT_TUPPING, 2022);
+             Choose(bars().GetReportSexList(), "Ewes");
+             Pump();
+             return dynamic_cast<CReportView*>(App().GetDocManager()->GetCurrentView());
+         },
+         2022,
+         u"Ewes",
+         {u"E1"},
+         1},
+        {"back to the rams in that year",
+         [&] {
+             Choose(bars().GetReportSexList(), "Rams");
+             Pump();
+             return dynamic_cast<CReportView*>(App().GetDocManager()->GetCurrentView());
+         },
+         2022,
+         u"Rams",
+         {u"R1"},
+         1},
+        {"a selection a script gives",
+         [&] { return ShowReport(REPORT_TUPPING, 2023, u"Hill"); },
+         2023,
+         u"Hill",
+         {},
+         1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        CReportView* view = row.pick();
+        ASSERT_NE(view, nullptr);
+        if (row.year > 0) {
+            EXPECT_EQ(view->GetYear(), row.year);
+            EXPECT_EQ(bars().GetReportYearList()->GetStringSelection(), wxString::Format("%d", row.year));
+        }
+        EXPECT_EQ(view->GetSelection(), row.selection);
+        EXPECT_EQ(Column(view, row.kind), row.tattoos);
+    }
 }
 
 // The Record column (the animal's place in the flock) shows in both tupping lists, as in the

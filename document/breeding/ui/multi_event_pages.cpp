@@ -297,11 +297,13 @@ void CMultiEventWizard4Wnd::OnCreateControls(wxPanel* panel) {
     m_pBrowse = new wxButton(panel, IDC_EVENT_BROWSE, "&Browse");
     row->Add(m_pBrowse, 0, wxALIGN_CENTER_VERTICAL);
     top->Add(row, 0, wxLEFT | wxRIGHT, 6);
-    top->Add(
+    auto* hint =
         new wxStaticText(panel, wxID_ANY,
-                         "Hint: To quickly copy data from one cell to another you can use Ctrl+C to copy and "
-                         "Ctrl+V to paste"),
-        0, wxALL, 6);
+                         "Hint: To quickly copy data from one cell to another you can use Ctrl+C to copy "
+                         "and Ctrl+V to paste");
+    // Broken to the grid's width: one line is wider than the wizard's page.
+    hint->Wrap(m_pGrid->GetMinSize().x);
+    top->Add(hint, 0, wxALL, 6);
     panel->SetSizer(top);
     panel->Bind(CVL_EVT_CELL_EDITED, [this](CCellEditEvent& event) {
         if (!event.IsCancelled()) SetCell(event.GetRow(), event.GetColumn(), FromWx(event.GetText()));

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 
 #include "document/breeding/tupping_wizard.h"
 #include "document/core/sheep_doc.h"
+#include "platform/settings.h"
 #include "records/event.h"
 #include "records/lambing.h"
 #include "records/sheep.h"
@@ -133,6 +136,22 @@ protected:
         };
         restamp(Animal(ram));
         for (const WString& ewe : tupping->GetEwes()) restamp(Animal(ewe));
+    }
+    // The flock as a farmer finds it again: saved to a file, the file copied away from the save's
+    // lock and opened in a fresh document.
+    void SaveAndReopen(CSheepDoc& into) {
+        char tmpl[] = "/tmp/cvl-breeding-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        const std::filesystem::path folder = tmpl;
+        // The file names its breed, which opening finds among the registered plug-ins.
+        doc.SetAttribute(FARM_BREED, u"General Sheep");
+        ASSERT_TRUE(CRegistrySettings::SetString(HKEY_LOCAL_MACHINE, u"Breeds", u"General Sheep",
+                                                 Utf8ToW(CVL_GENERAL_BREED)));
+        ASSERT_TRUE(doc.OnSaveDocument((folder / "saved.cvl").string()));
+        std::filesystem::copy_file(folder / "saved.cvl", folder / "opened.cvl");
+        const bool opened = into.OnOpenDocument((folder / "opened.cvl").string());
+        std::filesystem::remove_all(folder);
+        ASSERT_TRUE(opened) << (host.Messages().empty() ? std::string() : WToUtf8(host.Messages().back().text));
     }
     static bool SameDayUtc(const COleDateTime& a, const COleDateTime& b) {
         return a.GetStatus() == COleDateTime::valid && b.GetStatus() == COleDateTime::valid &&

@@ -334,6 +334,79 @@ TEST_F(LambingWizard, ALambWeighedInTheOtherUnitStoresTheSameFigure) {
     EXPECT_EQ(record.GetLambAt(1)->GetBirthWeight(), u"21.03");
 }
 
+// Twins: Back from the second lamb to the first and on again. The second lamb's number stays ticked
+// as "Previously assigned", and its sex, weight, comment and name stay with it into the saved file.
+TEST_F(LambingWizard, BackToAnEarlierLambKeepsTheLaterOne) {
+    {
+        LambingRun run(doc);
+        run.ToLambs(u"E1", 2, Due());
+        run.Describe(0, u"4");
+        ASSERT_TRUE(run.flow.Next());  // the second lamb's number
+        ASSERT_EQ(run.Page(), IDD_LAMBING_WIZ5);
+        run.p5.m_strComment = u"Big";
+        run.Describe(1, u"5", u"Bob");
+        ASSERT_TRUE(run.flow.Back());  // the finished page back to the second lamb
+        ASSERT_TRUE(run.flow.Back());  // its number
+        ASSERT_EQ(run.Page(), IDD_LAMBING_WIZ4);
+        ASSERT_TRUE(run.flow.Back());  // the first lamb
+        ASSERT_EQ(run.Page(), IDD_LAMBING_WIZ5);
+        ASSERT_TRUE(run.flow.Next());  // the second lamb's number again
+        ASSERT_EQ(run.Page(), IDD_LAMBING_WIZ4);
+        EXPECT_EQ(run.p4.m_choice, CLambingWizard4Model::PREVIOUS_NUMBER);
+        ASSERT_TRUE(run.flow.Next());
+        ASSERT_EQ(run.Page(), IDD_LAMBING_WIZ5);
+        EXPECT_EQ(run.p5.m_nSex, 1);
+        EXPECT_EQ(run.p5.m_strWeight, u"5.00");
+        EXPECT_EQ(run.p5.m_strComment, u"Big");
+        EXPECT_EQ(run.p5.m_strName, u"Bob");
+        ASSERT_TRUE(run.flow.Next());
+        run.Finish(doc);
+    }
+    CSheepDoc saved;
+    SaveAndReopen(saved);
+    if (HasFatalFailure()) return;
+    const CEweLambingData& record = *saved.FindSheep(u"E1")->GetLambingAt(0);
+    ASSERT_EQ(record.GetLambCount(), 2);
+    const CLambData& second = *record.GetLambAt(1);
+    EXPECT_EQ(second.GetTattoo(), LambTattoo(2));
+    EXPECT_EQ(second.GetSex(), 1);
+    EXPECT_EQ(second.GetBirthWeight(), u"10.6");
+    EXPECT_EQ(second.GetComments(), u"Big");
+    const CSheep* bob = saved.FindSheep(LambTattoo(2));
+    ASSERT_NE(bob, nullptr);
+    EXPECT_EQ(bob->GetSex(), SEX_RAM);
+    EXPECT_EQ(bob->GetName(), u"Bob");
+}
+
+// "Did not Lamb" hides the date: the date left in the hidden picker is neither questioned against
+// the gestation period nor stored. The failed record keeps the date it had, none for a ewe the
+// tupping wizard gave the record, and its comments.
+TEST_F(LambingWizard, DidNotLambAsksNothingAboutTheHiddenDateAndStoresNone) {
+    {
+        LambingRun run(doc);
+        // Today's date as the page shows it, far from the due date.
+        run.Lambed(u"E2", LAMBING_FAILED, Due(60));
+        run.p2.m_strComments = u"typed while Normal was chosen";
+        host.Clear();
+        ASSERT_TRUE(run.flow.Next());
+        EXPECT_TRUE(host.MessageIds().empty());
+        ASSERT_EQ(run.Page(), IDD_LAMBING_WIZ6);
+        ASSERT_TRUE(run.flow.Back());
+        ASSERT_EQ(run.Page(), IDD_LAMBING_WIZ2);
+        EXPECT_EQ(run.p2.m_nHowBorn, LAMBING_FAILED);
+        ASSERT_TRUE(run.flow.Next());
+        run.Finish(doc);
+    }
+    CSheepDoc saved;
+    SaveAndReopen(saved);
+    if (HasFatalFailure()) return;
+    const CEweLambingData& record = *saved.FindSheep(u"E2")->GetLambingAt(0);
+    EXPECT_EQ(record.GetMethod(), LAMBING_FAILED);
+    EXPECT_EQ(record.GetDate().GetStatus(), COleDateTime::null);
+    EXPECT_EQ(record.GetComments(), u"");
+    EXPECT_EQ(record.GetTup(), u"R1");
+}
+
 // With Show All off a ewe that has lambed is not listed; with it on she is, marked as lambed.
 TEST_F(LambingWizard, LambedEwesAreListedOnlyWithShowAll) {
     TwoLiveAndOneDead();

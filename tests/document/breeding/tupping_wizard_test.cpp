@@ -57,7 +57,8 @@ TEST_F(TuppingWizard, ARamWithoutRecordsSkipsTheRecordPageBothWays) {
     EXPECT_EQ(run.p1.m_strRamName, u"");
     ASSERT_TRUE(run.flow.Next());
     EXPECT_EQ(run.Page(), IDD_TUPPING_WIZ3);
-    EXPECT_EQ(run.flow.GetWizardButtons(), PSWIZB_NEXT);
+    // Back reaches the ram, so that a wrong one can be mended without Cancel.
+    EXPECT_EQ(run.flow.GetWizardButtons(), PSWIZB_BACK | PSWIZB_NEXT);
     EXPECT_EQ(run.p3.m_strSelectedRam, u"R1");
     EXPECT_EQ(run.p3.OnWizardBack(), int(IDD_TUPPING_WIZ1));
 }
@@ -246,6 +247,80 @@ TEST_F(TuppingWizard, FinishWithoutTheRamReportsAndChangesNothing) {
     ASSERT_EQ(host.Messages().size(), 1u);
     EXPECT_EQ(host.Messages()[0].text, u"Could not find ram!");
     EXPECT_EQ(Animal(u"E1").GetLambingCount(), 0);
+}
+
+// How and when reached again by Back keeps the date and method the farmer chose: the ram's record
+// and the ewes' events in the saved file carry them, not today's date and natural tupping.
+TEST_F(TuppingWizard, BackKeepsTheDateAndMethodChosen) {
+    struct Row {
+        const char* name;
+        const char16_t* ram;  // the ram the record is finally for
+        void (*back)(TuppingRun&);
+    };
+    const Row rows[] = {
+        {"back from the ewes", u"R1",
+         [](TuppingRun& run) {
+             ASSERT_TRUE(run.flow.Back());
+             ASSERT_EQ(run.Page(), IDD_TUPPING_WIZ3);
+         }},
+        {"back to the ram and on again", u"R1",
+         [](TuppingRun& run) {
+             ASSERT_TRUE(run.flow.Back());
+             ASSERT_TRUE(run.flow.Back());
+             ASSERT_EQ(run.Page(), IDD_TUPPING_WIZ1);
+             ASSERT_TRUE(run.flow.Next());
+             ASSERT_EQ(run.Page(), IDD_TUPPING_WIZ3);
+         }},
+        {"back to the ram to mend it", u"R2",
+         [](TuppingRun& run) {
+             ASSERT_TRUE(run.flow.Back());
+             ASSERT_TRUE(run.flow.Back());
+             ASSERT_EQ(run.Page(), IDD_TUPPING_WIZ1);
+             run.PickRam(u"R2");
+             ASSERT_TRUE(run.flow.Next());
+             ASSERT_EQ(run.Page(), IDD_TUPPING_WIZ3);
+         }},
+    };
+    const COleDateTime chosen = Day(2025, 9, 14);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        {
+            TuppingRun run(doc);
+            run.To4(u"R1", -1, TUPPING_AI, chosen);
+            row.back(run);
+            if (HasFatalFailure()) return;
+            EXPECT_EQ(run.p3.m_date, chosen);
+            EXPECT_EQ(run.p3.m_nMethod, TUPPING_AI);
+            ASSERT_TRUE(run.flow.Next());
+            run.Check(u"E1", true);
+            run.Finish(doc);
+        }
+        CSheepDoc saved;
+        SaveAndReopen(saved);
+        if (HasFatalFailure()) return;
+        const CSheep& ram = *saved.FindSheep(row.ram);
+        ASSERT_EQ(ram.GetTuppingCount(), 1);
+        EXPECT_EQ(ram.GetTuppingAt(0)->GetDateIn(), chosen);
+        EXPECT_EQ(ram.GetTuppingAt(0)->GetMethod(), TUPPING_AI);
+        const CSheep& ewe = *saved.FindSheep(u"E1");
+        int inseminated = 0;
+        for (int i = 0; i < ewe.GetEventCount(); ++i) {
+            const CEvent& event = *ewe.GetEventAt(i);
+            EXPECT_NE(event.GetCode(), EVENT_TUPPED);
+            if (event.GetCode() == EVENT_INSEMINATED) {
+                ++inseminated;
+                EXPECT_EQ(event.GetDate(), chosen);
+                EXPECT_EQ(event.GetParameters(), std::vector<WString>{row.ram});
+            }
+        }
+        EXPECT_EQ(inseminated, 1);
+        // The next row starts from a flock without records.
+        doc.FindSheep(row.ram)->RemoveTuppingAt(0);
+        for (int i = doc.FindSheep(u"E1")->GetEventCount() - 1; i >= 0; --i)
+            if (doc.FindSheep(u"E1")->GetEventAt(i)->GetCode() == EVENT_INSEMINATED)
+                doc.FindSheep(u"E1")->RemoveEventAt(i, true);
+        doc.FindSheep(u"E1")->RemoveLambingAt(0);
+    }
 }
 
 }  // namespace

@@ -154,6 +154,35 @@ TEST_F(XmlImport, AnExportReadIntoAnEmptyFlockOfTheBreedIsTheSameFlock) {
     EXPECT_EQ(target.GetCurrentKey(), u"UK 0123/45");
 }
 
+// The farm's details travel with an export: a new flock ("Load A Data File" of the New Database
+// wizard) takes the postal address with the telephone and fax; a flock with an address keeps its own.
+TEST_F(XmlImport, ANewFlockTakesTheFarmsAddressWithTheFile) {
+    CSheepDoc source;
+    BindBreed(source, kGeneral);
+    FillTrickyFlock(source);
+    const WString address = u"High Farm\r\n]]> Dale & <Sons>, \u00c5sby";
+    source.SetAttribute(FARM_ADDRESS, address);
+    source.SetAttribute(FARM_TELEPHONE, u"01234 567");
+    source.SetAttribute(FARM_FAX, u"01234 568");
+    const std::string path = folder.Write("flock.xml", WriteFlockXML(source, false));
+    struct Row {
+        const char* what;
+        const char16_t* own;  // the address the flock had
+        WString kept;
+    };
+    for (const Row& row :
+         {Row{"a new flock", u"", address}, Row{"a flock with its address", u"Low Farm", u"Low Farm"}}) {
+        SCOPED_TRACE(row.what);
+        CSheepDoc target;
+        BindBreed(target, kGeneral);
+        target.SetAttribute(FARM_ADDRESS, row.own);
+        ASSERT_TRUE(target.ImportXML(path));
+        EXPECT_EQ(target.GetDocString(FARM_ADDRESS), row.kept);
+        EXPECT_EQ(target.GetDocString(FARM_TELEPHONE), u"01234 567");
+        EXPECT_EQ(target.GetDocString(FARM_FAX), u"01234 568");
+    }
+}
+
 TEST_F(XmlImport, RefusedFilesSayWhyAndChangeNothing) {
     struct Case {
         const char* what;

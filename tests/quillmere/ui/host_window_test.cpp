@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/frame.h>
 #include <wx/gauge.h>
 #include <wx/html/helpctrl.h>
 #include <wx/listctrl.h>
@@ -362,6 +363,50 @@ TEST(MergeDialogs, EachKindHasItsOwnImage) {
 
 // A selected row's image is mixed toward the highlight; its transparent pixels stay transparent, and
 // no painted pixel may turn transparent by landing on the mask colour.
+// A row's tip is broken at spaces to the width GTK keeps, each line measured in the window's font;
+// the breaks the tip had stay, and a word wider than a line is not cut.
+TEST(MergeDialogs, TipLinesAreBrokenToTheirWidthBeforeTheyAreSet) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "tips");
+    const int width = TipLineWidth(frame);
+    const wxString word = "Ewe";
+    wxString longLine;
+    while (frame->GetTextExtent(longLine).x < 3 * width) longLine += word + " ";
+    longLine.Trim();
+    const wxString wide(wxUniChar('W'), size_t(width / std::max(frame->GetTextExtent("W").x, 1) + 5));
+    struct Row {
+        const char* what;
+        wxString tip;
+        size_t lines;  // at least
+    };
+    const Row rows[] = {
+        {"a short tip", "A1 Ann", 1},
+        {"kept breaks", "A1 Ann\r\nBorn 2020\r\nEdited today", 3},
+        {"a long line", longLine, 3},
+        {"a word wider than a line", wide, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const wxString broken = BreakTipLines(frame, row.tip, width);
+        const wxArrayString lines = wxSplit(broken, '\n', '\0');
+        EXPECT_GE(lines.size(), row.lines);
+        const auto wordsOf = [](const wxString& text) {
+            std::vector<std::string> words;
+            for (const wxString& w : wxSplit(text, ' ', '\0'))
+                if (!w.empty()) words.push_back(w.ToStdString());
+            return words;
+        };
+        wxString joined;
+        for (const wxString& line : lines) {
+            if (line != wide) EXPECT_LE(frame->GetTextExtent(line).x, width) << line;
+            joined += line + " ";
+        }
+        wxString plain = row.tip;
+        plain.Replace("\r\n", " ");
+        EXPECT_EQ(wordsOf(joined), wordsOf(plain));
+    }
+    frame->Destroy();
+}
+
 TEST(MergeDialogs, BlendingKeepsTheMask) {
     wxImage source(2, 1);
     source.SetRGB(0, 0, 255, 0, 255);  // transparent
