@@ -4,6 +4,7 @@
 #include "records/lambing.h"
 #include "records/signet.h"
 #include "records/tupping.h"
+#include "records/value_rules.h"
 
 namespace {
 
@@ -326,6 +327,8 @@ double CSignetDataAutomation::GetFigureAuto() {
 }
 template <int kFigure>
 void CSignetDataAutomation::SetFigureAuto(double v) {
+    if (!IsStorableFigure(v))
+        AfxThrowOleDispatchExceptionSc(E_INVALIDARG, Utf8ToW(FigureRefusal("Signet figure", DoubleToW(v))));
     Figure(kFigure) = StoredFigure(v);
 }
 

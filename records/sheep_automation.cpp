@@ -3,11 +3,13 @@
 
 #include <cstdio>
 
+#include "platform/automation/errors.h"
 #include "platform/strings.h"
 #include "records/electronic_id.h"
 #include "records/flock_document.h"
 #include "records/history_collections.h"
 #include "records/sheep.h"
+#include "records/value_rules.h"
 
 namespace {
 
@@ -106,6 +108,8 @@ SHORT CSheepAutomation::GetOneOfAuto() {
     return static_cast<SHORT>(Sheep()->GetOneOf());
 }
 void CSheepAutomation::SetOneOfAuto(SHORT v) {
+    if (!InRange(kLitterSizeRange, v))
+        AfxThrowOleDispatchExceptionSc(E_INVALIDARG, Utf8ToW(WholeRangeRefusal(kLitterSizeRange, IntToW(v))));
     Sheep()->SetOneOf(v);
 }
 WString CSheepAutomation::GetEartagColourAuto() {
@@ -163,6 +167,8 @@ double CSheepAutomation::GetFigureAuto() {
 }
 template <SignetFigure F>
 void CSheepAutomation::SetFigureAuto(double v) {
+    if (!IsStorableFigure(v))
+        AfxThrowOleDispatchExceptionSc(E_INVALIDARG, Utf8ToW(FigureRefusal("Signet figure", DoubleToW(v))));
     Sheep()->SetFigure(F, v);
 }
 
@@ -335,7 +341,11 @@ HRESULT CSheepAutomation::XSheep::GetFigure(DOUBLE* pOut, int slotPair) {
     return Dual([&] { *pOut = This()->Sheep()->GetFigure(kFigureSlots[slotPair]); });
 }
 HRESULT CSheepAutomation::XSheep::PutFigure(DOUBLE in, int slotPair) {
-    return Dual([&] { This()->Sheep()->SetFigure(kFigureSlots[slotPair], in); });
+    return Dual([&] {
+        if (!IsStorableFigure(in))
+            AfxThrowOleDispatchExceptionSc(E_INVALIDARG, Utf8ToW(FigureRefusal("Signet figure", DoubleToW(in))));
+        This()->Sheep()->SetFigure(kFigureSlots[slotPair], in);
+    });
 }
 
 HRESULT CSheepAutomation::XSheep::get_Tattoo(BSTR* p) {

@@ -1,6 +1,7 @@
 // The animal's archive record, its Dedov element and the lookups over its lambing and tupping
 // records.
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include "platform/archive.h"
@@ -13,6 +14,7 @@
 #include "records/scan.h"
 #include "records/sheep.h"
 #include "records/signet.h"
+#include "records/value_rules.h"
 
 using namespace record_xml;
 
@@ -389,8 +391,11 @@ bool CSheep::OnEndElement(CXMLContentHandler* handler, const WString& name, cons
     }
     if (Is(name, u"EID")) return ParseElectronicID(text, m_nElectronicID);
     if (Is(name, u"OneOf")) {
-        long oneOf = 0;
-        if (!ScanDecimalInt(text, oneOf)) return false;
+        int64_t oneOf = 0;
+        if (!ParseWholeInRange(text, kLitterSizeRange, oneOf)) {
+            ReportRefusedValue(handler, WholeRangeRefusal(kLitterSizeRange, text));
+            return false;
+        }
         m_nOneOf = static_cast<int32_t>(oneOf);
         return true;
     }
@@ -405,7 +410,16 @@ bool CSheep::OnEndElement(CXMLContentHandler* handler, const WString& name, cons
         return names;
     }();
     for (size_t i = 0; i < figureNames.size(); ++i)
-        if (EqualsNoCase(name, figureNames[i])) return ScanDouble(text, m_figures[kXmlFigures[i].figure]);
+        if (EqualsNoCase(name, figureNames[i])) {
+            double figure = 0;
+            if (!ScanDouble(text, figure)) return false;
+            if (!IsStorableFigure(figure) && !std::isinf(figure)) {
+                ReportRefusedValue(handler, FigureRefusal(kXmlFigures[i].name, text));
+                return false;
+            }
+            m_figures[kXmlFigures[i].figure] = figure;
+            return true;
+        }
     if (Is(name, u"TuppingData")) {
         CRefPtr<CRamLambingData> record = TakeFinished<CRamLambingData>(handler);
         if (!record) return false;
@@ -429,6 +443,10 @@ bool CSheep::OnEndElement(CXMLContentHandler* handler, const WString& name, cons
         return false;
     }
     if (Is(name, u"Scrapie")) return ParseScrapie(text);
+    if (EqualsNoCase(name, GetElementName()) && !IsStorableTattoo(m_strTattoo)) {
+        ReportRefusedValue(handler, kNoTattooRefusal);
+        return false;
+    }
     return FinishOrIgnore(*this, handler, name, text);
 }
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "platform/host.h"
+#include "records/value_rules.h"
 
 IMPLEMENT_SERIAL(CSignetData, CCmdTarget, VERSIONABLE_SCHEMA | 1)
 
@@ -49,7 +50,7 @@ bool ReadOptionalDouble(WStringView text, double* value) {
     if (v == 0.0 && text[i] != u'0') return false;
     size_t k = i + static_cast<size_t>(end - narrow.c_str());
     while (k < text.size() && IsBlank(text[k])) ++k;
-    if (k != text.size()) return false;
+    if (k != text.size() || !IsStorableFigure(v)) return false;
     *value = StoredFigure(v);
     return true;
 }

@@ -269,6 +269,10 @@ void CXMLObject::ReportBadValue(CXMLContentHandler* handler, const WString& attr
     ReportError(handler, FormatCvlString(IDS_XML_BAD_VALUE, {attribute, value}), IDS_XML_BAD_VALUE);
 }
 
+void CXMLObject::ReportRefusedValue(CXMLContentHandler* handler, const std::string& why) {
+    ReportError(handler, Utf8ToW(why), IDS_XML_BAD_VALUE);
+}
+
 void CXMLObject::ReportBadChild(CXMLContentHandler* handler, const WString& child, const WString& element) {
     ReportError(handler, FormatCvlString(IDS_XML_BAD_CHILD, {child, element}), IDS_XML_BAD_CHILD);
 }

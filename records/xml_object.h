@@ -93,6 +93,8 @@ public:
     static void ReportUnknownAttribute(CXMLContentHandler* handler, const WString& attribute,
                                        const WString& element);
     static void ReportBadValue(CXMLContentHandler* handler, const WString& attribute, const WString& value);
+    // A value outside its field's rule, told in the rule's own words.
+    static void ReportRefusedValue(CXMLContentHandler* handler, const std::string& why);
     static void ReportBadChild(CXMLContentHandler* handler, const WString& child, const WString& element);
 
 protected:

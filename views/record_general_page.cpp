@@ -16,6 +16,7 @@
 #include "platform/strings.h"
 #include "records/electronic_id.h"
 #include "records/sheep.h"
+#include "records/value_rules.h"
 #include "views/record_pages.h"
 #include "views/record_view.h"
 
@@ -213,13 +214,15 @@ bool CSheepViewGeneralTab::WriteText(wxTextCtrl* edit, unsigned field) {
 }
 
 bool CSheepViewGeneralTab::WriteOneOf() {
-    int32_t count = 0;
-    if (!ParseWhole(GetOneOfEdit()->GetValue(), &count)) {
+    const WString typed = Trim(FromWx(GetOneOfEdit()->GetValue()));
+    int64_t litterSize = 0;
+    if (!typed.empty() && !ParseWholeInRange(typed, kLitterSizeRange, litterSize)) {
         CvlMessageBoxText(kPositiveInteger, MB_OK | MB_ICONEXCLAMATION);
         GetOneOfEdit()->ChangeValue(wxString::Format("%d", m_shown->GetOneOf()));
         Veto();
         return true;
     }
+    const int32_t count = int32_t(litterSize);
     if (m_shown->SetFieldValue(SF_ONE_OF, &count)) AnimalChanged(m_shown.Get());
     return true;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -61,7 +62,12 @@ class CProgressScope {
 public:
     CProgressScope(unsigned titleId, int range) : m_shown(CvlGetHost().BeginProgress(titleId, range)) {}
     ~CProgressScope() {
-        if (m_shown) CvlGetHost().EndProgress();
+        // Also left while an import unwinds for want of memory: ending the display must not end the
+        // program.
+        try {
+            if (m_shown) CvlGetHost().EndProgress();
+        } catch (const std::bad_alloc&) {
+        }
     }
     CProgressScope(const CProgressScope&) = delete;
     CProgressScope& operator=(const CProgressScope&) = delete;

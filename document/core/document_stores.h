@@ -75,6 +75,8 @@ public:
     // Removes and releases the address filed under name; FALSE when there is none.
     bool DeleteAddress(const WString& name);
     const std::map<WString, CRefPtr<CAddress>>& Addresses() const { return m_addresses; }
+    // For an import's take-back, which puts the addresses back as they were.
+    std::map<WString, CRefPtr<CAddress>>& AddressMap() { return m_addresses; }
     // For the data file's loading: files an address without asking.
     void SetAddressAt(const WString& name, CRefPtr<CAddress> address);
 

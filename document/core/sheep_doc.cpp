@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <stdexcept>
-#include <unordered_set>
 
 #include "document/core/doc_commands.h"
 #include "document/core/midpoint_search.h"
@@ -178,13 +177,10 @@ int CSheepDoc::AddSheep(CSheep* sheep, bool makeCurrent) {
     } giveBack{sheep, previousOwner};
     const WString& key = sheep->GetTattoo();
     int index = 0;
-    const bool exists = FindSheepIndex(key, &index);
-    if (m_pImportUndo) m_pImportUndo->Record(sheep, exists ? m_flock[size_t(index)].Get() : nullptr);
-    if (exists) {
+    if (FindSheepIndex(key, &index)) {
         CSheep* existing = m_flock[size_t(index)].Get();
         if (CvlMessageBox(IDS_OVERWRITE_SHEEP, {key, m_strTitle}, MB_YESNO | MB_ICONQUESTION | MB_HELP) !=
             IDYES) {
-            if (m_pImportUndo) m_pImportUndo->Forget();
             // The new animal may have filed its EID under the existing key while it was being made;
             // the map goes back to naming only what the flock holds.
             uint64_t eid = sheep->GetElectronicID();
@@ -214,13 +210,15 @@ int CSheepDoc::AddSheep(CSheep* sheep, bool makeCurrent) {
         FileAdded(sheep);
     } catch (...) {
         // Not added after all: the animal and its reference go back to the caller, the flock is as
-        // it was without it (an import's undo brings back an animal it replaced).
-        UnfileSheep(*sheep, false);
-        if (newEID) m_eidMap.erase(eid);
+        // it was without it (an import's undo brings back an animal it replaced). The slot goes
+        // first: unfiling may itself run out of memory, and the caller's reference must not stay
+        // in the flock.
         m_flock[size_t(index)].Detach();
         m_flock.erase(m_flock.begin() + index);
         m_history.OnRemoved(index);
         if (m_nCurrent > index) --m_nCurrent;
+        if (newEID) m_eidMap.erase(eid);
+        UnfileSheep(*sheep, false);
         throw;
     }
     giveBack.added = true;
@@ -235,51 +233,40 @@ int CSheepDoc::AddSheep(CSheep* sheep, bool makeCurrent) {
 
 CImportUndo::CImportUndo(CSheepDoc& doc)
     : m_doc(doc),
-      m_pOuter(doc.m_pImportUndo),
+      m_flock(doc.m_flock),
+      m_earTags(doc.m_earTags),
+      m_eidMap(doc.m_eidMap),
+      m_addresses(doc.m_stores.AddressMap()),
       m_farmDetails(doc.m_farmDetails),
       m_strCurrent(doc.m_strCurrent),
-      m_bModified(doc.IsModified()) {
-    doc.m_pImportUndo = this;
-}
-
-CImportUndo::~CImportUndo() {
-    m_doc.m_pImportUndo = m_pOuter;
-}
-
-void CImportUndo::Record(CSheep* added, CSheep* replaced) {
-    m_steps.push_back({CRefPtr<CSheep>(added), CRefPtr<CSheep>(replaced)});
-}
-
-void CImportUndo::Forget() {
-    m_steps.pop_back();
-}
+      m_bModified(doc.IsModified()) {}
 
 void CImportUndo::TakeBack() {
     CSheepDoc& doc = m_doc;
-    // In one pass over the flock: an import of many animals is taken back as quickly as it came.
-    std::unordered_set<const CSheep*> added;
-    for (const Step& step : m_steps) added.insert(step.added.Get());
-    std::erase_if(doc.m_flock, [&](const CRefPtr<CSheep>& sheep) {
-        if (!added.count(sheep.Get())) return false;
-        doc.UnfileSheep(*sheep, false);
-        sheep->SetDocument(nullptr);
-        return true;
-    });
-    // The first animal an import replaced under a key is the one that was there.
-    for (Step& step : m_steps) {
-        int index = 0;
-        if (!step.replaced || doc.FindSheepIndex(step.replaced->GetTattoo(), &index)) continue;
-        step.replaced->SetDocument(&doc);
-        doc.m_flock.insert(doc.m_flock.begin() + index, step.replaced);
-        doc.FileSheep(step.replaced.Get());
-    }
-    m_steps.clear();
+    // Swaps only: where memory ran out, nothing here may ask for more.
+    for (const CRefPtr<CSheep>& sheep : doc.m_flock) sheep->SetDocument(nullptr);
+    doc.m_flock.swap(m_flock);
+    for (const CRefPtr<CSheep>& sheep : doc.m_flock) sheep->SetDocument(&doc);
+    std::swap(doc.m_earTags, m_earTags);
+    doc.m_eidMap.swap(m_eidMap);
+    doc.m_stores.AddressMap().swap(m_addresses);
+    doc.m_farmDetails.swap(m_farmDetails);
     doc.m_droppedEIDs.clear();
-    doc.m_farmDetails = m_farmDetails;
     doc.m_history.Clear();
     int current = -1;
-    doc.SetCurrent(!m_strCurrent.empty() && doc.FindSheepIndex(m_strCurrent, &current) ? current : -1);
+    if (!m_strCurrent.empty() && doc.FindSheepIndex(m_strCurrent, &current)) {
+        doc.m_nCurrent = current;
+        doc.m_strCurrent.swap(m_strCurrent);
+    } else {
+        doc.m_nCurrent = -1;
+        doc.m_strCurrent.clear();
+    }
     doc.SetModifiedFlag(m_bModified);
+    // What the import made goes now, before the views ask for memory.
+    std::vector<CRefPtr<CSheep>>().swap(m_flock);
+    m_earTags.Clear();
+    m_eidMap.clear();
+    m_addresses.clear();
     doc.UpdateAllViews(nullptr, HINT_SHEEP_SET | HINT_SHEEP | HINT_CURRENT);
 }
 

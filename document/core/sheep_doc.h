@@ -298,6 +298,7 @@ private:
         WString holder;
     };
     void TellDroppedEIDs();
+    bool ImportCheckedXML(const std::string& path);
 
     void InsertAt(int index, CSheep* sheep);
     // The current animal and the history keep naming what they named past a new slot at index.
@@ -341,32 +342,27 @@ private:
     CRefPtr<CWebXMLResponse> m_lastResponse;
     std::vector<DroppedEID> m_droppedEIDs;
     int m_nEIDReports = 0;
-    class CImportUndo* m_pImportUndo = nullptr;  // the import that keeps what AddSheep changes
 };
 
-// Keeps what an import changes in the document from its start (the animals added and those they
-// replaced, the farm details, the current animal, the modified flag), so that an import stopped
-// for want of memory can be taken back whole. One at a time; the last one made keeps the record.
+// Keeps the document as it was when an import starts (the flock with its indexes, the addresses, the
+// farm details, the current animal, the modified flag), so that an import stopped for want of memory
+// can be taken back whole. What the take-back needs is taken when this is made, before the first
+// animal goes in: taking back only swaps it in, and needs no memory of its own.
 class CImportUndo {
 public:
     explicit CImportUndo(CSheepDoc& doc);
-    ~CImportUndo();
     CImportUndo(const CImportUndo&) = delete;
     CImportUndo& operator=(const CImportUndo&) = delete;
 
-    // Before AddSheep changes the flock; Forget when it did not.
-    void Record(CSheep* added, CSheep* replaced);
-    void Forget();
     // Puts the document back as it was when this was made, and tells the views.
     void TakeBack();
 
 private:
-    struct Step {
-        CRefPtr<CSheep> added, replaced;
-    };
     CSheepDoc& m_doc;
-    CImportUndo* m_pOuter;
-    std::vector<Step> m_steps;
+    std::vector<CRefPtr<CSheep>> m_flock;
+    CEarTagIndex m_earTags;
+    std::unordered_map<uint64_t, WString> m_eidMap;
+    std::map<WString, CRefPtr<CAddress>> m_addresses;
     std::map<uint16_t, WString> m_farmDetails;
     WString m_strCurrent;
     bool m_bModified;

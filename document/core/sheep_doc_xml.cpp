@@ -48,6 +48,17 @@ std::string CSheepDoc::GetXMLText() {
 }
 
 bool CSheepDoc::ImportXML(const std::string& path) {
+    try {
+        return ImportCheckedXML(path);
+    } catch (const std::bad_alloc&) {
+        // Before the first animal went in: the checks, or what the take-back keeps.
+        CvlMessageBoxText(FormatW("There is not enough memory to import %s.", path.c_str()) + kTakenBack,
+                          MB_OK | MB_ICONERROR);
+        return false;
+    }
+}
+
+bool CSheepDoc::ImportCheckedXML(const std::string& path) {
     CCvlWaitCursor wait;
     const std::optional<std::string> schemaPath = CvlGetComponentPath("Schema");
     if (!schemaPath) {
@@ -98,32 +109,32 @@ bool CSheepDoc::ImportXML(const std::string& path) {
         }
         return false;
     }
+    // Everything the take-back needs is kept before the first animal goes in.
     CImportUndo undo(*this);
     CDroppedEIDReport dropped(*this);
     CProgressScope progress(IDS_IMPORTING, check.topLevelRecords);
-    CXmlReader reader(1, this, this);
-    m_importedAddresses.clear();
-    m_strLastImported.clear();
-    bool read = false;
     try {
-        read = reader.ParseFile(path);
+        CXmlReader reader(1, this, this);
+        m_importedAddresses.clear();
+        m_strLastImported.clear();
+        const bool read = reader.ParseFile(path);
+        if (reader.RanOutOfMemory()) {
+            undo.TakeBack();
+            m_strLastImported.clear();
+            CvlMessageBoxText(reader.GetFailure().text + kTakenBack, MB_OK | MB_ICONERROR);
+            return false;
+        }
+        ShowLastImported();
+        if (!read) reader.ShowFailure();
+        return read;
     } catch (const std::bad_alloc&) {
-        // Outside the reading's records (its buffers): the reader has let go of what it held.
+        // Outside the reading's records (its buffers, the views): the reader has let go of what it held.
         undo.TakeBack();
         m_strLastImported.clear();
         CvlMessageBoxText(FormatW("There is not enough memory to read %s.", path.c_str()) + kTakenBack,
                           MB_OK | MB_ICONERROR);
         return false;
     }
-    if (reader.RanOutOfMemory()) {
-        undo.TakeBack();
-        m_strLastImported.clear();
-        CvlMessageBoxText(reader.GetFailure().text + kTakenBack, MB_OK | MB_ICONERROR);
-        return false;
-    }
-    ShowLastImported();
-    if (!read) reader.ShowFailure();
-    return read;
 }
 
 bool CSheepDoc::ReadXMLText(std::string_view utf8) {

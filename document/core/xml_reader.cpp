@@ -283,6 +283,13 @@ bool Pump(xmlSAXHandler* sax, void* user, std::string_view text, const std::stri
     }
     if (!stopped()) xmlParseChunk(ctxt, nullptr, 0, 1);
     if (wellFormed) *wellFormed = ctxt->wellFormed != 0 && !tooManyAttributes;
+    // The parser stops where its own memory ran out (its input buffer's too, which it notes only as
+    // the parse's end) without always calling the text ill-formed.
+    if (!tooManyAttributes && (ctxt->errNo == XML_ERR_NO_MEMORY ||
+                               (ctxt->wellFormed && ctxt->errNo != XML_ERR_OK && ctxt->errNo != XML_ERR_USER_STOP))) {
+        *noMemory = true;
+        if (wellFormed) *wellFormed = false;
+    }
     // Kept before the context goes: the global error handler, which a caller may read instead, is
     // given neither the line nor the column.
     if (tooManyAttributes && why && ctxt->wellFormed) {
@@ -539,6 +546,13 @@ bool CXmlReader::Run(std::string_view text, const std::string* path) {
                          path ? ("Cannot open " + *path).c_str() : "Cannot read the text"),
                  0);
             wellFormed = false;
+        } else if (noMemory) {
+            // Where a record's own memory ran out, it kept the place already.
+            if (!m_bOutOfMemory) {
+                m_nStopLine = why.line;
+                m_nStopColumn = why.column;
+            }
+            m_bOutOfMemory = true;
         } else if (!wellFormed && !m_failure.failed && !why.message.empty()) {
             Fail(FormatW("(%#.8lx) %s at line %d column %d", static_cast<unsigned long>(why.code),
                          WToUtf8(why.message).c_str(), why.line, why.column),

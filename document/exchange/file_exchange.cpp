@@ -16,6 +16,7 @@
 #include "records/event.h"
 #include "records/scan.h"
 #include "records/sheep.h"
+#include "records/value_rules.h"
 
 namespace {
 
@@ -127,13 +128,6 @@ struct CTextLayout {
 };
 
 // A whole number from 0 up to what the animal's field holds.
-bool ParseCount(const WString& text, int32_t& value) {
-    long long n = 0;
-    if (!ParseInt(text, n) || n < 0 || n > INT32_MAX) return false;
-    value = int32_t(n);
-    return true;
-}
-
 COleDateTime ParseImportDate(const WString& text) {
     COleDateTime date;
     // A date that does not parse stays invalid; the event is still added.
@@ -153,26 +147,25 @@ void AddImportEvent(CSheep& sheep, const COleDateTime& date, uint32_t code, cons
 
 // One animal from the twelve fields of a line; null with the reason when the line is refused.
 CRefPtr<CSheep> SheepFromFields(const std::vector<WString>& f, std::string& refusal) {
-    if (IsBlankText(f[0])) {
-        refusal = "the animal has no tattoo";
+    if (!IsStorableTattoo(f[0])) {
+        refusal = kNoTattooRefusal;
         return nullptr;
     }
-    int32_t oneOf = 0;
-    if (!f[4].empty() && !ParseCount(f[4], oneOf)) {
-        refusal = "the litter size '" + WToUtf8(f[4]) + "' is not a whole number from 0 to 2147483647";
+    int64_t oneOf = 0;
+    if (!f[4].empty() && !ParseWholeInRange(f[4], kLitterSizeRange, oneOf)) {
+        refusal = WholeRangeRefusal(kLitterSizeRange, f[4]);
         return nullptr;
     }
     // The list shows the reason by name; the older layout gives its number.
-    int32_t reason = -1;
+    int64_t reason = -1;
     if (EqualsNoCase(f[8], u"Sold"))
         reason = DEPART_SOLD;
     else if (EqualsNoCase(f[8], u"Died"))
         reason = DEPART_DIED;
     else if (EqualsNoCase(f[8], u"Killed"))
         reason = DEPART_KILLED;
-    else if (!f[8].empty() && !ParseCount(f[8], reason)) {
-        refusal =
-            "the reason for departure '" + WToUtf8(f[8]) + "' is not a whole number from 0 to 2147483647";
+    else if (!f[8].empty() && !ParseWholeInRange(f[8], kDepartReasonRange, reason)) {
+        refusal = WholeRangeRefusal(kDepartReasonRange, f[8]);
         return nullptr;
     }
     auto sheep = MakeRef<CSheep>();
@@ -181,7 +174,7 @@ CRefPtr<CSheep> SheepFromFields(const std::vector<WString>& f, std::string& refu
     sheep->SetFieldValue(SF_EARTAG_COLOUR, &f[2]);
     // "M" as the older layout writes a ram, "Ram" as the list shows one.
     if (!f[3].empty()) sheep->SetSex(f[3] == u"M" || EqualsNoCase(f[3], u"Ram") ? SEX_RAM : SEX_EWE);
-    if (!f[4].empty()) sheep->SetOneOf(oneOf);
+    if (!f[4].empty()) sheep->SetOneOf(int32_t(oneOf));
     COleDateTime born = COleDateTime::Null();
     if (!f[5].empty()) {
         born = ParseImportDate(f[5]);
@@ -196,7 +189,8 @@ CRefPtr<CSheep> SheepFromFields(const std::vector<WString>& f, std::string& refu
             AddImportEvent(*sheep, departed, EVENT_DIED, u"Unknown");
         sheep->SetFieldValue(SF_DATE_OF_DEPART, &departed);
     }
-    sheep->SetFieldValue(SF_DEPART_REASON, &reason);
+    const int32_t departReason = int32_t(reason);
+    sheep->SetFieldValue(SF_DEPART_REASON, &departReason);
     sheep->SetDam(f[9]);
     sheep->SetSire(f[10]);
     sheep->SetName(f[11]);

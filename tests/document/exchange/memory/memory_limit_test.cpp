@@ -11,10 +11,12 @@
 #include <fstream>
 #include <functional>
 
+#include "document/core/data_file.h"
 #include "document/core/xml_exchange.h"
 #include "document/exchange/exchange_fixture.h"
 #include "document/exchange/file_exchange.h"
 #include "support/child_process.h"
+#include "records/address.h"
 #include "support/heap_hooks.h"
 #include "tools/flock_generator.h"
 
@@ -245,4 +247,111 @@ TEST_F(ExchangeTest, UnderAnAddressSpaceLimitTheChecksEndAsEver) {
         EXPECT_EQ(outcome, c.outcome);
     }
 #endif
+}
+
+// An import that memory stops is taken back whole at every limit: the flock saved afterwards is
+// byte for byte the one saved before, the animals the import overwrote included, also where the
+// file names an animal twice (the flock's own animal comes back, not the file's first copy) and
+// where it names one twice that the flock did not have (neither copy stays).
+TEST_F(ExchangeTest, AnImportTakenBackForWantOfMemoryLeavesTheSavedFlockByteForByte) {
+    CSheepDoc doc;
+    // A breed without a validator: the checks before the reading are the other test's matter.
+    BindBreed(doc, kNoValidator);
+    for (int i = 1; i <= 6; ++i) {
+        auto* sheep = new CSheep(Utf8ToW("F" + std::to_string(i)).c_str(), i % 2 ? SEX_EWE : SEX_RAM, &doc);
+        sheep->SetName(u"kept");
+        sheep->SetEartagNumber(Utf8ToW(std::to_string(40 + i)));
+        sheep->SetElectronicID(999000000000000ull + uint64_t(i));
+        ASSERT_GE(doc.AddSheep(sheep, false), 0);
+    }
+    auto address = MakeRef<CLocalAddress>(u"Low Farm");
+    address->SetAddress(u"Dale");
+    doc.ReplaceAddress(address->GetID(), address);
+    doc.SetAttribute(FARM_TELEPHONE, u"01234");
+    doc.SelectSheep(u"F3", false, false, nullptr);
+    const std::string beforePath = folder.Path("before.cvl");
+    ASSERT_TRUE(doc.OnSaveDocument(beforePath));
+    // The flock as the data file holds it (its summary tells the time and the count of saves).
+    auto flockBytes = [](const std::string& path) { return ReadDataFile(path, nullptr); };
+    const std::vector<uint8_t> before = flockBytes(beforePath);
+
+    // The file's own animals, then (with overwrites) the animals it names twice or takes from the
+    // flock ahead of them, so that memory runs out with them in.
+    std::string generatedXml;
+    {
+        CFlockGeneratorOptions options;
+        options.animals = 300;
+        options.seed = 11;
+        CSheepDoc source;
+        LoadGeneratedFlock(GenerateFlock(options), source);
+        BindBreed(source, kNoValidator);
+        generatedXml = WriteFlockXML(source, false);
+    }
+    auto xmlAnimal = [](const std::string& tattoo, const std::string& name) {
+        return "<Dedov Sex=\"Ewe\" Edited=\"2026-03-01T10:00:00\" Flags=\"0\">\r\n<Tattoo>" + tattoo +
+               "</Tattoo>\r\n<Name>" + name + "</Name>\r\n<OneOf>0</OneOf>\r\n</Dedov>\r\n";
+    };
+    const std::vector<std::pair<std::string, std::string>> overwrites = {
+        {"F2", "file copy 1"}, {"NEW-DUP", "file copy 1"}, {"F2", "file copy 2"},
+        {"NEW-DUP", "file copy 2"}, {"F5", "file copy"}};
+    struct Case {
+        const char* name;
+        bool text;
+        bool overwriting;
+    };
+    for (const Case& c : {Case{"exchange file", false, false}, Case{"exchange file with overwrites", false, true},
+                          Case{"text file", true, false}, Case{"text file with overwrites", true, true}}) {
+        SCOPED_TRACE(c.name);
+        std::string file;
+        if (c.text) {
+            file = "Tattoo\tNumber\tColour\tSex\tOneOf\tBorn\tBought\tLeft\tWhy\tDam\tSire\tName\r\n";
+            if (c.overwriting)
+                for (const auto& [tattoo, name] : overwrites) file += tattoo + "\t7\tRed\t\t\t\t\t\t\t\t\t" + name + "\r\n";
+            for (int i = 0; i < 300; ++i)
+                file += "T" + std::to_string(1000 + i) + "\t" + std::to_string(i) + "\tBlue\t\t\t\t\t\t\t\t\tfile\r\n";
+        } else {
+            file = generatedXml;
+            std::string ahead;
+            if (c.overwriting)
+                for (const auto& [tattoo, name] : overwrites) ahead += xmlAnimal(tattoo, name);
+            file.insert(file.find("<Dedov "), ahead);
+        }
+        const std::string path = folder.Write(c.text ? "import.txt" : "import.xml", file);
+
+        std::map<int, int> outcomes;
+        for (int64_t limit = 64 * 1024; limit <= (int64_t(1) << 30); limit += limit / 4) {
+            SCOPED_TRACE(testing::Message() << "heap limit " << limit);
+            const int outcome = InChild([&] {
+                bool unscripted = false;
+                host.SetFailureHandler([&](const std::string& what) {
+                    std::fprintf(stderr, "%s\n", what.c_str());
+                    unscripted = true;
+                });
+                if (c.overwriting)
+                    for (size_t i = 0; i < 4; ++i) host.Reply(1040, IDYES);
+                InstallXmlHeapHooks();
+                g_left = limit;
+                g_limited = true;
+                const bool imported = ImportFile(doc, path);
+                g_limited = false;
+                if (unscripted) return int(kFault);
+                // Success only for the whole file; a reading cut short is no import.
+                if (imported) return doc.GetSheepCount() > 300 ? int(kImported) : int(kFault);
+                const auto& messages = host.Messages();
+                const WString said = messages.empty() ? WString() : messages.back().text;
+                const std::string afterPath = folder.Path("after-" + std::to_string(limit) + ".cvl");
+                const bool same = doc.OnSaveDocument(afterPath) && flockBytes(afterPath) == before;
+                if (same && said.find(u"not enough memory") != WString::npos) return int(kRefused);
+                if (same && said.starts_with(u"runtime error")) return kRefused + 2;
+                std::fprintf(stderr, "%d animals, the same file: %d, said: %s\n", doc.GetSheepCount(), int(same),
+                             WToUtf8(said).c_str());
+                return int(kFault);
+            });
+            EXPECT_NE(outcome, kFault);
+            ++outcomes[outcome];
+            if (outcome == kImported) break;
+        }
+        EXPECT_GT(outcomes[kRefused], 0);
+        EXPECT_EQ(outcomes[kImported], 1);
+    }
 }

@@ -1,0 +1,38 @@
+// The ranges of an animal's fields: one rule per field that every road storing it keeps to (the
+// record pages, the automation setters, both exchange readers, the text import; the schema states
+// the same), so that whatever can be stored exports and imports back, and whatever cannot is
+// refused where it is typed, with the field's name.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/text.h"
+
+struct CWholeRange {
+    const char* field;  // as a refusal names it
+    int64_t min, max;
+};
+
+// Litter size (OneOf) and the reason for departure by its number.
+inline constexpr CWholeRange kLitterSizeRange{"litter size", 0, INT32_MAX};
+inline constexpr CWholeRange kDepartReasonRange{"reason for departure", 0, INT32_MAX};
+
+inline bool InRange(const CWholeRange& range, int64_t value) {
+    return value >= range.min && value <= range.max;
+}
+// The whole number the text holds (blanks around it allowed, nothing else), within the range.
+bool ParseWholeInRange(WStringView text, const CWholeRange& range, int64_t& value);
+// "the litter size '-1' is not a whole number from 0 to 2147483647"
+std::string WholeRangeRefusal(const CWholeRange& range, WStringView text);
+
+// A Signet figure: not entered, or a number of magnitude below 10^15, which the exchange file writes
+// with two decimals and its schema takes. Infinite figures that older files hold are still read.
+inline constexpr double kFigureLimit = 1e15;
+bool IsStorableFigure(double value);
+// "the AWT '1e23' is not a number between -1000000000000000 and 1000000000000000"
+std::string FigureRefusal(const std::string& field, WStringView text);
+
+// A tattoo names the animal: it holds something besides blanks.
+bool IsStorableTattoo(WStringView tattoo);
+inline constexpr char kNoTattooRefusal[] = "the animal has no tattoo";
