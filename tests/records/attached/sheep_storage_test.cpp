@@ -349,7 +349,7 @@ TEST(SheepXmlReading, RefusedInput) {
         {"<Dedov><EID>-1</EID></Dedov>", 0},
         {"<Dedov><EID>0x10</EID></Dedov>", 0},
         {"<Dedov><EID>18446744073709551616</EID></Dedov>", 0},
-        {"<Dedov><OneOf>x</OneOf></Dedov>", 0},
+        {"<Dedov><OneOf>x</OneOf></Dedov>", 7},
         {"<Dedov><Signet><AWT>n/a</AWT></Signet></Dedov>", 0},
         {"<Dedov><BirthDate>someday</BirthDate></Dedov>", 0},
         {"<Dedov><Genetics><Scrapie>XYZ</Scrapie></Genetics></Dedov>", 0},
@@ -367,7 +367,7 @@ TEST(SheepXmlReading, LenientValues) {
     CFakeDocument doc;
     auto reader = SheepReader(doc);
     ASSERT_TRUE(
-        reader.Parse("<Dedov sex=\"ram\" Flags=\"12abc\"><Name>N</Name><AWT>21,2</AWT><EID> 42</EID>"
+        reader.Parse("<Dedov sex=\"ram\" Flags=\"12abc\"><Tattoo>T1</Tattoo><Name>N</Name><AWT>21,2</AWT><EID> 42</EID>"
                      "<departreason>died</departreason><Unknown>x</Unknown></Dedov>"));
     auto* s = reader.FinishedAs<CSheep>();
     EXPECT_EQ(s->GetSex(), SEX_RAM);
@@ -378,7 +378,7 @@ TEST(SheepXmlReading, LenientValues) {
     EXPECT_EQ(s->GetDepartReason(), DEPART_DIED);
 
     auto other = SheepReader(doc);
-    ASSERT_TRUE(other.Parse("<Dedov Flags=\"none\"/>"));
+    ASSERT_TRUE(other.Parse("<Dedov Flags=\"none\"><Tattoo>T2</Tattoo></Dedov>"));
     EXPECT_EQ(other.FinishedAs<CSheep>()->GetFlags(), 0u);
 }
 
@@ -419,7 +419,7 @@ TEST(SheepXmlReading, ReTagWithoutItsEmptyFieldsIsReadWithThem) {
     CFakeDocument doc;
     auto reader = SheepReader(doc, 1);
     ASSERT_TRUE(
-        reader.Parse("<Dedov><Event Type=\"Ear Tag\"><Date>2003-07-15</Date>"
+        reader.Parse("<Dedov><Tattoo>T1</Tattoo><Event Type=\"Ear Tag\"><Date>2003-07-15</Date>"
                      "<Parameter ID=\"0\">Red</Parameter></Event></Dedov>"))
         << WToUtf8(reader.ErrorText());
     auto* s = reader.FinishedAs<CSheep>();
@@ -506,7 +506,7 @@ TEST(SheepArchive, ANaNFromOutsideIsStoredWithTheFilesNotEnteredBits) {
 
     CFakeDocument doc;
     auto reader = SheepReader(doc);
-    ASSERT_TRUE(reader.Parse("<Dedov><Signet><AWT>nan</AWT></Signet></Dedov>"));
+    ASSERT_TRUE(reader.Parse("<Dedov><Tattoo>T1</Tattoo><Signet><AWT>nan</AWT></Signet></Dedov>"));
     EXPECT_EQ(std::bit_cast<uint64_t>(reader.FinishedAs<CSheep>()->GetFigure(FIG_AWT)), notEntered);
 
 }
