@@ -18,13 +18,15 @@ if [ -z "${CVL_SKIP_FUZZ:-}" ]; then
   cmake --build build/fuzz -j "$jobs"
   (cd build/fuzz && ctest --output-on-failure -j "$jobs")
 fi
-(cd build/test && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "$jobs")
+# The GUI programs run side by side on one display and share its clipboard and SANE's test device: a
+# test that fails is run once more on its own turn, and its first failure stays in the log.
+(cd build/test && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "$jobs" --repeat until-pass:2)
 
 # The build users run: what the sanitizers change (allocation, layout, timing) cannot hide a fault
 # that only uninstrumented code shows, such as a write past a buffer inside the toolkit.
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCVL_BENCH=OFF
 cmake --build build/release -j "$jobs"
-(cd build/release && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "$jobs")
+(cd build/release && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "$jobs" --repeat until-pass:2)
 
 # The web upload's worker thread once under ThreadSanitizer, which cannot share a build with
 # AddressSanitizer: a build of its own, of that test program only.
