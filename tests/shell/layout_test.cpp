@@ -5,6 +5,7 @@
 #include <wx/bookctrl.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/radiobut.h>
@@ -20,17 +21,31 @@
 #include <string>
 #include <vector>
 
+#include "document/breeding/ui/multi_event_pages.h"
+#include "document/core/breed_plugin.h"
 #include "document/core/command_ids.h"
+#include "document/core/doc_views.h"
 #include "document/core/sheep_doc.h"
 #include "document/core/ui/sheet.h"
+#include "document/core/ui/edit_list_ctrl.h"
+#include "records/criteria.h"
+#include "records/event.h"
 #include "records/sheep.h"
 #include "support/modal_script.h"
 #include "support/shell_fixture.h"
+#include "views/flock_view.h"
 #include "views/record_page.h"
 #include "views/record_view.h"
 #include "views/sheep_document.h"
 
 namespace {
+
+constexpr const char16_t* kBreed = u"General Sheep";
+// The shipped breed's events beside Weighed.
+constexpr uint32_t EVENT_TREATED = 11;
+constexpr uint32_t EVENT_SHORN = 14;
+constexpr uint32_t EVENT_NOTE = 18;
+constexpr uint32_t EVENT_MOVED_ON = 19;
 
 using Faults = std::vector<std::string>;
 
@@ -111,6 +126,31 @@ Faults LayoutFaults(wxWindow* top, const std::string& where) {
         }
     }
     return faults;
+}
+
+// A list's shown columns: each header and cell whole in its column, and every column inside the list
+// without scrolling sideways, since the last is the one typed into.
+void ListFaults(wxListCtrl* list, const std::string& where, Faults& faults) {
+    const int room = list->GetClientSize().x;
+    int right = 0;
+    for (int column = 0; column < list->GetColumnCount(); ++column) {
+        const int width = list->GetColumnWidth(column);
+        if (width <= 0) continue;
+        right += width;
+        wxListItem header;
+        header.SetMask(wxLIST_MASK_TEXT);
+        list->GetColumn(column, header);
+        std::vector<wxString> texts{header.GetText()};
+        for (int row = 0; row < list->GetItemCount(); ++row) texts.push_back(list->GetItemText(row, column));
+        for (const wxString& text : texts)
+            if (const int needed = list->GetTextExtent(text).x + 4; needed > width)
+                faults.push_back(where + ": \"" + text.utf8_string() + "\" needs " + std::to_string(needed) +
+                                 " px, its column " + std::to_string(column) + " is " + std::to_string(width));
+        if (right > room)
+            faults.push_back(where + ": column " + std::to_string(column) + " \"" + header.GetText().utf8_string() +
+                             "\" ends at " + std::to_string(right) + " px, past the list's " +
+                             std::to_string(room));
+    }
 }
 
 // The mnemonic of a menu text: the letter after a single '&', 0 when none.
@@ -203,6 +243,100 @@ protected:
         if (!shown) faults.push_back(where + ": no dialog opened");
     }
 
+#ifdef CVL_GENERAL_BREED
+    // Each page of the wizard as the farmer reaches it: the grid with a weight being typed, the shared
+    // details of a treatment and of a movement with its Browse, and an event with nothing to enter.
+    void CheckMultipleDataEntry(Faults& faults) {
+        UseBreed(u"Flock", kBreed, CVL_GENERAL_BREED);
+        CSheepDoc& core = doc->GetCore();
+        core.SetAttribute(FARM_BREED, kBreed);
+        ASSERT_EQ(core.LoadBreedPlugIn(kBreed, true), BREED_LOADED);
+        for (CSheep* sheep : {core.FindSheep(u"UK0123456789"), core.FindSheep(u"E2")}) {
+            ASSERT_NE(sheep, nullptr);
+            sheep->SetEartagColour(u"Yellow");
+            sheep->SetEartagNumber(u"UK0123456 00789");
+        }
+        ASSERT_TRUE(Frame()->SwitchView(wxCLASSINFO(CFlockView)));
+        core.GetExtractionCriteria().m_nType = CRITERIA_ALL;
+        core.UpdateAllViews(nullptr, HINT_SHEEP_SET);
+        Pump();
+        Command(ID_EDIT_SELECT_ALL);
+        const std::string where = "Multiple Data Entry";
+        const auto check = [&](CCvlPropertySheet& sheet, const std::string& page) {
+            Settle(sheet);
+            const Faults found = LayoutFaults(&sheet, where + " " + page);
+            faults.insert(faults.end(), found.begin(), found.end());
+        };
+        bool shown = false;
+        ModalScript script({[&](wxDialog& dialog) {
+            shown = true;
+            auto* sheet = dynamic_cast<CCvlPropertySheet*>(&dialog);
+            if (!sheet) return int(wxID_CANCEL);
+            CSheetFlow& flow = sheet->GetFlow();
+            check(*sheet, "welcome");
+            sheet->PressNext();
+            if (auto* select = dynamic_cast<CMultiEventWizard1Wnd*>(flow.GetActivePage())) {
+                check(*sheet, "animals");
+                ListFaults(select->GetList(), where + " animals", faults);
+            } else {
+                faults.push_back(where + ": the animals page did not come");
+            }
+            sheet->PressNext();
+            auto* choose = dynamic_cast<CMultiEventWizard2Wnd*>(flow.GetActivePage());
+            if (!choose) {
+                faults.push_back(where + ": the event page did not come");
+                return int(wxID_CANCEL);
+            }
+            check(*sheet, "event");
+            const struct {
+                uint32_t code;
+                const char* page;
+            } events[] = {{EVENT_WEIGHED, "grid, Weighed"}, {EVENT_NOTE, "grid, Note"},
+                          {EVENT_TREATED, "details, Treated"}, {EVENT_MOVED_ON, "details, Moved On"},
+                          {EVENT_SHORN, "completion"}};
+            for (const auto& event : events) {
+                if (!choose->ChooseCode(event.code)) {
+                    faults.push_back(where + ": no event " + std::to_string(event.code) + " to choose");
+                    continue;
+                }
+                sheet->PressNext();
+                CSheetPage* reached = flow.GetActivePage();
+                if (reached == choose) {
+                    faults.push_back(where + ": Next stayed on the event page for " + event.page);
+                    continue;
+                }
+                check(*sheet, event.page);
+                if (auto* grid = dynamic_cast<CMultiEventWizard4Wnd*>(reached)) {
+                    CEditListCtrl* list = grid->GetGrid();
+                    ListFaults(list, where + " " + event.page, faults);
+                    // The box a value is typed into lies in its cell, the value whole.
+                    if (CInPlaceEdit* edit = list->BeginCellEdit(0, list->GetColumnCount() - 1)) {
+                        edit->SetValue("123.45");
+                        Pump();
+                        const wxRect room(list->ClientToScreen(wxPoint(0, 0)), list->GetClientSize());
+                        if (!room.Contains(edit->GetScreenRect()))
+                            faults.push_back(where + " " + event.page + ": the cell's edit box is cut off");
+                        CheckText(edit, where + " " + event.page, faults);
+                        edit->Cancel();
+                    } else {
+                        faults.push_back(where + " " + event.page + ": no cell could be edited");
+                    }
+                }
+                sheet->PressBack();
+                if (flow.GetActivePage() != choose) {
+                    faults.push_back(where + ": Back from " + event.page + " missed the event page");
+                    break;
+                }
+            }
+            sheet->PressCancel();
+            return int(wxID_CANCEL);
+        }});
+        Command(ID_MULTIPLE_DATA_ENTRY);
+        Pump();
+        if (!shown) faults.push_back(where + ": no wizard opened");
+    }
+#endif
+
     CSheepDocument* doc = nullptr;
 };
 
@@ -251,6 +385,10 @@ TEST_F(LayoutTest, EverythingTheMenusOpenIsReadableAtTheDefaultSize) {
                  faults.insert(faults.end(), found.begin(), found.end());
              }
          }},
+#ifdef CVL_GENERAL_BREED
+        // Last: it gives the flock a breed, whose events the wizard lists.
+        {"Dedov | Multiple Data Entry", [this](Faults& faults) { CheckMultipleDataEntry(faults); }},
+#endif
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);

@@ -223,8 +223,8 @@ void CMultiEventWizard3Wnd::OnCreateControls(wxPanel* panel) {
     auto* grid = new wxFlexGridSizer(3, 6, 8);
     grid->AddGrowableCol(1);
     for (int i = 0; i < kShownParameters; ++i) {
-        m_pLabels[i] = new wxStaticText(box->GetStaticBox(), IDC_PARAMETER_LABEL1 + i, wxEmptyString,
-                                        wxDefaultPosition, wxSize(120, -1));
+        // Sized to the event's captions when the page is shown: a fixed width cut "Movement Document".
+        m_pLabels[i] = new wxStaticText(box->GetStaticBox(), IDC_PARAMETER_LABEL1 + i, wxEmptyString);
         grid->Add(m_pLabels[i], 0, wxALIGN_CENTER_VERTICAL);
         m_pBoxes[i] = new wxComboBox(box->GetStaticBox(), IDC_PARAMETER_EDIT1 + i);
         grid->Add(m_pBoxes[i], 1, wxEXPAND);
@@ -329,6 +329,23 @@ void CMultiEventWizard4Wnd::OnSetActive() {
     m_pBrowse->Show(IsBrowseShown());
     ShowUnits(IsUnitsShown(), IsWeightInPounds(), m_pUnits, m_pPounds, m_pKilos);
     if (wxWindow* window = GetWindow()) window->Layout();
+    WidenValueColumns();
+}
+
+// The columns typed into share the grid's spare width: sized to a header such as "Note" alone, the
+// box a value is typed into would be a word wide.
+void CMultiEventWizard4Wnd::WidenValueColumns() {
+    int used = 0;
+    int typed = 0;
+    for (int column = 0; column < GetColumnCount(); ++column) {
+        used += m_pGrid->GetColumnWidth(column);
+        if (column >= kGridFirstParameterColumn && IsColumnShown(column)) ++typed;
+    }
+    // A pixel or two short of the edge, so that no sideways scroll bar comes.
+    const int spare = m_pGrid->GetClientSize().x - used - 2;
+    if (typed == 0 || spare <= 0) return;
+    for (int column = kGridFirstParameterColumn; column < GetColumnCount(); ++column)
+        if (IsColumnShown(column)) m_pGrid->SetColumnWidth(column, m_pGrid->GetColumnWidth(column) + spare / typed);
 }
 
 void CMultiEventWizard4Wnd::ShowCells() {

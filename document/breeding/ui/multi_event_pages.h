@@ -106,6 +106,7 @@ protected:
 private:
     void ShowCells();
     void ShowBadRow();
+    void WidenValueColumns();
     CSheepDoc& m_doc;
     CvlAddressPicker m_picker;
     CEditListCtrl* m_pGrid = nullptr;
