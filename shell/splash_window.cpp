@@ -67,7 +67,17 @@ void CSplashWindow::HideSplashScreen() {
     CSplashWindow* splash = std::exchange(s_pSplashWindow, nullptr);
     if (!splash) return;
     splash->m_timer.Stop();
+    // Unmapped now and the window beneath redrawn at once: with no window manager nothing else
+    // repaints the uncovered picture until the next dialog's modal loop runs.
+    wxWindow* beneath = splash->GetParent();
+    const wxRect uncovered = splash->GetScreenRect();
+    splash->Hide();
     splash->Destroy();
+    if (beneath && beneath->IsShown()) {
+        const wxRect area(beneath->ScreenToClient(uncovered.GetPosition()), uncovered.GetSize());
+        beneath->Refresh(false, &area);
+        beneath->Update();
+    }
     if (ClosedHandler()) ClosedHandler()();
 }
 
