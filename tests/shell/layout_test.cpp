@@ -266,6 +266,13 @@ protected:
             Settle(sheet);
             const Faults found = LayoutFaults(&sheet, where + " " + page);
             faults.insert(faults.end(), found.begin(), found.end());
+            // Alt and a letter reaches one control of the page and the wizard's buttons.
+            std::vector<std::pair<wxWindow*, wxWindow*>> controls;
+            Controls(&sheet, controls);
+            std::vector<wxString> labels;
+            for (const auto& [control, holder] : controls)
+                if (!IsHolder(control) && control->IsEnabled()) labels.push_back(control->GetLabel());
+            MnemonicFaults(labels, where + " " + page + " mnemonics", faults);
         };
         bool shown = false;
         ModalScript script({[&](wxDialog& dialog) {

@@ -229,7 +229,7 @@ void CMultiEventWizard3Wnd::OnCreateControls(wxPanel* panel) {
         m_pBoxes[i] = new wxComboBox(box->GetStaticBox(), IDC_PARAMETER_EDIT1 + i);
         grid->Add(m_pBoxes[i], 1, wxEXPAND);
         if (i == 0) {
-            m_pBrowse = new wxButton(box->GetStaticBox(), IDC_EVENT_BROWSE, "&Browse");
+            m_pBrowse = new wxButton(box->GetStaticBox(), IDC_EVENT_BROWSE, "B&rowse");
             grid->Add(m_pBrowse);
             m_pBrowse->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { PressBrowse(); });
         } else {
@@ -294,7 +294,7 @@ void CMultiEventWizard4Wnd::OnCreateControls(wxPanel* panel) {
     top->Add(m_pGrid, 1, wxEXPAND | wxALL, 6);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     row->Add(AddUnits(panel, &m_pUnits, &m_pPounds, &m_pKilos), 0, wxRIGHT, 6);
-    m_pBrowse = new wxButton(panel, IDC_EVENT_BROWSE, "&Browse");
+    m_pBrowse = new wxButton(panel, IDC_EVENT_BROWSE, "B&rowse");
     row->Add(m_pBrowse, 0, wxALIGN_CENTER_VERTICAL);
     top->Add(row, 0, wxLEFT | wxRIGHT, 6);
     auto* hint =
