@@ -55,7 +55,7 @@ double ColouredShare(Display* display, const Rect& r) {
     return double(coloured) / (double(r.w) * r.h);
 }
 
-// The part of the dialog that holds its list: the middle third across, the middle band down.
+// The part of the dialog that holds its list: the middle two thirds across, a band through the middle.
 Rect ListArea(const Rect& dialog) {
     return {dialog.x + dialog.w / 6, dialog.y + dialog.h * 2 / 5, dialog.w * 2 / 3, dialog.h / 5};
 }
