@@ -88,7 +88,8 @@ void DropMenu(GtkWidget* item) {
     press->button.send_event = TRUE;
     press->button.time = GDK_CURRENT_TIME;
     press->button.button = 1;
-    gdk_event_set_device(press, gdk_seat_get_pointer(gdk_display_get_default_seat(gtk_widget_get_display(item))));
+    gdk_event_set_device(press,
+                         gdk_seat_get_pointer(gdk_display_get_default_seat(gtk_widget_get_display(item))));
     const gulong handler = g_signal_connect(owner, "button-press-event", G_CALLBACK(DropOnPress), item);
     gtk_main_do_event(press);
     g_signal_handler_disconnect(owner, handler);
