@@ -7,7 +7,10 @@
 #include <wx/frame.h>
 #include <wx/menu.h>
 
+#include <gtk/gtk.h>
+
 #include <algorithm>
+#include <optional>
 
 #include "document/core/command_ids.h"
 #include "document/core/doc_views.h"
@@ -20,6 +23,8 @@ namespace {
 constexpr unsigned IDS_NO_SUCH_TOOLBAR = 1037;
 constexpr unsigned IDS_NOT_ON_TOOLBAR = 1038;
 constexpr int kStepMilliseconds = 25;
+// How many ticks a dropped menu may take to be shown before the walk gives up on it.
+constexpr int kMenuWaitTicks = 200;
 
 std::vector<CMenuNode> MenuNodes(const wxMenu& menu) {
     std::vector<CMenuNode> nodes;
@@ -32,6 +37,63 @@ std::vector<CMenuNode> MenuNodes(const wxMenu& menu) {
         nodes.push_back(std::move(node));
     }
     return nodes;
+}
+
+// The toolkit's widget of each step of a menu path: the menu's title on the bar, then the items below.
+std::vector<GtkWidget*> MenuPathWidgets(wxMenuBar& menuBar, const std::vector<int>& path) {
+    if (path.empty() || size_t(path.front()) >= menuBar.GetMenuCount()) return {};
+    wxMenu* menu = menuBar.GetMenu(size_t(path.front()));
+    std::vector<GtkWidget*> widgets{gtk_menu_get_attach_widget(GTK_MENU(menu->m_menu))};
+    for (size_t level = 1; level < path.size(); ++level) {
+        wxMenuItem* item = menu ? menu->FindItemByPosition(size_t(path[level])) : nullptr;
+        if (!item || !item->GetMenuItem()) return {};
+        widgets.push_back(item->GetMenuItem());
+        menu = item->GetSubMenu();
+    }
+    if (!widgets.front() || !GTK_IS_MENU_SHELL(gtk_widget_get_parent(widgets.front()))) return {};
+    return widgets;
+}
+
+// Where the toolkit put a menu title or item on the screen; none while its menu is not shown. A menu
+// is a window of its own, so the item is placed within it and the window on the screen.
+std::optional<wxRect> ScreenRect(GtkWidget* widget) {
+    if (!gtk_widget_get_mapped(widget)) return std::nullopt;
+    GtkAllocation size;
+    gtk_widget_get_allocation(widget, &size);
+    GtkWidget* top = gtk_widget_get_toplevel(widget);
+    GdkWindow* window = gtk_widget_get_window(top);
+    int x = 0, y = 0, originX = 0, originY = 0;
+    if (size.width <= 1 || size.height <= 1 || !window ||
+        !gtk_widget_translate_coordinates(widget, top, 0, 0, &x, &y))
+        return std::nullopt;
+    gdk_window_get_origin(window, &originX, &originY);
+    return wxRect(originX + x, originY + y, size.width, size.height);
+}
+
+gboolean DropOnPress(GtkWidget*, GdkEventButton*, gpointer item) {
+    g_signal_emit_by_name(item, "activate-item");
+    return TRUE;
+}
+
+// A press of the first button on a title or an item with a sub-menu: its menu drops. The menu is
+// dropped while the press is being handled, so the toolkit takes the press as the reason for the pop-up
+// and grabs the pointer that pressed.
+void DropMenu(GtkWidget* item) {
+    GdkWindow* window = gtk_widget_get_window(item);
+    gpointer owner = nullptr;
+    if (window) gdk_window_get_user_data(window, &owner);
+    if (!owner || !GTK_IS_WIDGET(owner)) return;
+    GdkEvent* press = gdk_event_new(GDK_BUTTON_PRESS);
+    press->button.window = GDK_WINDOW(g_object_ref(window));
+    press->button.send_event = TRUE;
+    press->button.time = GDK_CURRENT_TIME;
+    press->button.button = 1;
+    gdk_event_set_device(press,
+                         gdk_seat_get_pointer(gdk_display_get_default_seat(gtk_widget_get_display(item))));
+    const gulong handler = g_signal_connect(owner, "button-press-event", G_CALLBACK(DropOnPress), item);
+    gtk_main_do_event(press);
+    g_signal_handler_disconnect(owner, handler);
+    gdk_event_free(press);
 }
 
 }  // namespace
@@ -120,35 +182,100 @@ void CShowMe::PlayMenu(int command, std::function<void()> then) {
     // A command that is not in the menus ends the request.
     if (path.empty()) return;
     m_pFrame->Raise();
-    // GTK gives no rectangle of a menu title or item: the pointer goes to the menu's place on the
-    // menu bar, then the command runs as the click on its item would.
-    const wxRect bar = menuBar->GetScreenRect();
-    const int columns = std::max(int(menuBar->GetMenuCount()), 1);
-    const int width = std::clamp(bar.width / columns, 1, 60);
-    const int left = bar.x + path.front() * width;
+    CloseMenus();
+    m_menuPath = path;
+    m_menuCommand = command;
+    m_menuThen = std::move(then);
+    m_menuWaits = 0;
+    WalkMenu(0);
+}
+
+void CShowMe::WalkMenu(size_t level) {
+    const std::vector<GtkWidget*> widgets = PathWidgets();
+    if (widgets.size() != m_menuPath.size()) {
+        EndMenuWalk(nullptr);
+        return;
+    }
+    const std::optional<wxRect> rect = ScreenRect(widgets[level]);
+    if (!rect) {
+        // A dropped menu is placed and shown by the toolkit: look again on the next tick. A menu bar
+        // that is not shown has no title to go to.
+        if (level == 0 || ++m_menuWaits > kMenuWaitTicks) {
+            EndMenuWalk(nullptr);
+            return;
+        }
+        Travel({}, [this, level] { WalkMenu(level); }, true);
+        return;
+    }
+    m_menuWaits = 0;
     const wxPoint start = wxGetMousePosition();
-    Travel(SmoothPointerPath({start.x, start.y}, left, bar.y, left + width, bar.y + std::max(bar.height, 1)),
-           [this, command, then = std::move(then)] {
-               wxCommandEvent run(wxEVT_MENU, WxCommandId(command));
-               run.SetEventObject(m_pFrame);
-               m_pFrame->GetEventHandler()->ProcessEvent(run);
-               if (then) then();
-           });
+    Travel(SmoothPointerPath({start.x, start.y}, rect->GetLeft(), rect->GetTop(), rect->GetRight() + 1,
+                             rect->GetBottom() + 1),
+           [this, level] { ClickMenu(level); });
+}
+
+std::vector<GtkWidget*> CShowMe::PathWidgets() const {
+    wxMenuBar* menuBar = m_pFrame->GetMenuBar();
+    return menuBar ? MenuPathWidgets(*menuBar, m_menuPath) : std::vector<GtkWidget*>{};
+}
+
+void CShowMe::ClickMenu(size_t level) {
+    const std::vector<GtkWidget*> widgets = PathWidgets();
+    if (widgets.size() != m_menuPath.size()) {
+        EndMenuWalk(nullptr);
+        return;
+    }
+    if (level + 1 < widgets.size()) {
+        DropMenu(widgets[level]);
+        WalkMenu(level + 1);
+        return;
+    }
+    EndMenuWalk(widgets[level]);
+}
+
+void CShowMe::EndMenuWalk(GtkWidget* item) {
+    auto then = std::move(m_menuThen);
+    m_menuThen = nullptr;
+    const int command = m_menuCommand;
+    if (item && gtk_widget_is_sensitive(item)) {
+        // The click on the item: the menus close and its command runs.
+        m_menuPath.clear();
+        gtk_menu_shell_activate_item(GTK_MENU_SHELL(gtk_widget_get_parent(item)), item, TRUE);
+    } else {
+        // A greyed item does nothing. Menus that could not be shown leave the command to run as the
+        // click on its item would.
+        CloseMenus();
+        m_menuPath.clear();
+        if (!item) {
+            wxCommandEvent run(wxEVT_MENU, WxCommandId(command));
+            run.SetEventObject(m_pFrame);
+            m_pFrame->GetEventHandler()->ProcessEvent(run);
+        }
+    }
+    if (then) then();
+}
+
+void CShowMe::CloseMenus() {
+    const std::vector<GtkWidget*> widgets = PathWidgets();
+    if (!widgets.empty()) gtk_menu_shell_cancel(GTK_MENU_SHELL(gtk_widget_get_parent(widgets.front())));
 }
 
 void CShowMe::Stop() {
+    CloseMenus();
+    m_menuPath.clear();
+    m_menuThen = nullptr;
     m_bStopped = true;
     m_timer.Stop();
     m_done = nullptr;
 }
 
-void CShowMe::Travel(std::vector<CPointerPoint> path, std::function<void()> done) {
+void CShowMe::Travel(std::vector<CPointerPoint> path, std::function<void()> done, bool waitATick) {
     if (m_bStopped) return;
     m_timer.Stop();
     m_path = std::move(path);
     m_next = 0;
     m_done = std::move(done);
-    if (m_path.empty()) {
+    if (m_path.empty() && !waitATick) {
         auto finish = std::move(m_done);
         m_done = nullptr;
         if (finish) finish();

@@ -1,6 +1,6 @@
 // The show-me pointer of the help pages: the mouse pointer travels to a bar's button and shows its
-// help, or to a command in the menus and runs it, after switching the active document to a view
-// the command belongs to.
+// help, or down a command's menus, dropping each as a click would, and clicks the command's item,
+// after switching the active document to a view the command belongs to.
 #pragma once
 
 #include <wx/timer.h>
@@ -12,6 +12,7 @@
 
 class CFrameBars;
 class wxFrame;
+typedef struct _GtkWidget GtkWidget;
 
 class CShowMe {
 public:
@@ -35,8 +36,18 @@ private:
     bool ShowMeMenu(int mask, int command, bool switched);
     // The pointer to the command's menu, then the command, then `then`.
     void PlayMenu(int command, std::function<void()> then);
-    // Moves the pointer along the path, one stop per tick, then runs done.
-    void Travel(std::vector<CPointerPoint> path, std::function<void()> done);
+    // The pointer to the title or item of m_menuPath at this level, then its click.
+    void WalkMenu(size_t level);
+    // A title or an item with a sub-menu drops its menu; the command's item runs.
+    void ClickMenu(size_t level);
+    // The toolkit's title and items of m_menuPath; empty when the menus no longer have it.
+    std::vector<GtkWidget*> PathWidgets() const;
+    // The click on the command's item; without one (the menus could not be shown) the command runs.
+    void EndMenuWalk(GtkWidget* item);
+    void CloseMenus();
+    // Moves the pointer along the path, one stop per tick, then runs done (after a tick at least when
+    // waitATick).
+    void Travel(std::vector<CPointerPoint> path, std::function<void()> done, bool waitATick = false);
     void OnTick(wxTimerEvent& event);
 
     wxFrame* m_pFrame;
@@ -47,4 +58,8 @@ private:
     CPointerPoint m_lastStop{};
     std::function<void()> m_done;
     bool m_bStopped = false;
+    std::vector<int> m_menuPath;
+    int m_menuCommand = 0;
+    std::function<void()> m_menuThen;
+    int m_menuWaits = 0;
 };

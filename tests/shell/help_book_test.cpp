@@ -4,6 +4,7 @@
 #include "shell/help_book.h"
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <wx/aui/auibar.h>
 #include <wx/filename.h>
 #include <wx/html/helpctrl.h>
@@ -20,6 +21,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -422,6 +424,78 @@ TEST_F(HelpWindowTest, APagesShowMeLinkWalksThePointerToTheCommand) {
     const CPointerPoint stop = showMe.GetLastStop();
     EXPECT_TRUE(onScreen.Contains(stop.x, stop.y) || onScreen.Contains(wxGetMousePosition()))
         << stop.x << "," << stop.y;
+    EXPECT_TRUE(host.Messages().empty());
+    doc->Modify(false);
+}
+
+// The walk down Operations and Help, the last titles on the bar, and down Operations' sub-menu to an
+// item greyed while no reader that stores IDs is chosen: each menu drops, the pointer ends on the
+// command's item where GTK placed it on the screen, and the item's click runs the command (a greyed
+// one nothing) and closes the menus.
+TEST_F(HelpWindowTest, AMenuShowMeLinkEndsOnTheCommandsItemInItsDroppedMenu) {
+    ASSERT_TRUE(Start());
+    CSheepDocument* doc = OpenEwes({u"A100", u"B200"});
+    ASSERT_NE(doc, nullptr);
+    CShowMe& showMe = *Frame()->GetShowMe();
+    Menu(ID_HELP_FINDER);
+    struct Row {
+        const char* page;
+        const char* href;
+        int command;
+        const char* dialog;  // a word of the title of the dialog the command opens; none for a greyed item
+    };
+    for (const Row& row : {Row{"wizards.htm", "showme:menu/0/40019", ID_OPERATIONS_TUPPING, "Tupping"},
+                           Row{"index.htm", "showme:menu/0/57664", ID_APP_ABOUT, "About"},
+                           Row{"reader.htm", "showme:menu/0/40123", ID_EID_DOWNLOAD, nullptr}}) {
+        SCOPED_TRACE(row.href);
+        wxMenuItem* item = Frame()->GetMenuBar()->FindItem(WxCommandId(row.command));
+        ASSERT_NE(item, nullptr);
+        GtkWidget* widget = item->GetMenuItem();
+        // The item's place while its menu is shown: its menu window's origin and its allocation there.
+        std::optional<wxRect> shownAt;
+        auto look = [&] {
+            GdkWindow* window = gtk_widget_get_window(widget);
+            if (!gtk_widget_get_mapped(widget) || !window) return;
+            GtkAllocation size;
+            gtk_widget_get_allocation(widget, &size);
+            int x = 0, y = 0;
+            gdk_window_get_origin(window, &x, &y);
+            shownAt = wxRect(x + size.x, y + size.y, size.width, size.height);
+        };
+        std::vector<wxString> dialogs;
+        bool menuShownWithDialog = false;
+        std::optional<ModalScript> script;
+        if (row.dialog)
+            script.emplace(std::vector<std::function<int(wxDialog&)>>{[&](wxDialog& dialog) {
+                menuShownWithDialog = gtk_widget_get_mapped(widget);
+                dialogs.push_back(dialog.GetTitle());
+                return int(wxID_CANCEL);
+            }});
+        ASSERT_TRUE(App().GetHelpBook()->GetController()->Display(row.page));
+        wxHtmlWindow* window = ShownHelpPage();
+        ASSERT_NE(window, nullptr);
+        const wxHtmlCell* cell = FindLinkCell(window->GetInternalRepresentation(), row.href);
+        ASSERT_NE(cell, nullptr) << row.page << " has no " << row.href;
+        window->OnLinkClicked(*cell->GetLink());
+        for (int i = 0; i < 6000 && (showMe.IsRunning() || (row.dialog && dialogs.empty())); ++i) {
+            look();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            Pump();
+        }
+        ASSERT_TRUE(shownAt) << "the item's menu was never shown";
+        const CPointerPoint stop = showMe.GetLastStop();
+        EXPECT_TRUE(shownAt->Contains(stop.x, stop.y))
+            << stop.x << "," << stop.y << " is not on the item at " << shownAt->x << "," << shownAt->y << " "
+            << shownAt->width << "x" << shownAt->height;
+        EXPECT_FALSE(gtk_widget_get_mapped(widget)) << "the menus stay open";
+        if (row.dialog) {
+            ASSERT_EQ(dialogs.size(), 1u);
+            EXPECT_FALSE(menuShownWithDialog) << "the menus were still open over the dialog";
+            EXPECT_NE(dialogs.front().Find(row.dialog), wxNOT_FOUND) << dialogs.front();
+        } else {
+            EXPECT_FALSE(item->IsEnabled());
+        }
+    }
     EXPECT_TRUE(host.Messages().empty());
     doc->Modify(false);
 }
