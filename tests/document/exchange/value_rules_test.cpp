@@ -162,9 +162,15 @@ TEST_F(ExchangeTest, EachSignetFigureIsStoredOrRefusedAlikeOnEveryRoad) {
         host.Clear();
         WString typed = Utf8ToW(c.typed);
         double read = NotEnteredDouble();
-        EXPECT_EQ(DDX_OptionalDouble(true, typed, read), c.storable) << "typed";
-        if (c.storable) EXPECT_EQ(read, value);
-        else EXPECT_EQ(host.Messages().size(), 1u);
+        EXPECT_EQ(DDX_OptionalDouble(true, typed, read, "AWT:"), c.storable) << "typed";
+        if (c.storable) {
+            EXPECT_EQ(read, value);
+        } else {
+            ASSERT_EQ(host.Messages().size(), 1u);
+            EXPECT_EQ(WToUtf8(host.Messages()[0].text), std::string("The AWT '") + c.typed +
+                                                            "' is not a number between -1000000000000000 and "
+                                                            "1000000000000000.");
+        }
 
         // Put by a script.
         auto sheep = MakeRef<CSheep>(u"A1", SEX_EWE, nullptr);
@@ -196,3 +202,4 @@ TEST_F(ExchangeTest, EachSignetFigureIsStoredOrRefusedAlikeOnEveryRoad) {
         }
     }
 }
+
