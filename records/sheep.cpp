@@ -16,6 +16,7 @@
 #include "records/record_interfaces.h"
 #include "records/scan.h"
 #include "records/signet.h"
+#include "records/value_rules.h"
 
 IMPLEMENT_SERIAL(CSheep, CXMLObject, VERSIONABLE_SCHEMA | 1)
 
@@ -296,7 +297,7 @@ WString CSheep::GetFieldText(const unsigned& id) const {
                     return WString();
             }
         case 9:
-            return m_nOneOf == 0 ? WString() : FormatW("%d", static_cast<int>(m_nOneOf));
+            return WrittenLitterSize(m_nOneOf) == 0 ? WString() : FormatW("%d", static_cast<int>(m_nOneOf));
         case 10:
             return m_strSire;
         case 11:

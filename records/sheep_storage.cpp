@@ -1,7 +1,6 @@
 // The animal's archive record, its Dedov element and the lookups over its lambing and tupping
 // records.
 #include <algorithm>
-#include <cmath>
 #include <stdexcept>
 
 #include "platform/archive.h"
@@ -265,7 +264,7 @@ void CSheep::AppendXML(std::string& s, const CExcludedCodes& excluded, CAddressK
     if (!m_strSire.empty()) s += EscapedLine("Sire", m_strSire);
     if (!m_strDam.empty()) s += EscapedLine("Dam", m_strDam);
     if (!m_strName.empty()) s += EscapedLine("Name", m_strName);
-    s += "<OneOf>" + std::to_string(m_nOneOf) + "</OneOf>\r\n";
+    s += "<OneOf>" + std::to_string(WrittenLitterSize(m_nOneOf)) + "</OneOf>\r\n";
     if (!m_strComments.empty()) s += CDataLine("Comment", m_strComments);
     if (!m_strEartagColour.empty() || !m_strEartagNumber.empty()) {
         s += "<Eartag>\r\n";
@@ -286,7 +285,7 @@ void CSheep::AppendXML(std::string& s, const CExcludedCodes& excluded, CAddressK
     std::string signet;
     for (const FigureElement& f : kXmlFigures) {
         const double v = m_figures[f.figure];
-        if (v != v) continue;
+        if (v != v || !IsExchangedFigure(v)) continue;
         signet += std::string("<") + f.name + ">" + WToUtf8(DoubleToW(v, "%0.2f")) + "</" + f.name + ">\r\n";
     }
     if (!signet.empty()) s += "<Signet>\r\n" + signet + "</Signet>\r\n";
@@ -413,7 +412,7 @@ bool CSheep::OnEndElement(CXMLContentHandler* handler, const WString& name, cons
         if (EqualsNoCase(name, figureNames[i])) {
             double figure = 0;
             if (!ScanDouble(text, figure)) return false;
-            if (!IsStorableFigure(figure) && !std::isinf(figure)) {
+            if (!IsExchangedFigure(figure)) {
                 ReportRefusedValue(handler, FigureRefusal(kXmlFigures[i].name, text));
                 return false;
             }

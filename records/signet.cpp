@@ -30,7 +30,10 @@ double NotEnteredDouble() {
     return std::bit_cast<double>(uint64_t{0xFFF8000000000000u});
 }
 
-bool ReadOptionalDouble(WStringView text, double* value) {
+namespace {
+
+// ReadOptionalDouble without the figures' limit.
+bool ReadOptionalNumber(WStringView text, double* value) {
     // The field's text ends at its first NUL, as a C string would.
     if (size_t nul = text.find(u'\0'); nul != WStringView::npos) text = text.substr(0, nul);
     size_t i = 0;
@@ -50,8 +53,17 @@ bool ReadOptionalDouble(WStringView text, double* value) {
     if (v == 0.0 && text[i] != u'0') return false;
     size_t k = i + static_cast<size_t>(end - narrow.c_str());
     while (k < text.size() && IsBlank(text[k])) ++k;
-    if (k != text.size() || !IsStorableFigure(v)) return false;
+    if (k != text.size()) return false;
     *value = StoredFigure(v);
+    return true;
+}
+
+}  // namespace
+
+bool ReadOptionalDouble(WStringView text, double* value) {
+    double read = 0.0;
+    if (!ReadOptionalNumber(text, &read) || !IsStorableFigure(read)) return false;
+    *value = read;
     return true;
 }
 
@@ -60,14 +72,21 @@ WString FormatOptionalDouble(double value) {
     return DoubleToW(value, "%0.2f");
 }
 
-bool DDX_OptionalDouble(bool saveAndValidate, WString& text, double& value) {
+bool DDX_OptionalDouble(bool saveAndValidate, WString& text, double& value, std::string_view field) {
     if (!saveAndValidate) {
         text = FormatOptionalDouble(value);
         return true;
     }
     double read = 0.0;
-    if (!ReadOptionalDouble(WStringView(text).substr(0, kFieldChars), &read)) {
+    const WStringView typed = WStringView(text).substr(0, kFieldChars);
+    if (!ReadOptionalNumber(typed, &read)) {
         CvlMessageBox(IDS_ENTER_NUMBER_OR_BLANK, MB_OK);
+        return false;
+    }
+    if (!IsStorableFigure(read)) {
+        if (field.ends_with(':')) field.remove_suffix(1);
+        CvlMessageBoxText(RefusalMessage(FigureRefusal(std::string(field), Trim(typed))),
+                          MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
     value = read;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "platform/archive.h"
 #include "platform/automation/cmdtarget.h"
@@ -27,15 +28,17 @@ double StrToDoubleC(const char* s, char** end);
 
 // A typed optional number: blanks and tabs only means not entered (NaN); otherwise a decimal
 // number (C locale) with nothing but blanks and tabs around it. A text that converts to 0 without
-// starting with "0" is refused, so "-0", "+0" and ".0" are refused.
+// starting with "0" is refused, so "-0", "+0" and ".0" are refused, and so is a number beyond the
+// figures' limit (IsStorableFigure).
 bool ReadOptionalDouble(WStringView text, double* value);
 // How a field shows an optional number: empty when not entered, else "%0.2f".
 WString FormatOptionalDouble(double value);
 
 // The exchange behind a dialog's optional-number field. Loading fills text from value. Saving
 // reads at most 31 characters of text; an accepted text is stored in value, a refused one shows
-// message 156 and leaves value alone. False when the exchange failed.
-bool DDX_OptionalDouble(bool saveAndValidate, WString& text, double& value);
+// message 156, or for a number beyond the limit the figures' rule naming the field (its label as
+// shown, a closing colon left out), and leaves value alone. False when the exchange failed.
+bool DDX_OptionalDouble(bool saveAndValidate, WString& text, double& value, std::string_view field);
 
 class CSignetData : public CSignetDataAutomation {
     DECLARE_SERIAL(CSignetData)

@@ -25,11 +25,20 @@ inline bool InRange(const CWholeRange& range, int64_t value) {
 bool ParseWholeInRange(WStringView text, const CWholeRange& range, int64_t& value);
 // "the litter size '-1' is not a whole number from 0 to 2147483647"
 std::string WholeRangeRefusal(const CWholeRange& range, WStringView text);
+// A refusal as a message of its own: "The litter size '-1' is ... to 2147483647."
+WString RefusalMessage(const std::string& refusal);
+
+// A litter size no road takes, which an older file may hold (scripts could store a negative one),
+// is written as not set: the lists and the text export show it empty, the exchange file as 0.
+int32_t WrittenLitterSize(int32_t stored);
 
 // A Signet figure: not entered, or a number of magnitude below 10^15, which the exchange file writes
 // with two decimals and its schema takes. Infinite figures that older files hold are still read.
 inline constexpr double kFigureLimit = 1e15;
 bool IsStorableFigure(double value);
+// What the exchange file holds and its readers take: a storable figure or an infinite one. A finite
+// figure beyond the limit, which an older file may hold, is written as not entered.
+bool IsExchangedFigure(double value);
 // "the AWT '1e23' is not a number between -1000000000000000 and 1000000000000000"
 std::string FigureRefusal(const std::string& field, WStringView text);
 

@@ -21,9 +21,21 @@ constexpr unsigned IDS_XML_BAD_CHILD = 8;
 // A refusal's number is the help id of the box that reports the stopped import.
 CVL_MESSAGE_HELP(IDS_XML_BAD_ATTRIBUTE, IDS_XML_BAD_VALUE, IDS_XML_BAD_CHILD);
 
+// Built anew in one pass: replacing in place moves the rest of the text at each match, which for
+// a long text of many matches took minutes.
 void ReplaceAll(std::string& s, std::string_view from, std::string_view to) {
-    for (size_t pos = s.find(from); pos != std::string::npos; pos = s.find(from, pos + to.size()))
-        s.replace(pos, from.size(), to);
+    size_t pos = s.find(from);
+    if (pos == std::string::npos) return;
+    std::string out;
+    out.reserve(s.size() + (to.size() > from.size() ? (to.size() - from.size()) * 16 : 0));
+    size_t done = 0;
+    for (; pos != std::string::npos; pos = s.find(from, done)) {
+        out.append(s, done, pos - done);
+        out += to;
+        done = pos + from.size();
+    }
+    out.append(s, done, std::string::npos);
+    s = std::move(out);
 }
 }  // namespace
 

@@ -217,7 +217,8 @@ bool CSheepViewGeneralTab::WriteOneOf() {
     const WString typed = Trim(FromWx(GetOneOfEdit()->GetValue()));
     int64_t litterSize = 0;
     if (!typed.empty() && !ParseWholeInRange(typed, kLitterSizeRange, litterSize)) {
-        CvlMessageBoxText(kPositiveInteger, MB_OK | MB_ICONEXCLAMATION);
+        CvlMessageBoxText(RefusalMessage(WholeRangeRefusal(kLitterSizeRange, typed)),
+                          MB_OK | MB_ICONEXCLAMATION);
         GetOneOfEdit()->ChangeValue(wxString::Format("%d", m_shown->GetOneOf()));
         Veto();
         return true;

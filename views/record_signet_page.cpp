@@ -150,8 +150,10 @@ bool CSheepViewSignetTab::WriteFigure(unsigned field) {
     wxTextCtrl* edit = GetFigureEdit(field);
     WString text = FromWx(edit->GetValue());
     double value = 0;
+    const auto row = std::find_if(std::begin(kRows), std::end(kRows),
+                                  [field](const SignetRow& r) { return r.field == field; });
     // A refused number has been reported; the stored figure comes back.
-    if (!DDX_OptionalDouble(true, text, value)) {
+    if (!DDX_OptionalDouble(true, text, value, row->label)) {
         edit->ChangeValue(ToWx(m_shown->GetFieldText(field)));
         Veto();
         return true;

@@ -17,6 +17,7 @@
 #include <map>
 #include <mutex>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -41,6 +42,12 @@ constexpr size_t kChunk = 64 * 1024;
 // Never XML_PARSE_NOENT, DTDLOAD, DTDATTR or HUGE: no entity is ever substituted or fetched and the
 // parser keeps its limits on depth and sizes.
 constexpr int kParseOptions = XML_PARSE_NONET;
+// The exchange file's passes also take a text or CDATA section over libxml2's 10,000,000 bytes,
+// which the writer writes for a longer text the flock holds. HUGE also lifts the parser's check of
+// entity expansion: safe only because every pass refuses a document type declaration before the
+// parser is given it (CAttributeScan), so no entity is ever declared. What a pass holds stays in
+// proportion to the file.
+constexpr int kExchangeParseOptions = kParseOptions | XML_PARSE_HUGE;
 constexpr uint32_t kEFail = 0x80004005u;
 
 const char16_t kNoDoctype[] = u"A document type declaration is not allowed in this file";
@@ -131,16 +138,21 @@ struct CParserError {
     int column = 0;
 };
 
+const char kTooManyAttributes[] =
+    "An element with more than %d attributes (far more than any element of this file may have)";
+
 // Counts the attributes of each start tag in the bytes before the parser is given them: libxml2
 // compares an element's attributes with each other in quadratic time before any callback could stop
 // it, so a file with one tag of many attributes would hold the reading for minutes. The schema lets
 // no element carry more than a few. Comments, CDATA sections, processing instructions and quoted
-// values are passed over; a declaration ends at its first '>' (the readers refuse one anyway).
+// values are passed over. A declaration (a document type's) stops the scan too, before the parser
+// sees it: no pass of an exchange file ever declares an entity.
 class CAttributeScan {
 public:
     static constexpr int kMaxAttributes = 1000;
 
-    // False once a start tag carries more than kMaxAttributes; Line() and Column() tell where it began.
+    // False once a start tag carries more than kMaxAttributes or a declaration begins; Line() and
+    // Column() tell where it began, Declared() which.
     bool Feed(const char* data, size_t size) {
         const char* end = data + size;
         for (const char* p = data; p < end; ++p) {
@@ -194,7 +206,8 @@ public:
                         m_state = CData;
                     } else if (std::string_view("--").substr(0, m_marker.size()) != m_marker &&
                                std::string_view("[CDATA[").substr(0, m_marker.size()) != m_marker) {
-                        m_state = c == '>' ? Text : Declaration;
+                        m_declared = true;
+                        return false;
                     }
                     break;
                 case Declaration:
@@ -217,6 +230,11 @@ public:
     }
     int Line() const { return m_tagLine; }
     int Column() const { return m_tagColumn; }
+    bool Declared() const { return m_declared; }
+    // Why the scan stopped, as the passes tell it.
+    WString Refusal() const {
+        return m_declared ? WString(kNoDoctype) : FormatW(kTooManyAttributes, kMaxAttributes);
+    }
 
 private:
     enum State { Text, Open, Tag, Quoted, Bang, Declaration, Comment, CData, Instruction };
@@ -238,10 +256,8 @@ private:
     int m_count = 0;
     int m_line = 1, m_column = 1;
     int m_tagLine = 0, m_tagColumn = 0;
+    bool m_declared = false;
 };
-
-const char kTooManyAttributes[] =
-    "An element with more than %d attributes (far more than any element of this file may have)";
 
 // Feeds the input to a push parser in blocks; false when the file cannot be opened or the parser
 // cannot be made, which only want of memory does (noMemory then tells which).
@@ -262,14 +278,14 @@ bool Pump(xmlSAXHandler* sax, void* user, std::string_view text, const std::stri
         *noMemory = true;
         return false;
     }
-    xmlCtxtUseOptions(ctxt, kParseOptions);
+    xmlCtxtUseOptions(ctxt, kExchangeParseOptions);
     *slot = ctxt;
     CAttributeScan scan;
-    bool tooManyAttributes = false;
-    auto stopped = [&] { return tooManyAttributes || ctxt->disableSAX || ctxt->instate == XML_PARSER_EOF; };
+    bool scanStopped = false;
+    auto stopped = [&] { return scanStopped || ctxt->disableSAX || ctxt->instate == XML_PARSER_EOF; };
     auto feed = [&](const char* bytes, size_t n) {
         if (!scan.Feed(bytes, n))
-            tooManyAttributes = true;
+            scanStopped = true;
         else
             xmlParseChunk(ctxt, bytes, static_cast<int>(n), 0);
     };
@@ -282,19 +298,19 @@ bool Pump(xmlSAXHandler* sax, void* user, std::string_view text, const std::stri
             feed(text.data() + at, std::min(kChunk, text.size() - at));
     }
     if (!stopped()) xmlParseChunk(ctxt, nullptr, 0, 1);
-    if (wellFormed) *wellFormed = ctxt->wellFormed != 0 && !tooManyAttributes;
+    if (wellFormed) *wellFormed = ctxt->wellFormed != 0 && !scanStopped;
     // The parser stops where its own memory ran out (its input buffer's too, which it notes only as
     // the parse's end) without always calling the text ill-formed.
-    if (!tooManyAttributes && (ctxt->errNo == XML_ERR_NO_MEMORY ||
-                               (ctxt->wellFormed && ctxt->errNo != XML_ERR_OK && ctxt->errNo != XML_ERR_USER_STOP))) {
+    if (!scanStopped && (ctxt->errNo == XML_ERR_NO_MEMORY || (ctxt->wellFormed && ctxt->errNo != XML_ERR_OK &&
+                                                              ctxt->errNo != XML_ERR_USER_STOP))) {
         *noMemory = true;
         if (wellFormed) *wellFormed = false;
     }
     // Kept before the context goes: the global error handler, which a caller may read instead, is
     // given neither the line nor the column.
-    if (tooManyAttributes && why && ctxt->wellFormed) {
+    if (scanStopped && why && ctxt->wellFormed) {
         why->code = XML_ERR_USER_STOP;
-        why->message = FormatW(kTooManyAttributes, CAttributeScan::kMaxAttributes);
+        why->message = scan.Refusal();
         why->line = scan.Line();
         why->column = scan.Column();
     } else if (const xmlError* error = xmlCtxtGetLastError(ctxt); why && error && error->code != XML_ERR_OK) {
@@ -681,6 +697,10 @@ struct CChecker {
     bool dateMayBeEmpty = false;
     std::string text;
     bool outOfMemory = false;
+    // The schema's handler, given an element's text joined (JoinedText).
+    xmlSAXHandler plugged{};
+    std::string pending;
+    charactersSAXFunc pendingTo = nullptr;
 };
 
 // The writer's forms of dates and stamps, which the schema types only as xs:date and xs:dateTime.
@@ -838,6 +858,44 @@ void CheckerSchemaError(void*, xmlErrorPtr error) {
     c.invalid = true;
 }
 
+// The schema's plug-in gathers an element's text by reallocating it for each piece the parser hands
+// on (a block of a long text, a CDATA section, a character reference), which took minutes for a long
+// text of many: the pieces reach it joined, one run of text or of CDATA at a time.
+void JoinedFlush(void* ctx) {
+    CChecker& c = *t_checker;
+    if (!c.pendingTo) return;
+    const charactersSAXFunc to = std::exchange(c.pendingTo, nullptr);
+    const auto* bytes = reinterpret_cast<const xmlChar*>(c.pending.data());
+    for (size_t at = 0; at < c.pending.size();) {
+        const size_t n = std::min<size_t>(c.pending.size() - at, INT_MAX);
+        to(ctx, bytes + at, int(n));
+        at += n;
+    }
+    c.pending.clear();
+}
+void JoinedAppend(void* ctx, charactersSAXFunc to, const xmlChar* text, int length) {
+    CChecker& c = *t_checker;
+    if (c.pendingTo != to) JoinedFlush(ctx);
+    c.pendingTo = to;
+    c.pending.append(reinterpret_cast<const char*>(text), size_t(length));
+}
+void JoinedText(void* ctx, const xmlChar* text, int length) {
+    JoinedAppend(ctx, t_checker->plugged.characters, text, length);
+}
+void JoinedCData(void* ctx, const xmlChar* text, int length) {
+    JoinedAppend(ctx, t_checker->plugged.cdataBlock, text, length);
+}
+void JoinedStart(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri, int nNamespaces,
+                 const xmlChar** namespaces, int nAttributes, int nDefaulted, const xmlChar** attributes) {
+    JoinedFlush(ctx);
+    t_checker->plugged.startElementNs(ctx, localname, prefix, uri, nNamespaces, namespaces, nAttributes,
+                                      nDefaulted, attributes);
+}
+void JoinedEnd(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri) {
+    JoinedFlush(ctx);
+    t_checker->plugged.endElementNs(ctx, localname, prefix, uri);
+}
+
 // A callback of the pass that ran out of memory stops it; no exception may cross the parser.
 template <auto callback, class... Args>
 void CheckerGuarded(Args... args) {
@@ -866,6 +924,7 @@ CXmlCheckResult Check(std::string_view text, const std::string* path, const CXml
     void* user = &checker;
     xmlSchemaValidCtxtPtr valid = nullptr;
     xmlSchemaSAXPlugPtr plug = nullptr;
+    xmlSAXHandler joined{};  // the plug-in's handler's, in front of it
     if (schema && schema->Get()) {
         // A file is never passed unchecked: a schema that cannot be put to work is want of memory.
         valid = xmlSchemaNewValidCtxt(static_cast<xmlSchemaPtr>(schema->Get()));
@@ -873,6 +932,20 @@ CXmlCheckResult Check(std::string_view text, const std::string* path, const CXml
             xmlSchemaSetValidStructuredErrors(valid, &CheckerGuarded<&CheckerSchemaError, void*, xmlErrorPtr>,
                                               &checker);
             plug = xmlSchemaSAXPlug(valid, &handler, &user);
+        }
+        if (plug) {
+            // The plug-in's own handler, with the text on its way to it joined; its user data as it is.
+            checker.plugged = *handler;
+            joined = *handler;
+            joined.startElementNs = &CheckerGuarded<&JoinedStart, void*, const xmlChar*, const xmlChar*,
+                                                 const xmlChar*, int, const xmlChar**, int, int, const xmlChar**>;
+            joined.endElementNs = &CheckerGuarded<&JoinedEnd, void*, const xmlChar*, const xmlChar*, const xmlChar*>;
+            if (checker.plugged.characters)
+                joined.characters = joined.ignorableWhitespace =
+                    &CheckerGuarded<&JoinedText, void*, const xmlChar*, int>;
+            if (checker.plugged.cdataBlock)
+                joined.cdataBlock = &CheckerGuarded<&JoinedCData, void*, const xmlChar*, int>;
+            handler = &joined;
         }
         if (!plug) {
             if (valid) xmlSchemaFreeValidCtxt(valid);
@@ -1193,14 +1266,14 @@ private:
 struct CScannedFile {
     std::unique_ptr<FILE, int (*)(FILE*)> file{nullptr, &fclose};
     CAttributeScan scan;
-    bool tooManyAttributes = false;
+    bool scanStopped = false;
 
     static int Read(void* ctx, char* buffer, int size) {
         auto& self = *static_cast<CScannedFile*>(ctx);
         const size_t n = std::fread(buffer, 1, size_t(size), self.file.get());
         if (n == 0) return std::ferror(self.file.get()) ? -1 : 0;
         if (!self.scan.Feed(buffer, n)) {
-            self.tooManyAttributes = true;
+            self.scanStopped = true;
             return -1;
         }
         return int(n);
@@ -1232,7 +1305,8 @@ bool RunValidatorPass(const std::string& xsl, const std::string& path, WString* 
     CScannedFile input;
     input.file.reset(std::fopen(path.c_str(), "rb"));
     std::unique_ptr<xmlTextReader, void (*)(xmlTextReaderPtr)> reader(
-        input.file ? xmlReaderForIO(&CScannedFile::Read, nullptr, &input, path.c_str(), nullptr, kParseOptions)
+        input.file ? xmlReaderForIO(&CScannedFile::Read, nullptr, &input, path.c_str(), nullptr,
+                                    kExchangeParseOptions)
                    : nullptr,
         &xmlFreeTextReader);
     bool ok = reader != nullptr;
@@ -1279,9 +1353,9 @@ bool RunValidatorPass(const std::string& xsl, const std::string& path, WString* 
         applied = workers.Finish();
         ok = ok && applied.ok;
     }
-    if (!ok && input.tooManyAttributes) {
-        *reason = FormatW(kTooManyAttributes, CAttributeScan::kMaxAttributes) +
-                  FormatW(" at line %d column %d", input.scan.Line(), input.scan.Column());
+    if (!ok && input.scanStopped) {
+        *reason =
+            input.scan.Refusal() + FormatW(" at line %d column %d", input.scan.Line(), input.scan.Column());
         return false;
     }
     if (!ok) {

@@ -336,9 +336,60 @@ TEST_F(RecordViewTest, SignetFiguresAreCheckedStampedAndShown) {
     EXPECT_EQ(core().GetCurrentIndex(), 1);
     Command(ID_SHEEP_PREVIOUS);
     EXPECT_EQ(lean->GetValue(), "12.50");
+    // A number the exchange file could not hold is refused naming the field; the figure stays.
+    host.Clear();
+    Type(lean, "1e23");
+    Command(ID_SHEEP_NEXT);
+    ASSERT_EQ(host.Messages().size(), 1u);
+    EXPECT_EQ(WToUtf8(host.Messages()[0].text),
+              "The Lean Index '1e23' is not a number between -1000000000000000 and 1000000000000000.");
+    EXPECT_EQ(core().GetCurrentIndex(), 0);
+    EXPECT_EQ(core().GetSheepAt(0)->GetFigure(FIG_LEAN_INDEX), 12.5);
+    EXPECT_EQ(lean->GetValue(), "12.50");
     // No class averages and not born on the farm: neither the label nor the button shows.
     EXPECT_FALSE(signet->GetAverageLabel()->IsShown());
     EXPECT_FALSE(signet->GetEnterAveragesButton()->IsShown());
+}
+
+// The litter size typed on the General page keeps to the field's one rule: a whole number from 0 to
+// 2147483647 is stored, anything else is refused naming the field, the stored figure comes back
+// and the view stays on the animal.
+TEST_F(RecordViewTest, TheGeneralPageTakesALitterSizeByTheFieldsRule) {
+    const struct Case {
+        const char* typed;
+        bool stored;
+        int32_t value;  // stored
+    } cases[] = {
+        {"3", true, 3},          {"2147483647", true, INT32_MAX}, {"", true, 0},       {" 2 ", true, 2},
+        {"2147483648", false, 0}, {"99999999999", false, 0},      {"-1", false, 0},    {"1e3", false, 0},
+        {"two", false, 0},
+    };
+    ASSERT_TRUE(view->ActivatePage(PAGE_GENERAL));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("typed '") + c.typed + "'");
+        CSheep* sheep = core().GetSheepAt(0);
+        sheep->SetOneOf(7);
+        core().SelectSheepAt(0, true, false, nullptr);
+        general()->ShowSheep(sheep);
+        Pump();
+        ASSERT_EQ(core().GetCurrentIndex(), 0);
+        ASSERT_EQ(general()->GetOneOfEdit()->GetValue(), "7");
+        host.Clear();
+        Type(general()->GetOneOfEdit(), c.typed);
+        Command(ID_SHEEP_NEXT);
+        if (c.stored) {
+            EXPECT_TRUE(host.Messages().empty());
+            EXPECT_EQ(sheep->GetOneOf(), c.value);
+            EXPECT_EQ(core().GetCurrentIndex(), 1);
+            continue;
+        }
+        ASSERT_EQ(host.Messages().size(), 1u);
+        EXPECT_EQ(WToUtf8(host.Messages()[0].text), "The litter size '" + WToUtf8(Trim(Utf8ToW(c.typed))) +
+                                                         "' is not a whole number from 0 to 2147483647.");
+        EXPECT_EQ(sheep->GetOneOf(), 7);
+        EXPECT_EQ(core().GetCurrentIndex(), 0);
+        EXPECT_EQ(general()->GetOneOfEdit()->GetValue(), "7");
+    }
 }
 
 TEST_F(RecordViewTest, TheGeneralPageShowsOnlyTheDatesAndFlagsThereAre) {

@@ -1,14 +1,19 @@
 // The flock list's text and CSV exports: File Import reads back what they write, whatever the cells
 // hold, and a failing disk never costs the file that was there.
+#include <bit>
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <string_view>
 
 #include "document/core/sheep_doc.h"
 #include "document/exchange/file_exchange.h"
 #include "platform/safe_save.h"
+#include "platform/settings.h"
 #include "records/criteria.h"
 #include "records/event.h"
 #include "records/sheep.h"
+#include "records/signet.h"
 #include "support/faulty_file_ops.h"
 #include "support/shell_fixture.h"
 #include "views/file_commands.h"
@@ -121,6 +126,76 @@ TEST_F(TextExportTest, WhatTheListExportsAsTextOrCSVImportsBackUnchanged) {
             for (uint32_t field : kImportedFields)
                 EXPECT_EQ(WToUtf8(back->GetFieldText(field)), WToUtf8(original->GetFieldText(field)))
                     << WToUtf8(a.tattoo) << " field " << field;
+        }
+    }
+}
+
+// An older data file may hold values that no road takes now (a script could store a negative litter
+// size or a Signet figure of 1e23). The data file keeps them; the text and XML exports write them as
+// not set (a litter size empty or 0, a figure left out), so that what they write imports back whole.
+TEST_F(TextExportTest, ValuesAnOlderFileHoldsOutsideTheRulesExportAsNotSet) {
+    // The exchange file's import needs the schema and the flock's breed.
+    InstallSchema(CVL_XML_SCHEMA_FILE);
+    const WString breed = u"General Sheep";
+    CRegistrySettings::SetString(HKEY_LOCAL_MACHINE, u"Breeds", breed, Utf8ToW(CVL_GENERAL_BREED));
+    core().SetAttribute(FARM_BREED, breed);
+    ASSERT_EQ(core().LoadBreedPlugIn(breed, true), BREED_LOADED);
+    const double none = NotEnteredDouble(), inf = std::numeric_limits<double>::infinity();
+    const struct Held {
+        const char16_t* tattoo;
+        int32_t oneOf;
+        double awt;
+        int32_t oneOfBack;
+        double awtBack;
+    } flock[] = {
+        {u"A1", -1, 1e23, 0, none},
+        {u"A2", INT32_MIN, -5e15, 0, none},
+        {u"A3", 3, 12.5, 3, 12.5},
+        {u"A4", INT32_MAX, -999999999999999.0, INT32_MAX, -999999999999999.0},
+        {u"A5", 0, inf, 0, inf},  // an infinite figure of an older file is still read
+    };
+    for (const Held& h : flock) {
+        auto* sheep = new CSheep(h.tattoo, SEX_EWE, &core());
+        sheep->SetOneOf(h.oneOf);
+        sheep->SetFigure(FIG_AWT, h.awt);
+        ASSERT_GE(core().AddSheep(sheep, false), 0);
+    }
+    ShowColumns({});
+    const std::string older = folder + "/older.cvl";
+    ASSERT_TRUE(core().OnSaveDocument(older));
+    {
+        CRefPtr<CSheepDoc> saved = CRefPtr<CSheepDoc>::Adopt(new CSheepDoc);
+        ASSERT_TRUE(saved->OnOpenDocument(older));
+        for (const Held& h : flock) {
+            CSheep* sheep = saved->FindSheep(h.tattoo);
+            ASSERT_NE(sheep, nullptr);
+            EXPECT_EQ(sheep->GetOneOf(), h.oneOf);
+            EXPECT_EQ(std::bit_cast<uint64_t>(sheep->GetFigure(FIG_AWT)), std::bit_cast<uint64_t>(h.awt));
+        }
+        saved->OnCloseDocument();
+    }
+    for (const char* name : {"flock.txt", "flock.csv", "flock.xml"}) {
+        SCOPED_TRACE(name);
+        const std::string path = folder + "/" + name;
+        ASSERT_EQ(ExportToPath(core(), view, path), 5);
+        CSheepDoc copy;
+        host.Clear();
+        if (std::string_view(name).ends_with(".xml")) {
+            ASSERT_EQ(copy.LoadBreedPlugIn(breed, true), BREED_LOADED);
+            copy.SetAttribute(FARM_BREED, breed);
+            EXPECT_TRUE(ImportFile(copy, path));
+        } else {
+            EXPECT_EQ(ImportTextFile(copy, path), 5);
+        }
+        for (const CvlMessage& m : host.Messages()) ADD_FAILURE() << "said: " << WToUtf8(m.text);
+        ASSERT_EQ(copy.GetSheepCount(), 5);
+        for (const Held& h : flock) {
+            CSheep* back = copy.FindSheep(h.tattoo);
+            ASSERT_NE(back, nullptr) << WToUtf8(h.tattoo);
+            EXPECT_EQ(back->GetOneOf(), h.oneOfBack) << WToUtf8(h.tattoo);
+            if (std::string_view(name).ends_with(".xml"))
+                EXPECT_EQ(std::bit_cast<uint64_t>(back->GetFigure(FIG_AWT)), std::bit_cast<uint64_t>(h.awtBack))
+                    << WToUtf8(h.tattoo);
         }
     }
 }

@@ -45,17 +45,18 @@ CVL_HELP_TABLE(SignetHelp::table);
 
 }  // namespace
 
-bool DDX_OptionalDouble(wxWindow* dialog, bool saveAndValidate, int controlId, double& value) {
+bool DDX_OptionalDouble(wxWindow* dialog, bool saveAndValidate, int controlId, std::string_view field,
+                        double& value) {
     auto* edit = dynamic_cast<wxTextCtrl*>(dialog->FindWindow(controlId));
     if (!edit) return false;
     WString text;
     if (!saveAndValidate) {
-        DDX_OptionalDouble(false, text, value);
+        DDX_OptionalDouble(false, text, value, field);
         edit->ChangeValue(ToWx(text));
         return true;
     }
     text = FromWx(edit->GetValue());
-    if (DDX_OptionalDouble(true, text, value)) return true;
+    if (DDX_OptionalDouble(true, text, value, field)) return true;
     edit->SetFocus();
     edit->SelectAll();
     return false;
@@ -99,7 +100,7 @@ CSignetAveragesDlg::CSignetAveragesDlg(wxWindow* parent)
 
 bool CSignetAveragesDlg::Exchange(bool save) {
     for (const SignetField& field : kFields)
-        if (!DDX_OptionalDouble(this, save, field.id, this->*field.value)) return false;
+        if (!DDX_OptionalDouble(this, save, field.id, field.label, this->*field.value)) return false;
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <wx/dialog.h>
 
 #include <functional>
+#include <string_view>
 
 class CSheep;
 class CSheepDoc;
@@ -11,7 +12,8 @@ class wxStaticText;
 
 // Exchanges an optional number with the text control `controlId` of `dialog` (see the records'
 // DDX_OptionalDouble). A refused text keeps the focus on the control; false then.
-bool DDX_OptionalDouble(wxWindow* dialog, bool saveAndValidate, int controlId, double& value);
+bool DDX_OptionalDouble(wxWindow* dialog, bool saveAndValidate, int controlId, std::string_view field,
+                        double& value);
 
 constexpr int IDC_SIGNET_AWT = 1363;
 constexpr int IDC_SIGNET_EIGHT_WEEK_WEIGHT = 1362;

@@ -162,9 +162,15 @@ TEST_F(ExchangeTest, EachSignetFigureIsStoredOrRefusedAlikeOnEveryRoad) {
         host.Clear();
         WString typed = Utf8ToW(c.typed);
         double read = NotEnteredDouble();
-        EXPECT_EQ(DDX_OptionalDouble(true, typed, read), c.storable) << "typed";
-        if (c.storable) EXPECT_EQ(read, value);
-        else EXPECT_EQ(host.Messages().size(), 1u);
+        EXPECT_EQ(DDX_OptionalDouble(true, typed, read, "AWT:"), c.storable) << "typed";
+        if (c.storable) {
+            EXPECT_EQ(read, value);
+        } else {
+            ASSERT_EQ(host.Messages().size(), 1u);
+            EXPECT_EQ(WToUtf8(host.Messages()[0].text), std::string("The AWT '") + c.typed +
+                                                            "' is not a number between -1000000000000000 and "
+                                                            "1000000000000000.");
+        }
 
         // Put by a script.
         auto sheep = MakeRef<CSheep>(u"A1", SEX_EWE, nullptr);
@@ -195,4 +201,83 @@ TEST_F(ExchangeTest, EachSignetFigureIsStoredOrRefusedAlikeOnEveryRoad) {
             else EXPECT_TRUE(Said(host, "the AWT '" + written + "'")) << "XML property";
         }
     }
+}
+
+// A text of any length the flock can hold is written whole and read back whole, by the file import
+// (its schema, the breed's validator and the reader) and by the XML property: libxml2 takes no text
+// or CDATA section over 10,000,000 bytes unless told to. Written by the export or by hand alike.
+TEST_F(ExchangeTest, ALongTextExportsAndImportsBackWhole) {
+    const size_t over = 10'000'001;
+    WString mixed;
+    mixed.reserve(over + 16);
+    for (size_t line = 0; mixed.size() < over; ++line) mixed += line % 10000 ? u"line <a> & b\r\n" : u"]]>\r\n";
+    WString markup;
+    markup.reserve(over + 8);
+    while (markup.size() < over) markup += u"s<&>\"'";
+    const struct Case {
+        const char* what;
+        unsigned field;
+        WString text;
+        bool byHand;  // written plainly escaped, no CDATA section
+    } cases[] = {
+        {"a comment", SF_COMMENTS, WString(over, u'x'), false},
+        {"a comment of lines and markup", SF_COMMENTS, mixed, false},
+        {"a name over the limit in bytes only", SF_NAME, WString(over / 3 + 1, u'\u20AC'), false},
+        {"a sire of markup", SF_SIRE, markup, false},
+        {"a comment written by hand", SF_COMMENTS, WString(over, u'y'), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string file;
+        if (c.byHand) {
+            file = ExchangeFile("A1", "0", "<Comment>" + WToUtf8(c.text) + "</Comment>\r\n");
+        } else {
+            CSheepDoc doc;
+            BindBreed(doc, kGeneral);
+            auto* sheep = new CSheep(u"A1", SEX_EWE, &doc);
+            sheep->SetFieldValue(c.field, &c.text);
+            ASSERT_GE(doc.AddSheep(sheep, false), 0);
+            file = WriteFlockXML(doc, false);
+            ASSERT_GT(file.size(), over);
+        }
+        const auto back = [&](CSheepDoc& doc) {
+            ASSERT_EQ(doc.GetSheepCount(), 1);
+            const WString read = doc.GetSheepAt(0)->GetFieldText(c.field);
+            EXPECT_EQ(read.size(), c.text.size());
+            EXPECT_TRUE(read == c.text);
+        };
+        {
+            host.Clear();
+            CSheepDoc doc;
+            BindBreed(doc, kGeneral);
+            EXPECT_TRUE(ImportFile(doc, folder.Write("long.xml", file))) << "file import";
+            for (const CvlMessage& m : host.Messages()) ADD_FAILURE() << "said: " << WToUtf8(m.text).substr(0, 300);
+            back(doc);
+        }
+        {
+            host.Clear();
+            CSheepDoc doc;
+            BindBreed(doc, kGeneral);
+            EXPECT_TRUE(doc.ReadXMLText(file)) << "XML property";
+            back(doc);
+        }
+    }
+}
+
+// Lifting the size limits leaves no door to entities: a document type declaration is refused by
+// every reader before the parser sees it, so none is declared and none expanded.
+TEST_F(ExchangeTest, ADocumentTypeIsRefusedByTheXmlPropertyToo) {
+    const std::string laughs =
+        "<?xml version=\"1.0\"?>\r\n<!DOCTYPE C [<!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">"
+        "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+        "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
+        "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">"
+        "<!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">]>\r\n";
+    const std::string animal = ExchangeFile("A1", "0", "<Comment>&e;&e;&e;&e;&e;&e;&e;&e;</Comment>\r\n");
+    const std::string file = laughs + animal.substr(animal.find("<Corvalen"));
+    CSheepDoc doc;
+    BindBreed(doc, kGeneral);
+    EXPECT_FALSE(doc.ReadXMLText(file));
+    EXPECT_EQ(doc.GetSheepCount(), 0);
+    EXPECT_TRUE(Said(host, "document type declaration"));
 }

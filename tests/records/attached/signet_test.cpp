@@ -67,19 +67,19 @@ TEST(OptionalDouble, ExchangeShowsAndTakesValues) {
     CScopedScriptedHost host;
     WString text;
     double value = NotEnteredDouble();
-    EXPECT_TRUE(DDX_OptionalDouble(false, text, value));
+    EXPECT_TRUE(DDX_OptionalDouble(false, text, value, "AWT"));
     EXPECT_EQ(text, u"");
     value = 1.5;
-    EXPECT_TRUE(DDX_OptionalDouble(false, text, value));
+    EXPECT_TRUE(DDX_OptionalDouble(false, text, value, "AWT"));
     EXPECT_EQ(text, u"1.50");
 
     text = u"  \t";
-    EXPECT_TRUE(DDX_OptionalDouble(true, text, value));
+    EXPECT_TRUE(DDX_OptionalDouble(true, text, value, "AWT"));
     EXPECT_TRUE(IsNotEntered(value));
 
     // Only 31 characters are taken: the rest of a long field is never seen.
     text = WString(30, u' ') + u"7" + u"junk";
-    EXPECT_TRUE(DDX_OptionalDouble(true, text, value));
+    EXPECT_TRUE(DDX_OptionalDouble(true, text, value, "AWT"));
     EXPECT_EQ(value, 7.0);
     EXPECT_TRUE(host.Messages().empty());
 }
@@ -88,7 +88,7 @@ TEST(OptionalDouble, RefusedTextShowsMessageAndKeepsTheValue) {
     CScopedScriptedHost host;
     WString text = u"abc";
     double value = 3.0;
-    EXPECT_FALSE(DDX_OptionalDouble(true, text, value));
+    EXPECT_FALSE(DDX_OptionalDouble(true, text, value, "AWT"));
     EXPECT_EQ(value, 3.0);
     ASSERT_EQ(host.MessageIds(), std::vector<unsigned>{156});
     EXPECT_EQ(host.Messages()[0].text, u"Please enter a number of leave it blank.");

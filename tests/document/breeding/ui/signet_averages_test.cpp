@@ -42,6 +42,36 @@ TEST(SignetAveragesDialog, ShowsAndTakesOptionalNumbers) {
     EXPECT_EQ(host.MessageIds().size(), 1u);
 }
 
+// A number beyond the figures' limit, which the exchange file could not hold, is refused naming the
+// field as the dialog labels it.
+TEST(SignetAveragesDialog, AFigureBeyondTheLimitIsRefusedNamingTheField) {
+    const struct Case {
+        int id;
+        const char* typed;
+        const char* said;
+    } cases[] = {
+        {IDC_SIGNET_AWT, "1e23", "The AWT '1e23' is not a number between -1000000000000000 and 1000000000000000."},
+        {IDC_SIGNET_MATURE, " -1e15 ",
+         "The Mature '-1e15' is not a number between -1000000000000000 and 1000000000000000."},
+        {IDC_SIGNET_EIGHT_WEEK_WEIGHT, "1000000000000000",
+         "The 8 Week Weight '1000000000000000' is not a number between -1000000000000000 and "
+         "1000000000000000."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        CScopedScriptedHost host;
+        CSignetAveragesDlg dialog(nullptr);
+        ASSERT_TRUE(dialog.TransferDataToWindow());
+        Edit(dialog, c.id)->SetValue(c.typed);
+        EXPECT_FALSE(dialog.TransferDataFromWindow());
+        ASSERT_EQ(host.Messages().size(), 1u);
+        EXPECT_EQ(WToUtf8(host.Messages()[0].text), c.said);
+        Edit(dialog, c.id)->SetValue("999999999999999");
+        EXPECT_TRUE(dialog.TransferDataFromWindow());
+        EXPECT_EQ(host.Messages().size(), 1u);
+    }
+}
+
 TEST(SignetAveragesDialog, TheLinkDoesNothingWithoutAnAddress) {
     CSignetAveragesDlg dialog(nullptr);
     EXPECT_FALSE(dialog.OpenSignetUrl());
