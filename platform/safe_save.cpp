@@ -105,6 +105,10 @@ std::string Describe(CFileException::Step step) {
 
 }  // namespace
 
+std::string SaveTempNameChars() {
+    return RandomChars();
+}
+
 void IgnoreFileSizeSignal() {
     signal(SIGXFSZ, SIG_IGN);
 }
