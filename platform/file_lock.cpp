@@ -53,32 +53,36 @@ bool SameInode(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Whether `path` still names the file open on `fd`.
-bool NamesOpenFile(const std::string& path, int fd) {
+// Whether `name` in the open folder still names the file open on `fd`.
+bool NamesOpenFile(int folder, const std::string& name, int fd) {
     struct stat mine {
     }, current{};
-    return fstat(fd, &mine) == 0 && lstat(path.c_str(), &current) == 0 && SameInode(mine, current);
+    return fstat(fd, &mine) == 0 && fstatat(folder, name.c_str(), &current, AT_SYMLINK_NOFOLLOW) == 0 &&
+           SameInode(mine, current);
 }
 
-// Everyone who may write the data file may take its lock.
-void GiveLockFileTheDataFilesAccess(int fd, const CFileIdentity& file) {
-    struct stat st {};
-    if (!file.exists || stat(file.resolved.c_str(), &st) != 0) return;
-    (void)!fchown(fd, uid_t(-1), st.st_gid);
-    (void)fchmod(fd, (st.st_mode & 0666) | 0600);
+// Everyone who may write the data file (its status given) may take its lock.
+void GiveLockFileTheDataFilesAccess(int fd, const struct stat* data) {
+    if (!data) return;
+    (void)!fchown(fd, uid_t(-1), data->st_gid);
+    (void)fchmod(fd, (data->st_mode & 0666) | 0600);
 }
 
 // Puts a new lock file of ours in place of whatever holds the name (a planted link, a stale lock of
 // another user): the name is replaced, never what it points to. The new file is locked first, so it
 // is never there unlocked. The descriptor, or -1 with errno.
-int ReplaceLockFile(const std::string& lockPath, const CFileIdentity& file) {
-    std::string temp = lockPath + ".XXXXXX";
-    int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return -1;
-    GiveLockFileTheDataFilesAccess(fd, file);
-    if (!SetLock(fd, F_WRLCK, F_OFD_SETLK) || rename(temp.c_str(), lockPath.c_str()) != 0) {
+int ReplaceLockFile(int folder, const std::string& name, const struct stat* data) {
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; fd < 0; ++attempt) {
+        temp = name + "." + SaveTempNameChars();
+        fd = openat(folder, temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && (errno != EEXIST || attempt == 100)) return -1;
+    }
+    GiveLockFileTheDataFilesAccess(fd, data);
+    if (!SetLock(fd, F_WRLCK, F_OFD_SETLK) || renameat(folder, temp.c_str(), folder, name.c_str()) != 0) {
         const int err = errno;
-        unlink(temp.c_str());
+        unlinkat(folder, temp.c_str(), 0);
         close(fd);
         errno = err;
         return -1;
@@ -150,7 +154,8 @@ CFileLock::CFileLock(CFileLock&& other) noexcept
     : m_fd(std::exchange(other.m_fd, -1)),
       m_dataFd(std::exchange(other.m_dataFd, -1)),
       m_path(std::move(other.m_path)),
-      m_lockPath(std::move(other.m_lockPath)),
+      m_folderFd(std::exchange(other.m_folderFd, -1)),
+      m_lockName(std::move(other.m_lockName)),
       m_file(std::move(other.m_file)),
       m_pinned(std::exchange(other.m_pinned, nullptr)) {}
 
@@ -160,7 +165,8 @@ CFileLock& CFileLock::operator=(CFileLock&& other) noexcept {
         m_fd = std::exchange(other.m_fd, -1);
         m_dataFd = std::exchange(other.m_dataFd, -1);
         m_path = std::move(other.m_path);
-        m_lockPath = std::move(other.m_lockPath);
+        m_folderFd = std::exchange(other.m_folderFd, -1);
+        m_lockName = std::move(other.m_lockName);
         m_file = std::move(other.m_file);
         m_pinned = std::exchange(other.m_pinned, nullptr);
     }
@@ -174,7 +180,16 @@ CFileLock::Result CFileLock::Lock(const std::string& path, std::string* holder, 
         if (osError) *osError = errno;
         return unavailable;
     }
-    return Take(path, file, LockFilePath(file.resolved), holder, osError);
+    const std::string lockPath = LockFilePath(file.resolved);
+    // The folder is opened once; the lock file is only ever reached inside it.
+    const int folder = open(PathFolder(lockPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) {
+        if (osError) *osError = errno;
+        return unavailable;
+    }
+    struct stat data {};
+    const bool exists = file.exists && stat(file.resolved.c_str(), &data) == 0;
+    return Take(path, file, folder, PathFileName(lockPath), exists ? &data : nullptr, holder, osError);
 }
 
 CFileLock::Result CFileLock::Lock(const CPinnedFile& pinned, std::string* holder, int* osError) {
@@ -184,21 +199,32 @@ CFileLock::Result CFileLock::Lock(const CPinnedFile& pinned, std::string* holder
         if (osError) *osError = pinned.IsOpen() ? errno : EBADF;
         return unavailable;
     }
+    // In the pinned folder as it was opened, whatever its path leads to by now.
+    const int folder = fcntl(pinned.FolderFd(), F_DUPFD_CLOEXEC, 0);
+    if (folder < 0) {
+        if (osError) *osError = errno;
+        return unavailable;
+    }
     CFileIdentity file;
     file.resolved = pinned.Path();
     file.exists = true;
     file.dev = st.st_dev;
     file.ino = st.st_ino;
     m_pinned = &pinned;
-    // Named after the path as it was opened, which led through no link.
-    const Result result =
-        Take(pinned.Path(), file, pinned.Folder() + "/." + pinned.Name() + ".lock", holder, osError);
+    const Result result = Take(pinned.Path(), file, folder, "." + pinned.Name() + ".lock", &st, holder, osError);
     if (result != acquired) m_pinned = nullptr;
     return result;
 }
 
-CFileLock::Result CFileLock::Take(const std::string& path, const CFileIdentity& file,
-                                  const std::string& lockPath, std::string* holder, int* osError) {
+CFileLock::Result CFileLock::Take(const std::string& path, const CFileIdentity& file, int folder,
+                                  const std::string& lockName, const struct stat* data, std::string* holder,
+                                  int* osError) {
+    struct CloseFolder {
+        int& fd;
+        ~CloseFolder() {
+            if (fd >= 0) close(fd);
+        }
+    } closeFolder{folder};
     auto fail = [&](int err) {
         if (osError) *osError = err;
         return unavailable;
@@ -207,27 +233,28 @@ CFileLock::Result CFileLock::Take(const std::string& path, const CFileIdentity& 
         if (holder) *holder = text;
         return heldByOther;
     };
+    const char* const name = lockName.c_str();
 
     for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
         int fd = -1;
         struct stat st {};
-        if (lstat(lockPath.c_str(), &st) != 0) {
+        if (fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno != ENOENT) return fail(errno);
-            fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            fd = openat(folder, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
             if (fd < 0) {
                 if (errno == EEXIST) continue;
                 return fail(errno);
             }
-            GiveLockFileTheDataFilesAccess(fd, file);
+            GiveLockFileTheDataFilesAccess(fd, data);
         } else if (!S_ISREG(st.st_mode) || st.st_nlink != 1) {
             // Not a lock file of ours: a link someone planted, or something else under its name.
-            fd = ReplaceLockFile(lockPath, file);
+            fd = ReplaceLockFile(folder, lockName, data);
             if (fd < 0) return fail(errno);
         } else {
-            fd = open(lockPath.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            fd = openat(folder, name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
             if (fd < 0 && (errno == EACCES || errno == EPERM)) {
                 // Another user's lock file: inspect it; only a stale one may be replaced.
-                const int rfd = open(lockPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+                const int rfd = openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
                 if (rfd < 0) {
                     if (errno == ENOENT || errno == ELOOP) continue;
                     return held(kOtherUser);
@@ -243,7 +270,7 @@ CFileLock::Result CFileLock::Take(const std::string& path, const CFileIdentity& 
                     return held(text);
                 }
                 close(rfd);
-                fd = ReplaceLockFile(lockPath, file);
+                fd = ReplaceLockFile(folder, lockName, data);
                 if (fd < 0) return held(kOtherUser);
             } else if (fd < 0) {
                 if (errno == ENOENT || errno == ELOOP) continue;
@@ -266,7 +293,7 @@ CFileLock::Result CFileLock::Take(const std::string& path, const CFileIdentity& 
         }
         // The holder we waited on may have removed the file between our open and our lock, or a
         // taker may have replaced it: then this lock is on a file nobody else will find.
-        if (!NamesOpenFile(lockPath, fd)) {
+        if (!NamesOpenFile(folder, lockName, fd)) {
             close(fd);
             continue;
         }
@@ -274,7 +301,8 @@ CFileLock::Result CFileLock::Take(const std::string& path, const CFileIdentity& 
         if (ftruncate(fd, 0) == 0) (void)!pwrite(fd, text.data(), text.size(), 0);
         m_fd = fd;
         m_path = path;
-        m_lockPath = lockPath;
+        m_folderFd = std::exchange(folder, -1);
+        m_lockName = lockName;
         m_file = file;
         LockDataFile();
         if (m_file.exists && m_dataFd < 0) {
@@ -321,12 +349,13 @@ void CFileLock::Unlock() {
     if (m_fd < 0) return;
     // Removed while still held, so no one can take a lock on a file that is about to vanish; a
     // file that replaced ours since is left to its owner.
-    if (NamesOpenFile(m_lockPath, m_fd)) unlink(m_lockPath.c_str());
+    if (NamesOpenFile(m_folderFd, m_lockName, m_fd)) unlinkat(m_folderFd, m_lockName.c_str(), 0);
     close(m_fd);
     if (m_dataFd >= 0) close(m_dataFd);
-    m_fd = m_dataFd = -1;
+    close(m_folderFd);
+    m_fd = m_dataFd = m_folderFd = -1;
     m_path.clear();
-    m_lockPath.clear();
+    m_lockName.clear();
     m_file = CFileIdentity();
     m_pinned = nullptr;
 }
@@ -337,7 +366,7 @@ bool CFileLock::Covers(const std::string& path) const {
 }
 
 bool CFileLock::StillHeld() const {
-    return IsLocked() && NamesOpenFile(m_lockPath, m_fd);
+    return IsLocked() && NamesOpenFile(m_folderFd, m_lockName, m_fd);
 }
 
 void CFileLock::FollowReplacedFile() {

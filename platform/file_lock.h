@@ -9,6 +9,7 @@
 // this class.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <string>
@@ -84,14 +85,17 @@ public:
     static bool IsHeldByOther(const std::string& path, std::string* holder = nullptr);
 
 private:
-    Result Take(const std::string& path, const CFileIdentity& file, const std::string& lockPath,
-                std::string* holder, int* osError);
+    // Takes the lock file `lockName` in the open `folder` (which it closes); `data` is the data
+    // file's status when it exists.
+    Result Take(const std::string& path, const CFileIdentity& file, int folder, const std::string& lockName,
+                const struct stat* data, std::string* holder, int* osError);
     void LockDataFile();
 
     int m_fd = -1;      // the lock file
     int m_dataFd = -1;  // the data file, when it exists
+    int m_folderFd = -1;  // the lock file's folder, as it was opened
     std::string m_path;
-    std::string m_lockPath;
+    std::string m_lockName;
     CFileIdentity m_file;
     const CPinnedFile* m_pinned = nullptr;
 };

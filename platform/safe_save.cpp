@@ -105,6 +105,10 @@ std::string Describe(CFileException::Step step) {
 
 }  // namespace
 
+std::string SaveTempNameChars() {
+    return RandomChars();
+}
+
 void IgnoreFileSizeSignal() {
     signal(SIGXFSZ, SIG_IGN);
 }
@@ -259,14 +263,13 @@ int CPinnedFile::Open(const std::string& path) {
         }
         const int next = ::openat(folder, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         const int err = errno;
+        // A link in a folder's place fails as "not a folder" with O_DIRECTORY; asked in the folder
+        // that was opened, not through the path again.
+        struct stat st {};
+        const bool link =
+            next < 0 && err == ENOTDIR && fstatat(folder, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
         ::close(folder);
-        if (next < 0) {
-            // A link in a folder's place fails as "not a folder" with O_DIRECTORY.
-            struct stat st {};
-            return err == ENOTDIR && lstat(path.substr(0, slash).c_str(), &st) == 0 && S_ISLNK(st.st_mode)
-                       ? ELOOP
-                       : err;
-        }
+        if (next < 0) return link ? ELOOP : err;
         folder = next;
         start = slash + 1;
     }

@@ -157,6 +157,9 @@ private:
 bool SafeSaveFile(const std::string& path, std::span<const uint8_t> bytes, IFileOps& ops = SystemFileOps(),
                   std::optional<mode_t> mode = std::nullopt);
 
+// Six random letters and digits, as the temporary files' names carry.
+std::string SaveTempNameChars();
+
 // The name pattern of the temporary files a save makes beside `path` (for cleaning tools and tests):
 // "." + file name + "." + six characters + ".tmp".
 bool IsSaveTempFileFor(const std::string& path, const std::string& candidateName);

@@ -154,7 +154,15 @@ void CScanDeviceList::Shutdown(int milliseconds) {
 
 // ---- one device ------------------------------------------------------------------------------
 
-CScanDevice::CScanDevice() = default;
+namespace {
+std::atomic<std::chrono::milliseconds::rep> g_answerLimit{60000};
+}
+
+std::chrono::milliseconds CScanDevice::SetDefaultAnswerLimit(std::chrono::milliseconds limit) {
+    return std::chrono::milliseconds(g_answerLimit.exchange(limit.count()));
+}
+
+CScanDevice::CScanDevice() : m_answerLimit(g_answerLimit.load()) {}
 
 CScanDevice::~CScanDevice() {
     Close();
@@ -274,31 +282,114 @@ int CScanDevice::SetOption(const std::string& name, const std::string& text, dou
 }
 
 void CScanDevice::Cancel() {
+    // Seen when the read under way returns. Cancelling the device from this thread would race its
+    // start, and a backend that closes its descriptors then lets the read go on over one that
+    // another thread has opened since.
     m_bCancel = true;
+}
+
+bool CScanDevice::StartReading() {
     std::lock_guard lock(m_cancelMutex);
-    if (m_handle && m_bScanning) sane_cancel(m_handle);
+    m_bReading = !m_bCancel && !m_bGaveUp;
+    return m_bReading;
+}
+
+void CScanDevice::StopReading() {
+    std::lock_guard lock(m_cancelMutex);
+    m_bReading = false;
+}
+
+void CScanDevice::BeginCall() {
+    {
+        std::lock_guard lock(m_watchMutex);
+        m_bInCall = true;
+        m_callSince = std::chrono::steady_clock::now();
+    }
+    m_watchWake.notify_all();
+}
+
+void CScanDevice::EndCall() {
+    std::lock_guard lock(m_watchMutex);
+    m_bInCall = false;
+}
+
+std::chrono::milliseconds CScanDevice::Waiting() const {
+    std::lock_guard lock(m_watchMutex);
+    if (!m_bInCall) return std::chrono::milliseconds(0);
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_callSince);
+}
+
+void CScanDevice::Watch() {
+    std::unique_lock lock(m_watchMutex);
+    while (!m_bWatchEnd) {
+        if (!m_bInCall || m_bGaveUp) {
+            m_watchWake.wait(lock);
+            continue;
+        }
+        const auto due = m_callSince + m_answerLimit;
+        if (std::chrono::steady_clock::now() < due) {
+            m_watchWake.wait_until(lock, due);
+            continue;
+        }
+        m_bGaveUp = true;
+        lock.unlock();
+        {
+            // A read is ended by cancelling the device; a call of another kind is waited out (the
+            // scan then stops at once).
+            std::lock_guard cancel(m_cancelMutex);
+            if (m_handle && m_bReading) sane_cancel(m_handle);
+        }
+        lock.lock();
+    }
 }
 
 int CScanDevice::Scan(ScannedPicture& picture, const std::function<void(int percent)>& progress) {
     picture = {};
     if (!m_handle) return SCAN_INVAL;
-    m_bScanning = true;
-    struct Done {
-        std::atomic<bool>& flag;
-        ~Done() { flag = false; }
-    } done{m_bScanning};
-    if (m_bCancel) return SCAN_CANCELLED;
+    m_bGaveUp = false;
+    {
+        std::lock_guard lock(m_watchMutex);
+        m_bWatchEnd = false;
+        m_bInCall = false;
+    }
+    std::thread watch([this] { Watch(); });
+    int status = ScanFrames(picture, progress);
+    StopReading();
+    {
+        // However the scan ended, the device goes back to rest: its reader is ended and reaped here,
+        // not left to outlive the transfer.
+        BeginCall();
+        std::lock_guard lock(g_saneMutex);
+        sane_cancel(m_handle);
+    }
+    EndCall();
+    {
+        std::lock_guard lock(m_watchMutex);
+        m_bWatchEnd = true;
+    }
+    m_watchWake.notify_all();
+    watch.join();
+    if (m_bGaveUp) status = SCAN_IO_ERROR;
+    else if (m_bCancel && status != SCAN_GOOD) status = SCAN_CANCELLED;
+    if (status != SCAN_GOOD) picture = {};
+    return status;
+}
 
+int CScanDevice::ScanFrames(ScannedPicture& picture, const std::function<void(int percent)>& progress) {
+    if (m_bCancel) return SCAN_CANCELLED;
     std::vector<uint8_t> line;
     for (int frame = 0;; ++frame) {
         SANE_Status status;
         SANE_Parameters params{};
+        StopReading();
         {
+            BeginCall();
             std::lock_guard lock(g_saneMutex);
             status = sane_start(m_handle);
             if (status == SANE_STATUS_GOOD) status = sane_get_parameters(m_handle, &params);
         }
-        if (m_bCancel) status = SANE_STATUS_CANCELLED;
+        EndCall();
+        if (status == SANE_STATUS_GOOD && !StartReading()) status = SANE_STATUS_CANCELLED;
         if (status != SANE_STATUS_GOOD) return int(status);
         const bool single = params.format == SANE_FRAME_GRAY || params.format == SANE_FRAME_RGB;
         if (params.pixels_per_line <= 0 || params.bytes_per_line <= 0 ||
@@ -326,8 +417,10 @@ int CScanDevice::Scan(ScannedPicture& picture, const std::function<void(int perc
         std::vector<uint8_t> buffer(65536);
         for (;;) {
             SANE_Int length = 0;
+            BeginCall();
             status = sane_read(m_handle, buffer.data(), SANE_Int(buffer.size()), &length);
-            if (m_bCancel) status = SANE_STATUS_CANCELLED;
+            EndCall();
+            if (m_bCancel || m_bGaveUp) status = SANE_STATUS_CANCELLED;
             if (status == SANE_STATUS_EOF) break;
             if (status != SANE_STATUS_GOOD) {
                 picture = {};
@@ -367,10 +460,6 @@ int CScanDevice::Scan(ScannedPicture& picture, const std::function<void(int perc
         }
         if (params.last_frame) break;
         if (frame >= 2) return SCAN_UNSUPPORTED;
-    }
-    {
-        std::lock_guard lock(g_saneMutex);
-        sane_cancel(m_handle);  // the scan is complete: the device goes back to idle
     }
     if (picture.height == 0) return SCAN_IO_ERROR;
     return SCAN_GOOD;

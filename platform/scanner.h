@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -104,16 +105,45 @@ public:
     int SetOption(const std::string& name, const std::string& text, double value);
 
     // Scans one picture (every frame of it). progress gets 0..100 when the size is known. Runs on
-    // any one thread; Cancel may come from another.
+    // any one thread; Cancel may come from another. A read that brings no answer within the answer
+    // limit gives the device up: it is cancelled and the scan ends with SCAN_IO_ERROR. The device is
+    // back at rest (its reader ended) when Scan returns, however the scan ended.
     int Scan(ScannedPicture& picture, const std::function<void(int percent)>& progress);
+    // Never waits for the device, nor calls it: the scan stops when its read under way returns (or
+    // is given up).
     void Cancel();
     bool IsCancelled() const { return m_bCancel.load(); }
+    // Whether the last scan gave the device up for want of an answer.
+    bool GaveUp() const { return m_bGaveUp.load(); }
+
+    // A minute, as a lamp warming up may take; every device made afterwards gets what is set here.
+    static std::chrono::milliseconds SetDefaultAnswerLimit(std::chrono::milliseconds limit);
+    void SetAnswerLimit(std::chrono::milliseconds limit) { m_answerLimit = limit; }
+    std::chrono::milliseconds AnswerLimit() const { return m_answerLimit; }
+    // How long the scan's call into the device under way has waited; zero between calls.
+    std::chrono::milliseconds Waiting() const;
 
 private:
     int FindOption(const std::string& name);
+    int ScanFrames(ScannedPicture& picture, const std::function<void(int percent)>& progress);
+    // Brackets each call the scan makes into the device, for the watch.
+    void BeginCall();
+    void EndCall();
+    // Gives a call up that waits past the answer limit; runs on a thread of its own during a scan.
+    void Watch();
+    // Marks the scan as reading (the only time the watch cancels the device from its thread); false
+    // when a cancel came first.
+    bool StartReading();
+    void StopReading();
 
     void* m_handle = nullptr;
     std::atomic<bool> m_bCancel{false};
-    std::atomic<bool> m_bScanning{false};
+    std::atomic<bool> m_bGaveUp{false};
+    bool m_bReading = false;  // under m_cancelMutex
     std::mutex m_cancelMutex;
+    std::chrono::milliseconds m_answerLimit;
+    mutable std::mutex m_watchMutex;
+    std::condition_variable m_watchWake;
+    bool m_bInCall = false, m_bWatchEnd = false;
+    std::chrono::steady_clock::time_point m_callSince;
 };

@@ -587,23 +587,46 @@ bool CReplicaHost::MakeReplica(const std::string& originalArg, const std::string
     if (const int err = ReadCopy(original, bytes, st)) return fail(OpenErrorText(original, err));
     const CFingerprint originalPrint = CFingerprint::OfBytes(bytes, st);
     if (!HoldsFlock(bytes)) return fail(NotAFlock(original) + " No replica was made.");
-    // From here on a failure takes the new replica away again.
+    // Made where nothing stood, inside the folder opened once and never through a link planted at
+    // its name; then written, stamped and read through what was made.
+    const int folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folderFd < 0) return fail("The replica could not be written: " + ErrnoText(errno) + ".");
+    struct CloseFolder {
+        int fd;
+        ~CloseFolder() { close(fd); }
+    } closeFolder{folderFd};
+    struct stat madeSt {};
+    if (const int fd = openat(folderFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        fd >= 0) {
+        fstat(fd, &madeSt);
+        close(fd);
+    } else if (errno == EEXIST) {
+        return fail("The replica " + Quote(replica) + " already exists; choose a name that is not taken.");
+    } else {
+        return fail("The replica could not be written: " + ErrnoText(errno) + ".");
+    }
+    // From here on a failure takes the new replica away again: the file made, in the folder it was
+    // made in, whatever the path names by then.
+    CPinnedFile made;
     auto undo = [&](const std::string& text) {
-        unlink(replica.c_str());
+        struct stat named {}, ours = madeSt;
+        // After a save, the pinned file is the replica.
+        if (made.IsOpen()) fstat(made.Fd(), &ours);
+        if (fstatat(folderFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == ours.st_dev &&
+            named.st_ino == ours.st_ino)
+            unlinkat(folderFd, name.c_str(), 0);
         return fail(text + " No replica was made.");
     };
-    // Made where nothing stood, never through a link planted at its name, and written, stamped and
-    // read through what was made.
-    if (const int fd = open(replica.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        fd >= 0)
-        close(fd);
-    else if (errno == EEXIST)
-        return fail("The replica " + Quote(replica) + " already exists; choose a name that is not taken.");
-    else
-        return fail("The replica could not be written: " + ErrnoText(errno) + ".");
-    CPinnedFile made;
+    if (replicaMadeHook) replicaMadeHook(replica);
     CFileLock madeLock;
     if (const int err = made.Open(replica)) return undo(OpenErrorText(replica, err));
+    {
+        struct stat opened {};
+        if (fstat(made.Fd(), &opened) != 0 || opened.st_dev != madeSt.st_dev || opened.st_ino != madeSt.st_ino) {
+            made.Close();
+            return undo(ReplacedText(replica));
+        }
+    }
     if (madeLock.Lock(made) != CFileLock::acquired)
         return undo(StorageErrorText(STG_E_ACCESSDENIED, replica));
     try {

@@ -170,6 +170,8 @@ public:
     // For tests: called in each update once both copies are opened, checked, locked and read, and
     // before anything is written.
     static inline void (*beforeWriteHook)(const std::string& original, const std::string& replica) = nullptr;
+    // For tests: called once a new replica's empty file is made, before it is opened to be written.
+    static inline void (*replicaMadeHook)(const std::string& replica) = nullptr;
 
     // One pair (the record is saved by the caller); what happened.
     Outcome UpdatePair(const CSyncRecord& record, CSyncPair& pair);

@@ -14,6 +14,7 @@
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
+#include <wx/timer.h>
 #include <wx/utils.h>
 
 #include <cerrno>
@@ -33,8 +34,6 @@ namespace {
 
 constexpr unsigned IDS_NO_SCANNER = 63;
 constexpr unsigned IDS_SCANNING_IMAGE = 193;
-// How long closing the view waits for a cancelled transfer before leaving it behind.
-constexpr auto kStopWait = std::chrono::seconds(10);
 
 const char16_t kDiskFull[] =
     u"Insufficient disk space - please add re-order your search path so that a writeable directory with "
@@ -202,7 +201,8 @@ struct CImageAcquisition::Shared {
     std::mutex mutex;
     std::condition_variable finished;
     bool done = false;
-    bool wrote = false;  // the picture file is there
+    bool wrote = false;      // the picture file is there
+    bool abandoned = false;  // nobody takes the picture any more: it is not written
 };
 
 CImageAcquisition::CImageAcquisition(CSheepView& view) : m_view(view) {}
@@ -273,6 +273,10 @@ void CImageAcquisition::Start() {
 
     const std::weak_ptr<Shared> weak = shared;
     const std::string file = WToUtf8(path);
+    m_cancelledAt = {};
+    m_pWatch = std::make_unique<wxTimer>();
+    m_pWatch->Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnWatch(); });
+    m_pWatch->Start(500);
     m_worker = std::thread([shared, weak, file, path] {
         ScannedPicture picture;
         const int status = shared->device.Scan(picture, [weak](int percent) {
@@ -280,11 +284,18 @@ void CImageAcquisition::Start() {
                 if (auto s = weak.lock(); s && s->owner && s->owner->m_bProgress) CvlGetHost().SetProgressPos(percent);
             });
         });
-        const int fileError = status == SCAN_GOOD ? WriteScannedPicture(picture, file) : 0;
+        // The device is closed here, so that the window never waits on it.
+        shared->device.Close();
+        int fileError = 0;
         {
-            std::lock_guard lock(shared->mutex);
+            std::unique_lock lock(shared->mutex);
+            if (status == SCAN_GOOD && !shared->abandoned) {
+                lock.unlock();
+                fileError = WriteScannedPicture(picture, file);
+                lock.lock();
+            }
             shared->done = true;
-            shared->wrote = status == SCAN_GOOD && fileError == 0;
+            shared->wrote = status == SCAN_GOOD && !shared->abandoned && fileError == 0;
         }
         shared->finished.notify_all();
         wxTheApp->CallAfter([weak, status, fileError, path] {
@@ -294,10 +305,43 @@ void CImageAcquisition::Start() {
 }
 
 void CImageAcquisition::Cancel() {
-    if (m_shared) m_shared->device.Cancel();
+    if (!m_shared) return;
+    if (m_cancelledAt == std::chrono::steady_clock::time_point{}) m_cancelledAt = std::chrono::steady_clock::now();
+    m_shared->device.Cancel();
+}
+
+void CImageAcquisition::OnWatch() {
+    if (!m_shared) return;
+    const auto now = std::chrono::steady_clock::now();
+    const bool deaf = m_shared->device.Waiting() > m_shared->device.AnswerLimit() + kGiveUpWait;
+    const bool unheeded = m_cancelledAt != std::chrono::steady_clock::time_point{} && now - m_cancelledAt > kGiveUpWait;
+    if (!deaf && !unheeded) return;
+    // The device answers neither its reads nor the cancel: the window stops waiting for it.
+    if (!LetGo()) return;  // it ended after all; its report is on its way
+    EndTransferUi();
+    m_sheep = CRefPtr<CSheep>();
+    CvlMessage message;
+    if (ScanStatusMessage(unheeded ? SCAN_CANCELLED : SCAN_IO_ERROR, message)) CvlShowMessage(message);
+}
+
+bool CImageAcquisition::LetGo() {
+    std::shared_ptr<Shared> shared = m_shared;
+    {
+        std::lock_guard lock(shared->mutex);
+        if (shared->done) return false;
+        shared->abandoned = true;
+    }
+    shared->owner = nullptr;
+    m_shared.reset();
+    shared->device.Cancel();
+    m_worker.detach();  // it owns what it still uses; nothing of the view
+    return true;
 }
 
 void CImageAcquisition::EndTransferUi() {
+    if (m_pWatch) m_pWatch->Stop();
+    m_pWatch.reset();
+    m_cancelledAt = {};
     if (m_bProgress) CvlGetHost().EndProgress();
     m_bProgress = false;
     m_pDisabler.reset();
@@ -309,7 +353,6 @@ void CImageAcquisition::OnFinished(int status, int fileError, const WString& pat
     if (m_worker.joinable()) m_worker.join();
     std::shared_ptr<Shared> shared = std::move(m_shared);
     shared->owner = nullptr;
-    shared->device.Close();
     EndTransferUi();
     CRefPtr<CSheep> sheep = std::move(m_sheep);
     CScanDeviceList::Get().Refresh();
@@ -333,7 +376,9 @@ void CImageAcquisition::Stop() {
     bool done, wrote;
     {
         std::unique_lock lock(shared->mutex);
-        done = shared->finished.wait_for(lock, kStopWait, [&] { return shared->done; });
+        done = shared->finished.wait_for(lock, kGiveUpWait, [&] { return shared->done; });
+        // Left behind, it writes nothing more.
+        if (!done) shared->abandoned = true;
         wrote = shared->wrote;
     }
     if (done)

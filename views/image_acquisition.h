@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -43,6 +44,9 @@ public:
     void Cancel();
     // Cancels and waits for the worker, a bounded time; the view may go after it.
     void Stop();
+    // How long the window waits for a transfer to end after a cancel, or after the device's own
+    // answer limit, before it gives the transfer up and leaves its worker behind.
+    static constexpr std::chrono::milliseconds kGiveUpWait{10000};
 
     // The window that offers Cancel while the transfer runs (null otherwise).
     wxDialog* GetCancelWindow() const { return m_pCancelWindow; }
@@ -51,6 +55,10 @@ private:
     struct Shared;
     void OnFinished(int status, int fileError, const WString& path);
     void EndTransferUi();
+    // Checks, while the transfer runs, that the device still answers or that a cancel is heeded.
+    void OnWatch();
+    // Leaves a worker that does not end behind, unanswered; false when it ended after all.
+    bool LetGo();
 
     CSheepView& m_view;
     std::shared_ptr<Shared> m_shared;
@@ -60,4 +68,6 @@ private:
     wxDialog* m_pCancelWindow = nullptr;
     std::unique_ptr<class wxWindowDisabler> m_pDisabler;
     bool m_bProgress = false;
+    std::unique_ptr<class wxTimer> m_pWatch;
+    std::chrono::steady_clock::time_point m_cancelledAt{};
 };

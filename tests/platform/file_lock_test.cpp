@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/safe_save.h"
 #include "support/other_user.h"
 
 namespace {
@@ -241,4 +242,34 @@ TEST(FileLock, AnotherUsersLockIsHonouredAndItsStaleLockTakenOver) {
     CFileLock lock;
     EXPECT_EQ(lock.Lock(path), CFileLock::acquired);
     EXPECT_EQ(ReadAll(path), "flock");
+}
+
+TEST(FileLock, APinnedFilesLockStaysInItsFolderWhenThePathIsSwappedForALink) {
+    // The folder the file was opened in is renamed and a link to another folder put in its name,
+    // after the file was pinned and before it is locked, then again before it is let go.
+    LockFolder folder;
+    ASSERT_EQ(mkdir(folder.Path("stick").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(folder.Path("elsewhere").c_str(), 0755), 0);
+    const std::string path = folder.Path("stick/flock.cvl");
+    std::ofstream(path) << "flock";
+    CPinnedFile pinned;
+    ASSERT_EQ(pinned.Open(path), 0);
+    ASSERT_EQ(rename(folder.Path("stick").c_str(), folder.Path("moved").c_str()), 0);
+    ASSERT_EQ(symlink(folder.Path("elsewhere").c_str(), folder.Path("stick").c_str()), 0);
+
+    CFileLock lock;
+    ASSERT_EQ(lock.Lock(pinned), CFileLock::acquired);
+    // Nothing was made through the link; the lock file is beside the file that was opened.
+    EXPECT_EQ(access(folder.Path("elsewhere/.flock.cvl.lock").c_str(), F_OK), -1);
+    EXPECT_EQ(access(folder.Path("moved/.flock.cvl.lock").c_str(), F_OK), 0);
+    EXPECT_TRUE(lock.StillHeld());
+    // A second taker of the same pinned file finds the same lock.
+    CFileLock second;
+    EXPECT_EQ(second.Lock(pinned), CFileLock::heldByOther);
+
+    // A file of the same name where the link leads is not removed when the lock is let go.
+    std::ofstream(folder.Path("elsewhere/.flock.cvl.lock")) << "someone else's";
+    lock.Unlock();
+    EXPECT_EQ(access(folder.Path("moved/.flock.cvl.lock").c_str(), F_OK), -1);
+    EXPECT_EQ(ReadAll(folder.Path("elsewhere/.flock.cvl.lock")), "someone else's");
 }

@@ -386,3 +386,40 @@ TEST(HostileRecord, ACopyLargerThanAnyFlockIsRefused) {
             fs::remove(huge);
         }
 }
+
+namespace {
+
+std::string g_stickSwapped, g_stickLinkTo;
+
+void SwapStickForLink(const std::string&) {
+    fs::rename(g_stickSwapped, g_stickSwapped + ".aside");
+    fs::create_symlink(g_stickLinkTo, g_stickSwapped);
+}
+
+}  // namespace
+
+// The stick's folder is swapped for a link to a folder of the user's between the making of a new
+// replica's file and its writing: nothing is written through the link, and taking the new replica
+// away again removes the file that was made, not the user's file of that name where the link leads.
+TEST(HostileRecord, AStickSwappedForALinkWhileAReplicaIsMadeLosesNothingOfTheUsers) {
+    CBriefcase b(Base);
+    const std::string mine = b.dir.Path("mine");
+    fs::create_directories(mine);
+    WriteText(mine + "/second.cvl", "the user's own file\n");
+    const std::string replica = b.stick + "/second.cvl";
+    const auto before = Snapshot(mine);
+    g_stickSwapped = b.stick;
+    g_stickLinkTo = mine;
+    CReplicaHost::replicaMadeHook = SwapStickForLink;
+    b.ui.problems.clear();
+    const bool made = b.host.MakeReplica(b.original, replica);
+    CReplicaHost::replicaMadeHook = nullptr;
+
+    EXPECT_FALSE(made);
+    ASSERT_EQ(b.ui.problems.size(), 1u) << b.Problems();
+    EXPECT_NE(b.ui.problems[0].find("No replica was made"), std::string::npos) << b.ui.problems[0];
+    EXPECT_EQ(Snapshot(mine), before);
+    // The half-made replica went from the folder it was made in.
+    EXPECT_FALSE(fs::exists(fs::symlink_status(b.stick + ".aside/second.cvl")));
+    EXPECT_TRUE(fs::exists(b.stick + ".aside/flock.cvl"));
+}

@@ -23,6 +23,7 @@
 #include <fstream>
 #include <functional>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "document/core/sheep_doc.h"
@@ -572,6 +573,28 @@ TEST_F(PictureTest, HostilePictureFilesShowNoPictureAndTheProgramGoesOn) {
 
 // ---- a picture from the scanner ------------------------------------------------------------------
 
+// The processes this one started that are still there (SANE's test backend reads in a child).
+std::set<int> ChildProcesses() {
+    std::set<int> children;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        // "pid (comm) state ppid ...": the command may hold spaces and brackets.
+        const size_t close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 1));
+        std::string state;
+        int parent = 0;
+        rest >> state >> parent;
+        if (parent == ::getpid()) children.insert(std::stoi(name));
+    }
+    return children;
+}
+
+
 class AcquisitionTest : public PictureTest {
 protected:
     void SetUp() override {
@@ -580,7 +603,8 @@ protected:
         ASSERT_TRUE(CScanDeviceList::Get().WaitIdle(60000));
         ASSERT_GE(CScanDeviceList::Get().Count(), 1) << "SANE's test backend is not installed";
     }
-    bool WaitForEnd(int seconds = 120) {
+    // Well inside the test's own time limit, so that a transfer that never ends fails here, by name.
+    bool WaitForEnd(int seconds = 60) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         while (view->GetAcquisition().IsRunning() && std::chrono::steady_clock::now() < until) {
             Pump();
@@ -670,6 +694,31 @@ TEST_F(AcquisitionTest, CancelShowsOneMessageAndAddsNoPicture) {
     EXPECT_FALSE(host.IsProgressShown());
 }
 
+TEST_F(AcquisitionTest, ADeviceThatDoesNotAnswerIsGivenUpWithAMessage) {
+    // No call into the device is answered in time: the first one past is given up.
+    const auto limit = CScanDevice::SetDefaultAnswerLimit(std::chrono::milliseconds(0));
+    struct Restore {
+        std::chrono::milliseconds limit;
+        ~Restore() { CScanDevice::SetDefaultAnswerLimit(limit); }
+    } restore{limit};
+
+    CSheep* sheep = Add(u"A100");
+    Show(sheep);
+    {
+        ModalScript script({PickFirst(), Options("Color", true)});
+        view->GetAcquisition().Start();
+    }
+    ASSERT_TRUE(view->GetAcquisition().IsRunning());
+    ASSERT_TRUE(WaitForEnd());
+    ASSERT_EQ(host.Messages().size(), 1u);
+    EXPECT_EQ(host.Messages()[0].text,
+              u"An unspecified error occurred during an attempted communication with the SANE device.");
+    EXPECT_TRUE(sheep->FindImages().empty());
+    EXPECT_TRUE(fs::is_empty(dir));
+    EXPECT_EQ(view->GetAcquisition().GetCancelWindow(), nullptr);
+    EXPECT_FALSE(host.IsProgressShown());
+}
+
 TEST_F(AcquisitionTest, ClosingTheViewDuringATransferStopsIt) {
     CSheep* sheep = Add(u"A100");
     Show(sheep);
@@ -706,6 +755,83 @@ TEST_F(AcquisitionTest, ClosingTheViewAfterThePictureWasWrittenStillAddsIt) {
     EXPECT_TRUE(host.Messages().empty());
     ASSERT_EQ(sheep->FindImages().size(), 1u);
     EXPECT_EQ(WToUtf8(sheep->FindImages()[0]), taken.string());
+}
+
+// ---- the device itself --------------------------------------------------------------------------
+
+// The threads of this process.
+size_t ThreadCount() {
+    return size_t(std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator()));
+}
+
+class ScanDeviceTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        KeepTestBackendLoaded();
+        ASSERT_TRUE(CScanDeviceList::Get().WaitIdle(60000));
+        const auto devices = CScanDeviceList::Get().Devices();
+        ASSERT_FALSE(devices.empty()) << "SANE's test backend is not installed";
+        before = ChildProcesses();
+        threads = ThreadCount();
+        ASSERT_EQ(device.Open(devices[0].name), SCAN_GOOD);
+        ASSERT_EQ(device.SetOption("mode", "Color", 0), SCAN_GOOD);
+    }
+    // The test device waits this long before each piece it hands over.
+    void SlowDown(int microseconds) {
+        ASSERT_EQ(device.SetOption("read-delay", {}, 1), SCAN_GOOD);
+        ASSERT_EQ(device.SetOption("read-delay-duration", {}, microseconds), SCAN_GOOD);
+    }
+    // No reader of the device (a process or a thread, as SANE was built) outlives the scan.
+    void ExpectReaderEnded() {
+        std::set<int> left = ChildProcesses();
+        for (int pid : before) left.erase(pid);
+        EXPECT_TRUE(left.empty()) << left.size() << " reader process(es) still running after the scan";
+        EXPECT_LE(ThreadCount(), threads) << "a reader thread still running after the scan";
+    }
+    CScanDevice device;
+    std::set<int> before;
+    size_t threads = 0;
+};
+
+TEST_F(ScanDeviceTest, ADeviceThatDoesNotAnswerIsGivenUp) {
+    SlowDown(200000);
+    device.SetAnswerLimit(std::chrono::milliseconds(50));
+    ScannedPicture picture;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(device.Scan(picture, {}), SCAN_IO_ERROR);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_TRUE(device.GaveUp());
+    EXPECT_EQ(picture.height, 0);
+    EXPECT_EQ(device.Waiting(), std::chrono::milliseconds(0));
+    ExpectReaderEnded();
+    // The device is at rest: it scans again once it is given time.
+    device.SetAnswerLimit(std::chrono::seconds(60));
+    ASSERT_EQ(device.SetOption("read-delay", {}, 0), SCAN_GOOD);
+    EXPECT_EQ(device.Scan(picture, {}), SCAN_GOOD);
+    EXPECT_FALSE(device.GaveUp());
+    ExpectReaderEnded();
+}
+
+TEST_F(ScanDeviceTest, ACancelAtAnyStepEndsTheScanAndItsReader) {
+    SlowDown(20000);
+    // From before the start to well into the reading.
+    for (const int afterMs : {0, 1, 5, 20, 60, 150}) {
+        ScannedPicture picture;
+        std::thread canceller([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));
+            device.Cancel();
+        });
+        const int status = device.Scan(picture, {});
+        canceller.join();
+        EXPECT_TRUE(status == SCAN_CANCELLED || status == SCAN_GOOD) << afterMs << " ms: " << status;
+        ExpectReaderEnded();
+        // The next scan starts afresh.
+        const std::string name = CScanDeviceList::Get().Devices()[0].name;
+        ASSERT_EQ(device.Open(name), SCAN_GOOD) << afterMs;
+        ASSERT_EQ(device.SetOption("mode", "Color", 0), SCAN_GOOD);
+        SlowDown(20000);
+    }
 }
 
 TEST(ScanMessages, StatusesTakeTheProgramsTexts) {
