@@ -17,7 +17,7 @@ DispProperty<VT_DATE, &CEvent::GetDateAuto, &CEvent::SetDateAuto>(u"Date"),
     END_DISPATCH_MAP()
 
         BEGIN_INTERFACE_MAP(CEvent, CXMLObject) INTERFACE_PART(IID_IEventDisp, m_xDispatch)
-            INTERFACE_PART(IID_IEvent, m_xEvent) INTERFACE_PART(IID_ISupportErrorInfo, m_xSupportErrorInfo)
+            INTERFACE_PART(IID_IEvent, m_xEvent) INTERFACE_SUPPORT_ERROR_INFO_TEAR_OFF(IID_IEvent)
                 END_INTERFACE_MAP()
 
                     CEvent* CEvent::CreateForAutomation(DATE date, uint32_t code, const VARIANT& parameters) {

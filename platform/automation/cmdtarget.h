@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 #include "platform/automation/dispatch.h"
 #include "platform/automation/errors.h"
@@ -62,7 +63,8 @@ public:
     ULONG ExternalAddRef() { return AddRef(); }
     ULONG ExternalRelease() { return Release(); }
 
-    // The interface map: the interface for iid (not AddRef'd), or null. The base answers IUnknown
+    // The interface map: the interface for iid (not AddRef'd), or null; a tear-off (below) is made
+    // for the one reference ExternalQueryInterface then adds. The base answers IUnknown
     // (always) and IDispatch (with automation enabled); a class adds its own and asks its base last:
     //   IUnknown* CEvent::GetInterface(REFIID iid) {
     //       if (iid == IID_IEventDisp) return &m_xDispatch;
@@ -199,6 +201,35 @@ private:
     static inline CNestedOffset s_offset;
 };
 
+// The same made when a client asks for it, for objects a flock holds by the million, each of which
+// the nested form would cost a word. It owns the object reference that ExternalQueryInterface takes
+// with it, one for each of its own, and goes with its last.
+template <const IID& kIid>
+class CSupportErrorInfoTearOff final : public ISupportErrorInfo {
+public:
+    // For an interface map: null (E_NOINTERFACE) when memory runs out.
+    static IUnknown* Make(CCmdTarget* owner) { return new (std::nothrow) CSupportErrorInfoTearOff(owner); }
+
+    HRESULT QueryInterface(REFIID riid, void** ppv) override {
+        return m_pOwner->ExternalQueryInterface(riid, ppv);
+    }
+    ULONG AddRef() override {
+        m_dwRef.fetch_add(1, std::memory_order_relaxed);
+        return m_pOwner->ExternalAddRef();
+    }
+    ULONG Release() override {
+        CCmdTarget* owner = m_pOwner;
+        if (m_dwRef.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+        return owner->ExternalRelease();
+    }
+    HRESULT InterfaceSupportsErrorInfo(REFIID riid) override { return riid == kIid ? S_OK : S_FALSE; }
+
+private:
+    explicit CSupportErrorInfoTearOff(CCmdTarget* owner) : m_pOwner(owner) {}
+    CCmdTarget* m_pOwner;
+    std::atomic<uint32_t> m_dwRef{1};
+};
+
 // The interface map as macros (clang-format folds them together: prefer the function above).
 #define DECLARE_INTERFACE_MAP() \
 public:                         \
@@ -209,6 +240,8 @@ public:                         \
         using CvlInterfaceMapBase = baseClass;
 #define INTERFACE_PART(iidPart, member) \
     if (iid == (iidPart)) return static_cast<IUnknown*>(&(member));
+#define INTERFACE_SUPPORT_ERROR_INFO_TEAR_OFF(ownIid) \
+    if (iid == IID_ISupportErrorInfo) return CSupportErrorInfoTearOff<ownIid>::Make(this);
 #define END_INTERFACE_MAP()                        \
     return CvlInterfaceMapBase::GetInterface(iid); \
     }

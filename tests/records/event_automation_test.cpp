@@ -211,6 +211,32 @@ TEST_F(EventAutomationTest, ErrorInformationOnlyForTheEventInterface) {
     static_cast<IUnknown*>(disp)->Release();
 }
 
+// The error-information interface is made when asked for: it answers for the event's identity, holds
+// the event while a client holds it (the animal may let go first), and gives back what it took.
+TEST_F(EventAutomationTest, ErrorInformationHoldsItsEvent) {
+    const uint32_t before = event_->GetRefCount();
+    ISupportErrorInfo* first = nullptr;
+    ISupportErrorInfo* second = nullptr;
+    ASSERT_EQ(disp_.m_lpDispatch->QueryInterface(IID_ISupportErrorInfo, reinterpret_cast<void**>(&first)),
+              S_OK);
+    ASSERT_EQ(first->QueryInterface(IID_ISupportErrorInfo, reinterpret_cast<void**>(&second)), S_OK);
+    EXPECT_EQ(event_->GetRefCount(), before + 2);
+    void* identity = nullptr;
+    ASSERT_EQ(second->QueryInterface(IID_IUnknown, &identity), S_OK);
+    EXPECT_EQ(identity, event_->GetControllingUnknown());
+    static_cast<IUnknown*>(identity)->Release();
+    EXPECT_EQ(first->AddRef(), before + 3);
+    EXPECT_EQ(first->Release(), before + 2);
+    second->Release();
+    EXPECT_EQ(event_->GetRefCount(), before + 1);
+
+    disp_.ReleaseDispatch();
+    sheep_->RemoveEventAt(0, true);  // the support interface now holds the event's last reference
+    EXPECT_EQ(event_->GetRefCount(), 1u);
+    EXPECT_EQ(first->InterfaceSupportsErrorInfo(IID_IEvent), S_OK);
+    EXPECT_EQ(first->Release(), 0u);
+}
+
 TEST_F(EventAutomationTest, RemovedEventRefusesFurtherCalls) {
     void* dual = nullptr;
     ASSERT_EQ(disp_.m_lpDispatch->QueryInterface(IID_IEvent, &dual), S_OK);
