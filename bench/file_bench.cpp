@@ -185,16 +185,20 @@ void BM_OpenFlockParts(benchmark::State& state) {
     for (auto _ : state) {
         plain += TimedPlainRead(f.path);
 
+        // The archive is decoded where it lies in the file, as the open does.
         auto start = std::chrono::steady_clock::now();
         CSummaryInfo summary;
-        std::vector<uint8_t> contents = ReadDataFile(f.path, &summary);
-        const double c = bench::Seconds(start);
-
-        start = std::chrono::steady_clock::now();
         CDocumentArchive loaded;
-        CArchive ar{std::span<const uint8_t>(contents)};
-        loaded.Read(ar);
-        const double a = bench::Seconds(start);
+        double c = 0, a = 0;
+        ReadDataFileInPlace(f.path, &summary, nullptr, [&](std::span<const uint8_t> contents) {
+            c = bench::Seconds(start);
+            start = std::chrono::steady_clock::now();
+            CArchive ar{contents};
+            loaded.Read(ar);
+            a = bench::Seconds(start);
+            start = std::chrono::steady_clock::now();
+        });
+        c += bench::Seconds(start);  // closing the file
 
         CSheepDoc doc;
         start = std::chrono::steady_clock::now();

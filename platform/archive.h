@@ -152,12 +152,14 @@ public:
         }
     }
     WString ReadString();
+    // Into s, whose storage is kept where it is large enough.
+    void ReadString(WString& s);
     CArchive& operator<<(WStringView s) {
         WriteString(s);
         return *this;
     }
     CArchive& operator>>(WString& s) {
-        s = ReadString();
+        ReadString(s);
         return *this;
     }
 

@@ -7,6 +7,7 @@
 #include <gsf/gsf-outfile-msole.h>
 #include <gsf/gsf-outfile.h>
 #include <gsf/gsf-output.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -289,8 +290,8 @@ private:
     throw CCompoundFileException(CCompoundFileException::ioError, what + " " + path + ": " + strerror(errno));
 }
 
-GPtr<GsfInfile> OpenWithGsf(const std::vector<uint8_t>& bytes, size_t size) {
-    GPtr<GsfInput> input(gsf_input_memory_new(bytes.data(), gsf_off_t(size), FALSE));
+GPtr<GsfInfile> OpenWithGsf(const uint8_t* bytes, size_t size) {
+    GPtr<GsfInput> input(gsf_input_memory_new(bytes, gsf_off_t(size), FALSE));
     GError* err = nullptr;
     GPtr<GsfInfile> infile(gsf_infile_msole_new(input.get(), &err));
     if (!infile) {
@@ -302,6 +303,43 @@ GPtr<GsfInfile> OpenWithGsf(const std::vector<uint8_t>& bytes, size_t size) {
 }
 
 }  // namespace
+
+CCompoundFileReader::CMapping::CMapping(CMapping&& other) noexcept
+    : address(std::exchange(other.address, nullptr)), length(std::exchange(other.length, 0)) {}
+
+CCompoundFileReader::CMapping& CCompoundFileReader::CMapping::operator=(CMapping&& other) noexcept {
+    if (this != &other) {
+        CMapping old(std::move(*this));
+        address = std::exchange(other.address, nullptr);
+        length = std::exchange(other.length, 0);
+    }
+    return *this;
+}
+
+CCompoundFileReader::CMapping::~CMapping() {
+    if (address) munmap(address, length);
+}
+
+// Maps the file read-only where zero pages are reserved first, so that the zero bytes after its end
+// cost no copy of the file. Reading a large file into fresh memory costs a page fault and a copy for
+// each page; the mapping shares the pages the system already holds. False when the file system
+// cannot map files.
+bool CCompoundFileReader::Map(int fd, size_t size, CCompoundFileReader& r) {
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    const size_t length = (size + kTailPadding + page - 1) / page * page;
+    void* zeros = mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (zeros == MAP_FAILED) return false;
+    r.m_mapping.address = zeros;
+    r.m_mapping.length = length;
+    // The file's last page reads as zeros past its end; the reserved pages after it stay zero.
+    if (mmap(zeros, size, PROT_READ, MAP_PRIVATE | MAP_FIXED | MAP_POPULATE, fd, 0) == MAP_FAILED) {
+        r.m_mapping = CMapping();
+        return false;
+    }
+    r.m_data = static_cast<const uint8_t*>(zeros);
+    r.m_size = size;
+    return true;
+}
 
 CCompoundFileReader CCompoundFileReader::OpenFile(const std::string& path) {
     // Not blocking: a FIFO would wait for a writer before the check below could refuse it.
@@ -319,6 +357,11 @@ CCompoundFileReader CCompoundFileReader::OpenFile(const std::string& path) {
     }
     if (uint64_t(st.st_size) > kMaxFileSize)
         throw CCompoundFileException(CCompoundFileException::notCompoundFile, "File too large: " + path);
+    CCompoundFileReader mapped;
+    if (st.st_size > 0 && Map(fd, size_t(st.st_size), mapped)) {
+        mapped.Check();
+        return mapped;
+    }
     // Room for the zero bytes Check puts after the end, so that they cost no copy of the file.
     std::vector<uint8_t> bytes;
     bytes.reserve(size_t(st.st_size) + kTailPadding);
@@ -338,19 +381,20 @@ CCompoundFileReader CCompoundFileReader::OpenFile(const std::string& path) {
 CCompoundFileReader CCompoundFileReader::OpenMemory(std::vector<uint8_t> bytes) {
     CCompoundFileReader r;
     r.m_size = bytes.size();
+    // Zero bytes after the end, so that no scan for a terminator can run off the buffer.
+    bytes.resize(r.m_size + kTailPadding, 0);
     r.m_bytes = std::move(bytes);
+    r.m_data = r.m_bytes.data();
     r.Check();
     return r;
 }
 
 void CCompoundFileReader::Check() {
-    Checker checker(m_bytes.data(), m_size);
+    Checker checker(m_data, m_size);
     m_streams = checker.Run();
     m_classId = checker.m_rootClassId;
     m_largeStreams = std::move(checker.m_largeStreams);
-    // Zero bytes after the end, so that no scan for a terminator can run off the buffer.
-    m_bytes.resize(m_size + kTailPadding, 0);
-    OpenWithGsf(m_bytes, m_size);  // libgsf's own checks agree before anyone relies on it
+    OpenWithGsf(m_data, m_size);  // libgsf's own checks agree before anyone relies on it
 }
 
 bool CCompoundFileReader::HasStream(std::string_view name) const {
@@ -363,27 +407,42 @@ std::vector<std::string> CCompoundFileReader::StreamNames() const {
     return m_streams;
 }
 
+const CCompoundFileReader::CLargeStream* CCompoundFileReader::FindLargeStream(std::string_view name) const {
+    for (const CLargeStream& stream : m_largeStreams)
+        if (stream.name == name) return &stream;
+    return nullptr;
+}
+
+std::span<const uint8_t> CCompoundFileReader::StreamInPlace(std::string_view name) const {
+    const CLargeStream* stream = FindLargeStream(name);
+    if (!stream) return {};
+    const size_t used = (size_t(stream->size) + kSectorSize - 1) / kSectorSize;
+    for (size_t i = 1; i < used; ++i)
+        if (stream->sectors[i] != stream->sectors[0] + i) return {};
+    return {m_data + kHeaderSize + size_t(stream->sectors[0]) * kSectorSize, stream->size};
+}
+
 bool CCompoundFileReader::ReadStream(std::string_view name, std::vector<uint8_t>& out) const {
     if (!HasStream(name)) return false;
     // A large stream is copied straight from its checked sectors, a run of neighbouring sectors at a
     // time: through libgsf it would go a sector at a time, into a buffer zeroed first.
-    for (const CLargeStream& stream : m_largeStreams) {
-        if (stream.name != name) continue;
+    if (const CLargeStream* stream = FindLargeStream(name)) {
         out.clear();
-        out.reserve(stream.size);
-        size_t left = stream.size;
-        for (size_t i = 0; i < stream.sectors.size() && left > 0;) {
+        out.reserve(stream->size);
+        size_t left = stream->size;
+        for (size_t i = 0; i < stream->sectors.size() && left > 0;) {
             size_t run = 1;
-            while (i + run < stream.sectors.size() && stream.sectors[i + run] == stream.sectors[i] + run) ++run;
+            while (i + run < stream->sectors.size() && stream->sectors[i + run] == stream->sectors[i] + run)
+                ++run;
             const size_t n = std::min(left, run * kSectorSize);
-            const uint8_t* from = m_bytes.data() + kHeaderSize + size_t(stream.sectors[i]) * kSectorSize;
+            const uint8_t* from = m_data + kHeaderSize + size_t(stream->sectors[i]) * kSectorSize;
             out.insert(out.end(), from, from + n);
             left -= n;
             i += run;
         }
         return true;
     }
-    auto infile = OpenWithGsf(m_bytes, m_size);
+    auto infile = OpenWithGsf(m_data, m_size);
     GPtr<GsfInput> child(gsf_infile_child_by_name(infile.get(), std::string(name).c_str()));
     if (!child || gsf_infile_num_children(GSF_INFILE(child.get())) >= 0) Damaged("cannot open stream");
     gsf_off_t size = gsf_input_size(child.get());

@@ -37,7 +37,7 @@ private:
     Cause m_cause;
 };
 
-// A compound file opened for reading; the bytes are held in memory.
+// A compound file opened for reading; the bytes are held in memory, or, for a file, mapped.
 class CCompoundFileReader {
 public:
     // Throw CCompoundFileException when the file cannot be read or is not a sound compound file.
@@ -49,6 +49,9 @@ public:
     // The bytes of a root-level stream; false when there is none of that name. A stream whose data
     // cannot be read throws CCompoundFileException(damaged).
     bool ReadStream(std::string_view name, std::vector<uint8_t>& out) const;
+    // The bytes of a root-level stream where they lie, valid as long as the reader; empty when the
+    // stream is not one piece in the file (ReadStream copies it then).
+    std::span<const uint8_t> StreamInPlace(std::string_view name) const;
     // Names of the root storage's streams (not storages).
     std::vector<std::string> StreamNames() const;
     // The root storage's class id as stored (16 bytes, all zero when none was set).
@@ -62,11 +65,24 @@ public:
     };
 
 private:
-    CCompoundFileReader() = default;
-    void Check();
+    struct CMapping {
+        void* address = nullptr;
+        size_t length = 0;
+        CMapping() = default;
+        CMapping(CMapping&& other) noexcept;
+        CMapping& operator=(CMapping&& other) noexcept;
+        ~CMapping();
+    };
 
-    std::vector<uint8_t> m_bytes;  // the file, followed by a few zero bytes (see Check)
-    size_t m_size = 0;             // the file's own length
+    CCompoundFileReader() = default;
+    static bool Map(int fd, size_t size, CCompoundFileReader& r);
+    void Check();
+    const CLargeStream* FindLargeStream(std::string_view name) const;
+
+    std::vector<uint8_t> m_bytes;  // the file read into memory, followed by a few zero bytes
+    CMapping m_mapping;            // or the file mapped, followed by zero bytes
+    const uint8_t* m_data = nullptr;
+    size_t m_size = 0;  // the file's own length
     std::vector<std::string> m_streams;
     std::vector<CLargeStream> m_largeStreams;
     CompoundClassId m_classId{};

@@ -362,17 +362,35 @@ COleDateTime COleDateTime::Null() {
 }
 
 COleDateTime COleDateTime::GetCurrentTime() {
+    // As GetCurrentTimeUtc, for the zone asked for (TZ).
+    thread_local time_t last = -1;
+    thread_local std::optional<std::string> lastTz;
+    thread_local COleDateTime lastDate;
     const time_t now = time(nullptr);
-    struct tm t {};
-    localtime_r(&now, &t);
-    return FromTm(t);
+    const char* tz = getenv("TZ");
+    if (now != last || (tz != nullptr) != lastTz.has_value() || (tz && *lastTz != tz)) {
+        struct tm t {};
+        localtime_r(&now, &t);
+        lastDate = FromTm(t);
+        last = now;
+        lastTz = tz ? std::optional<std::string>(tz) : std::nullopt;
+    }
+    return lastDate;
 }
 
 COleDateTime COleDateTime::GetCurrentTimeUtc() {
+    // A record made as a file is read takes the time first: a million records in the same few
+    // seconds convert each second once.
+    thread_local time_t last = -1;
+    thread_local COleDateTime lastDate;
     const time_t now = time(nullptr);
-    struct tm t {};
-    gmtime_r(&now, &t);
-    return FromTm(t);
+    if (now != last) {
+        struct tm t {};
+        gmtime_r(&now, &t);
+        lastDate = FromTm(t);
+        last = now;
+    }
+    return lastDate;
 }
 
 int COleDateTime::SetDateTime(int year, int month, int day, int hour, int minute, int second) {

@@ -45,6 +45,9 @@ bool GetTemplate(PFN_CVLGetText getText, uint32_t code, WString& text) {
     return true;
 }
 
+// Parameter texts whose storage a thread keeps between events it reads.
+constexpr size_t kKeptParameters = 64;
+
 COleDateTime NowUtc() {
     return COleDateTime::GetCurrentTimeUtc();
 }
@@ -488,9 +491,13 @@ void CEvent::Serialize(CArchive& ar) {
         ar << m_dtEdited;
     } else {
         ar >> m_dtDate;
-        std::vector<WString> parameters;
-        SerializeStringArray(ar, parameters);
+        // The texts go through storage kept from one event to the next, then into one block.
+        thread_local std::vector<WString> parameters;
+        const uint32_t n = ar.ReadCountChecked(1);  // every text takes at least its length byte
+        parameters.resize(n);
+        for (WString& text : parameters) ar >> text;
         m_arrParameters.Assign(parameters);
+        if (parameters.capacity() > kKeptParameters) std::vector<WString>().swap(parameters);
         ar >> m_nCode;
         ar >> m_dtCreated;
         ar >> m_dtEdited;

@@ -7,11 +7,16 @@
 
 namespace {
 
-std::vector<uint8_t> ReadOpened(const CCompoundFileReader& reader, CSummaryInfo* summary,
-                                CDataFileStreams* kept = nullptr) {
-    std::vector<uint8_t> contents;
-    if (!reader.ReadStream(kContentsStream, contents))
-        throw CDataFileException(CDataFileException::notDataFile, "The file holds no flock.");
+// The archive's bytes where they lie in the file, or copied into `copy` when the stream is not one
+// piece there.
+std::span<const uint8_t> ReadOpened(const CCompoundFileReader& reader, CSummaryInfo* summary,
+                                    CDataFileStreams* kept, std::vector<uint8_t>& copy) {
+    std::span<const uint8_t> contents = reader.StreamInPlace(kContentsStream);
+    if (contents.empty()) {
+        if (!reader.ReadStream(kContentsStream, copy))
+            throw CDataFileException(CDataFileException::notDataFile, "The file holds no flock.");
+        contents = copy;
+    }
     if (HasEmbeddedItems(contents))
         throw CDataFileException(CDataFileException::embeddedItems,
                                  "The file holds embedded objects, which cannot be opened here.");
@@ -28,6 +33,14 @@ std::vector<uint8_t> ReadOpened(const CCompoundFileReader& reader, CSummaryInfo*
         *kept = std::move(other);
     }
     return contents;
+}
+
+std::vector<uint8_t> CopyOpened(const CCompoundFileReader& reader, CSummaryInfo* summary,
+                                CDataFileStreams* kept = nullptr) {
+    std::vector<uint8_t> copy;
+    const std::span<const uint8_t> contents = ReadOpened(reader, summary, kept, copy);
+    if (contents.data() != copy.data()) copy.assign(contents.begin(), contents.end());
+    return copy;
 }
 
 template <class Open, class Take>
@@ -50,7 +63,7 @@ auto ReadWith(Open open, Take take) {
 template <class Open>
 std::vector<uint8_t> Read(Open open, CSummaryInfo* summary) {
     return ReadWith(open,
-                    [summary](const CCompoundFileReader& reader) { return ReadOpened(reader, summary); });
+                    [summary](const CCompoundFileReader& reader) { return CopyOpened(reader, summary); });
 }
 
 }  // namespace
@@ -102,7 +115,16 @@ bool HasEmbeddedItems(std::span<const uint8_t> contents) {
 
 std::vector<uint8_t> ReadDataFile(const std::string& path, CSummaryInfo* summary, CDataFileStreams* kept) {
     return ReadWith([&] { return CCompoundFileReader::OpenFile(path); },
-                    [&](const CCompoundFileReader& reader) { return ReadOpened(reader, summary, kept); });
+                    [&](const CCompoundFileReader& reader) { return CopyOpened(reader, summary, kept); });
+}
+
+void ReadDataFileInPlace(const std::string& path, CSummaryInfo* summary, CDataFileStreams* kept,
+                         const std::function<void(std::span<const uint8_t>)>& decode) {
+    ReadWith([&] { return CCompoundFileReader::OpenFile(path); },
+             [&](const CCompoundFileReader& reader) {
+                 std::vector<uint8_t> copy;
+                 decode(ReadOpened(reader, summary, kept, copy));
+             });
 }
 
 std::vector<uint8_t> ReadDataFileBytes(std::vector<uint8_t> fileBytes, CSummaryInfo* summary) {

@@ -41,6 +41,11 @@ struct CDataFileStreams;
 std::vector<uint8_t> ReadDataFile(const std::string& path, CSummaryInfo* summary,
                                   CDataFileStreams* kept = nullptr);
 std::vector<uint8_t> ReadDataFileBytes(std::vector<uint8_t> fileBytes, CSummaryInfo* summary);
+// Reads as ReadDataFile does, then hands the archive bytes to `decode`, where they lie in the file
+// when they can (valid during the call only): a large flock is decoded without a copy of its bytes.
+// What `decode` throws goes on unchanged.
+void ReadDataFileInPlace(const std::string& path, CSummaryInfo* summary, CDataFileStreams* kept,
+                         const std::function<void(std::span<const uint8_t>)>& decode);
 
 // Stores a data file's archive.
 using StoreContentsFn = std::function<void(CArchive&)>;

@@ -212,9 +212,10 @@ bool CSheepDoc::OnOpenDocument(const std::string& path) {
     CDocumentArchive loaded;
     CDataFileStreams kept;
     try {
-        std::vector<uint8_t> contents = ReadDataFile(path, &summary, &kept);
-        CArchive ar{std::span<const uint8_t>(contents)};
-        loaded.Read(ar);
+        ReadDataFileInPlace(path, &summary, &kept, [&](std::span<const uint8_t> contents) {
+            CArchive ar{contents};
+            loaded.Read(ar);
+        });
     } catch (const CDataFileException& e) {
         switch (e.m_cause) {
             case CDataFileException::ioError:

@@ -154,9 +154,19 @@ struct RecordingTarget : ICompoundFileTarget {
     int appends = 0, overwrites = 0;
 };
 
-CCompoundFileException::Cause OpenFailure(std::vector<uint8_t> bytes) {
+// A path in the test folder holding the bytes; removed with the object.
+struct TempFile {
+    std::string path;
+    explicit TempFile(const std::vector<uint8_t>& bytes)
+        : path(testing::TempDir() + "/" + std::to_string(getpid()) + "_cf_file.cvl") {
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    }
+    ~TempFile() { unlink(path.c_str()); }
+};
+
+CCompoundFileException::Cause OpenFailureOf(const std::function<CCompoundFileReader()>& open) {
     try {
-        auto r = CCompoundFileReader::OpenMemory(std::move(bytes));
+        auto r = open();
         std::vector<uint8_t> out;
         for (const auto& name : r.StreamNames()) r.ReadStream(name, out);
     } catch (const CCompoundFileException& e) {
@@ -164,6 +174,15 @@ CCompoundFileException::Cause OpenFailure(std::vector<uint8_t> bytes) {
     }
     ADD_FAILURE() << "opened";
     return CCompoundFileException::ioError;
+}
+
+// The refusal of the bytes in memory; a file of them, which is mapped rather than read, is refused
+// the same way.
+CCompoundFileException::Cause OpenFailure(std::vector<uint8_t> bytes) {
+    const TempFile file(bytes);
+    const auto cause = OpenFailureOf([&] { return CCompoundFileReader::OpenMemory(bytes); });
+    EXPECT_EQ(OpenFailureOf([&] { return CCompoundFileReader::OpenFile(file.path); }), cause) << "from a file";
+    return cause;
 }
 
 }  // namespace
@@ -178,6 +197,41 @@ TEST(CompoundFile, HandBuiltFileReadsBothStreams) {
     EXPECT_EQ(out, Bytes(100, 9));
     EXPECT_FALSE(r.ReadStream("contents", out));  // names are matched exactly
     EXPECT_FALSE(r.HasStream("Other"));
+}
+
+// The stream in place is the stream's bytes where its sectors lie in a row, from a file as from
+// memory, whatever the file's length against the page size (libgsf scans past a stream's end).
+TEST(CompoundFile, StreamInPlaceWhereItsSectorsLieInARow) {
+    Image inRow;
+    Image outOfOrder;  // "Contents" in sectors 2, 4, 3, 5..9
+    outOfOrder.Fat(2, 4);
+    outOfOrder.Fat(4, 3);
+    outOfOrder.Fat(3, 5);
+    const auto contents = Bytes(4096, 1);
+    std::copy(contents.begin() + 512, contents.begin() + 1024, outOfOrder.b.begin() + Image::Sector(4));
+    std::copy(contents.begin() + 1024, contents.begin() + 1536, outOfOrder.b.begin() + Image::Sector(3));
+    Image pageLong;  // free sectors up to two pages exactly
+    pageLong.b.resize(8192, 0);
+    const struct {
+        const char* what;
+        const Image& image;
+        bool inPlace;
+    } cases[] = {{"in a row", inRow, true}, {"out of order", outOfOrder, false}, {"a page long", pageLong, true}};
+    for (const auto& c : cases) {
+        const TempFile file(c.image.b);
+        for (const bool mapped : {true, false}) {
+            auto r = mapped ? CCompoundFileReader::OpenFile(file.path) : CCompoundFileReader::OpenMemory(c.image.b);
+            const auto inPlace = r.StreamInPlace(kContentsStream);
+            EXPECT_EQ(std::vector<uint8_t>(inPlace.begin(), inPlace.end()),
+                      c.inPlace ? contents : std::vector<uint8_t>())
+                << c.what << (mapped ? " from a file" : " in memory");
+            std::vector<uint8_t> out;
+            ASSERT_TRUE(r.ReadStream(kContentsStream, out));
+            EXPECT_EQ(out, contents) << c.what;
+            EXPECT_TRUE(r.StreamInPlace(kSummaryInformationStream).empty()) << "a small stream";
+            EXPECT_TRUE(r.StreamInPlace("Other").empty());
+        }
+    }
 }
 
 TEST(CompoundFile, StoragesAndTheirStreamsAreNotRootStreams) {
