@@ -769,6 +769,8 @@ protected:
     void SetUp() override {
         ShellTest::SetUp();
         KeepTestBackendLoaded();
+        // Counted here, as the program does at its start.
+        CScanDeviceList::Get().Refresh();
         ASSERT_TRUE(CScanDeviceList::Get().WaitIdle(60000));
         const auto devices = CScanDeviceList::Get().Devices();
         ASSERT_FALSE(devices.empty()) << "SANE's test backend is not installed";
