@@ -190,12 +190,6 @@ void CArchive::WriteLongString(WStringView s) {
 }
 
 WString CArchive::ReadString() {
-    WString s;
-    ReadString(s);
-    return s;
-}
-
-void CArchive::ReadString(WString& s) {
     bool wide = false;
     uint64_t n;
     uint8_t b;
@@ -233,16 +227,14 @@ void CArchive::ReadString(WString& s) {
     CheckAvailable(n, wide ? 2 : 1);
     const uint8_t* p = m_in.data() + m_pos;
     m_pos += size_t(n) * (wide ? 2 : 1);
-    if (!wide) {
-        s = AnsiToW(std::string_view(reinterpret_cast<const char*>(p), size_t(n)));
-        return;
-    }
-    s.resize(size_t(n));
+    if (!wide) return AnsiToW(std::string_view(reinterpret_cast<const char*>(p), size_t(n)));
+    WString s(size_t(n), u'\0');
     if constexpr (std::endian::native == std::endian::little) {
         if (n) std::memcpy(s.data(), p, 2 * size_t(n));
     } else {
         for (size_t i = 0; i < n; ++i) s[i] = char16_t(GetLE<uint16_t>(p + 2 * i));
     }
+    return s;
 }
 
 // ---- written classes and objects ----

@@ -152,14 +152,12 @@ public:
         }
     }
     WString ReadString();
-    // Into s, whose storage is kept where it is large enough.
-    void ReadString(WString& s);
     CArchive& operator<<(WStringView s) {
         WriteString(s);
         return *this;
     }
     CArchive& operator>>(WString& s) {
-        ReadString(s);
+        s = ReadString();
         return *this;
     }
 

@@ -491,11 +491,11 @@ void CEvent::Serialize(CArchive& ar) {
         ar << m_dtEdited;
     } else {
         ar >> m_dtDate;
-        // The texts go through storage kept from one event to the next, then into one block.
+        // The texts go through a list kept from one event to the next, then into one block.
         thread_local std::vector<WString> parameters;
         const uint32_t n = ar.ReadCountChecked(1);  // every text takes at least its length byte
         parameters.resize(n);
-        for (WString& text : parameters) ar >> text;
+        for (WString& text : parameters) text = ar.ReadString();
         m_arrParameters.Assign(parameters);
         if (parameters.capacity() > kKeptParameters) std::vector<WString>().swap(parameters);
         ar >> m_nCode;
