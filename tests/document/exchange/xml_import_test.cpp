@@ -562,19 +562,44 @@ TEST_F(XmlImport, TheBreedsValidatorSeesEveryRecordWhereverItsBatchBreaks) {
              return attributes;
          }() + "/>")),
          false, "more than 1000 attributes"},
+        // Tags whose attributes hold '>' and '/', records without content, a prefixed root.
+        {"a prefixed root, tags with '>' and '/' in values",
+         "<?xml version=\"1.0\"?>\r\n<c:Corvalen xmlns:c=\"" + Ns() + "\" Note=\"a/>b\">" + Animal("A1") +
+             "<Dedov Sex=\"Ewe\" Note='x/>y>'><Tattoo>A2</Tattoo></Dedov><c:Odd Note=\"/\"/>" + Animal("A3") +
+             "</c:Corvalen>\r\n",
+         true, ""},
+        {"a record without content", flock(13, "<Dedov Sex=\"Ewe\" Note=\"/\"/>"), false, "The tattoo ''"},
+        {"a tattoo of more than ASCII", flock(14, Animal("\xC3\x84" "14")), false, "The tattoo '\xC3\x84" "14'"},
+        {"a byte-order mark", "\xEF\xBB\xBF" + flock(16, Animal("A/.16")), false, "The tattoo 'A/.16'"},
+        {"a file in ISO-8859-1", [&] {
+             std::string file = flock(17, Animal("\xC4" "17"));
+             file.replace(file.find("UTF-8"), 5, "ISO-8859-1");
+             return file;
+         }(),
+         false, "The tattoo '\xC3\x84" "17'"},
+    };
+    // Each file as it is, and made larger than the size from which the batches are read by the
+    // workers themselves: both readings give the same verdict.
+    const auto padded = [](std::string file) {
+        const size_t declaration = file.find("?>");
+        return file.insert(declaration == std::string::npos ? 0 : declaration + 2,
+                           "<!--" + std::string(9 << 20, 'p') + "-->");
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        WString reason;
-        bool badStyle = true, outOfMemory = true;
-        EXPECT_EQ(RunXmlValidator(xsl, folder.Write("v.xml", c.file), &reason, &badStyle, &outOfMemory),
-                  c.accepted);
-        EXPECT_FALSE(badStyle);
-        EXPECT_FALSE(outOfMemory);
-        EXPECT_NE(WToUtf8(reason).find(c.said), std::string::npos) << WToUtf8(reason);
-        // Nothing of a batch after the first refused one.
-        EXPECT_EQ(WToUtf8(reason).find("A--12"), std::string::npos) << WToUtf8(reason);
-        EXPECT_EQ(WToUtf8(reason).find("A--20"), std::string::npos) << WToUtf8(reason);
-        EXPECT_EQ(reason.empty(), c.accepted);
+        for (const bool large : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.what << (large ? ", large" : ""));
+            WString reason;
+            bool badStyle = true, outOfMemory = true;
+            EXPECT_EQ(RunXmlValidator(xsl, folder.Write("v.xml", large ? padded(c.file) : c.file), &reason,
+                                      &badStyle, &outOfMemory),
+                      c.accepted);
+            EXPECT_FALSE(badStyle);
+            EXPECT_FALSE(outOfMemory);
+            EXPECT_NE(WToUtf8(reason).find(c.said), std::string::npos) << WToUtf8(reason);
+            // Nothing of a batch after the first refused one.
+            EXPECT_EQ(WToUtf8(reason).find("A--12"), std::string::npos) << WToUtf8(reason);
+            EXPECT_EQ(WToUtf8(reason).find("A--20"), std::string::npos) << WToUtf8(reason);
+            EXPECT_EQ(reason.empty(), c.accepted);
+        }
     }
 }
