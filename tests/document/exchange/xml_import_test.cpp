@@ -345,6 +345,48 @@ TEST_F(XmlImport, TheValidatorRunsOnlyWhenThePlugInHasOne) {
     EXPECT_EQ(broken.GetSheepCount(), 0);
 }
 
+// A large file's checking pass and validator run side by side: the checks still speak first, then
+// the breed, once, and a refused file leaves the flock as it was.
+TEST_F(XmlImport, ALargeFilesChecksAndValidatorSpeakAsOneAfterTheOther) {
+    const auto large = [](const std::string& body, const std::string& breed = "General Sheep") {
+        std::string file = FlockFile(body, breed);
+        return file.insert(file.find("?>") + 2, "<!--" + std::string(9 << 20, 'p') + "-->");
+    };
+    const std::string badDate = Animal("A3", "<BirthDate>2026-1-01</BirthDate>\r\n");
+    const struct {
+        const char* what;
+        std::u16string breed;
+        std::string file;
+        const char* said;  // what the one message says, or "" for an import
+    } cases[] = {
+        {"refused by the schema after the breed's refusal", kGeneral, large(Animal("A--1") + Animal("A2") + badDate),
+         "Element '{"},
+        {"refused by the breed alone", kGeneral, large(Animal("A1") + Animal("A--2") + Animal("A3")),
+         "The tattoo 'A--2' is not valid for this breed."},
+        {"a style sheet that cannot be read", kBrokenValidator, large(Animal("A1"), "Texel"),
+         "Failed to load Application Data"},
+        {"taken whole", kGeneral, large(Animal("A1") + Animal("A2")), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        host.Clear();
+        CSheepDoc doc;
+        BindBreed(doc, c.breed);
+        const bool imported = doc.ImportXML(folder.Write("large.xml", c.file));
+        EXPECT_EQ(imported, *c.said == 0);
+        if (*c.said == 0) {
+            EXPECT_EQ(doc.GetSheepCount(), 2);
+            continue;
+        }
+        EXPECT_EQ(doc.GetSheepCount(), 0);
+        ASSERT_EQ(host.Messages().size(), 1u);
+        const std::string shown = WToUtf8(host.Messages()[0].text);
+        EXPECT_NE(shown.find(c.said), std::string::npos) << shown;
+        // The breed's refusal of A--1 comes first in the file, but the schema's refusal speaks alone.
+        EXPECT_EQ(shown.find("A--1"), std::string::npos) << shown;
+    }
+}
+
 TEST_F(XmlImport, ARecordThatRefusesStopsTheReadingAtItsLine) {
     CSheepDoc doc;
     BindBreed(doc, kGeneral);
