@@ -145,31 +145,31 @@ public:
     static constexpr int kMaxAttributes = 1000;
 
     // False once a start tag carries more than kMaxAttributes; Line() and Column() tell where it began.
+    // Lines and columns are counted in runs, from one tag's start to the next.
     bool Feed(const char* data, size_t size) {
         const char* end = data + size;
+        const char* counted = data;  // the line and column are those of this place
         for (const char* p = data; p < end; ++p) {
             if (m_state == Text) {
-                // Text is most of a file: skip to the next tag, counting its lines.
+                // Text is most of a file: skip to the next tag.
                 const auto* lt = static_cast<const char*>(std::memchr(p, '<', size_t(end - p)));
-                const char* stop = lt ? lt : end;
-                Advance(p, stop);
-                if (!lt) return true;
-                p = lt;
+                if (!lt) break;
+                Advance(counted, lt);
+                counted = p = lt;
                 m_tagLine = m_line;
                 m_tagColumn = m_column;
                 m_state = Open;
                 m_count = 0;
                 m_marker.clear();
-                ++m_column;
                 continue;
             }
-            const char c = *p;
-            if (c == '\n') {
-                ++m_line;
-                m_column = 1;
-            } else {
-                ++m_column;
+            if (m_state == Quoted) {
+                // A value holds no markup: on to its closing quote.
+                const auto* quote = static_cast<const char*>(std::memchr(p, m_quote, size_t(end - p)));
+                if (!quote) break;
+                p = quote;
             }
+            const char c = *p;
             switch (m_state) {
                 case Text:
                     break;
@@ -182,13 +182,16 @@ public:
                         m_quote = c;
                         m_state = Quoted;
                     } else if (c == '=') {
-                        if (++m_count > kMaxAttributes) return false;
+                        if (++m_count > kMaxAttributes) {
+                            Advance(counted, p);
+                            return false;
+                        }
                     } else if (c == '>') {
                         m_state = Text;
                     }
                     break;
                 case Quoted:
-                    if (c == m_quote) m_state = Tag;
+                    m_state = Tag;
                     break;
                 case Bang:
                     m_marker += c;
@@ -217,6 +220,7 @@ public:
             m_last[0] = m_last[1];
             m_last[1] = c;
         }
+        Advance(counted, end);
         return true;
     }
     int Line() const { return m_tagLine; }

@@ -552,6 +552,37 @@ TEST_F(XmlImport, AFileThatIsNotWellFormedIsReportedWithTheParsersReasonAndPlace
     }
 }
 
+// The count of attributes before the parser passes over comments, CDATA sections, instructions and
+// quoted values (their '=', quotes, '>' and line ends among them, wherever the parser's blocks
+// break) and tells the line and column where the tag of too many begins.
+TEST_F(XmlImport, TooManyAttributesAreFoundPastMarkupThatLooksLikeThem) {
+    const std::string tricky =
+        "<!-- <a b=c d='e> - = -->\r\n<?note a=\"b\" > c=d?>\r\n"
+        "<Comment><![CDATA[ x=\"1' ]> y=2 ]]></Comment>\r\n";
+    const auto file = [&](int attributes, size_t padding) {
+        std::string many;
+        for (int i = 0; i < attributes; ++i) many += " a" + std::to_string(i) + "=\"1\"";
+        // A value with line ends, '>' and '=' that reaches over the parser's block at 64 KB.
+        const std::string value = std::string(padding, 'v') + "\n>=' a=\r\n" + std::string(300, 'w');
+        return FlockFile(Animal("A1", tricky) + "<Dedov Sex=\"Ewe\" Note=\"" + value +
+                         "\">\r\n<Tattoo" + many + ">A2</Tattoo>\r\n</Dedov>\r\n");
+    };
+    for (const size_t padding : {size_t(10), size_t(65000), size_t(65530)}) {
+        SCOPED_TRACE(padding);
+        const std::string refused = file(1001, padding);
+        const size_t tag = refused.find("<Tattoo a0");
+        const int line = 1 + int(std::count(refused.begin(), refused.begin() + long(tag), '\n'));
+        const int column = int(tag - refused.rfind('\n', tag));
+        const CXmlCheckResult result = CheckXmlText(refused, nullptr);
+        EXPECT_EQ(result.kind, CXmlCheckResult::Malformed);
+        EXPECT_NE(WToUtf8(result.reason).find("more than 1000 attributes"), std::string::npos);
+        EXPECT_EQ(result.line, line);
+        EXPECT_EQ(result.column, column);
+        // As many as the limit reach the parser, which takes them.
+        EXPECT_EQ(CheckXmlText(file(1000, padding), nullptr).kind, CXmlCheckResult::Ok);
+    }
+}
+
 TEST_F(XmlImport, TheBreedsValidatorSeesEveryRecordWhereverItsBatchBreaks) {
     CSheepDoc doc;
     BindBreed(doc, kGeneral);
