@@ -268,21 +268,29 @@ void BM_BreedValidator(benchmark::State& state) {
         state.SkipWithError("the shipped breed has no validator");
         return;
     }
-    double empty = 0, validate = 0;
+    // The peak heap from a pass of its own: the batches' threads would otherwise all wait on the counter.
     int64_t peak = 0;
-    for (auto _ : state) {
-        empty += EmptyPass(f.xml);
+    {
         const int64_t base = g_live.load();
         g_peak.store(base);
+        WString reason;
+        bool badStyle = false;
+        if (!RunXmlValidator(xsl, f.xml, &reason, &badStyle)) state.SkipWithError("the validator refused");
+        peak = g_peak.load() - base;
+    }
+    double empty = 0, validate = 0;
+    g_counting = false;
+    for (auto _ : state) {
+        empty += EmptyPass(f.xml);
         const auto start = std::chrono::steady_clock::now();
         WString reason;
         bool badStyle = false;
         if (!RunXmlValidator(xsl, f.xml, &reason, &badStyle)) state.SkipWithError("the validator refused");
         const double v = bench::Seconds(start);
-        peak = std::max(peak, g_peak.load() - base);
         validate += v;
         state.SetIterationTime(v);
     }
+    g_counting = true;
     Describe(state, f);
     state.counters["validate_ms"] = validate / double(state.iterations()) * 1e3;
     state.counters["ratio"] = validate / empty;

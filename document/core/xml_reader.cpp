@@ -7,8 +7,10 @@
 #include <libxslt/security.h>
 #include <libxslt/transform.h>
 #include <libxslt/xsltutils.h>
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -25,6 +27,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <type_traits>
@@ -152,32 +155,32 @@ public:
     static constexpr int kMaxAttributes = 1000;
 
     // False once a start tag carries more than kMaxAttributes or a declaration begins; Line() and
-    // Column() tell where it began, Declared() which.
+    // Column() tell where it began, Declared() which. Lines and columns are counted in runs, from one
+    // tag's start to the next.
     bool Feed(const char* data, size_t size) {
         const char* end = data + size;
+        const char* counted = data;  // the line and column are those of this place
         for (const char* p = data; p < end; ++p) {
             if (m_state == Text) {
-                // Text is most of a file: skip to the next tag, counting its lines.
+                // Text is most of a file: skip to the next tag.
                 const auto* lt = static_cast<const char*>(std::memchr(p, '<', size_t(end - p)));
-                const char* stop = lt ? lt : end;
-                Advance(p, stop);
-                if (!lt) return true;
-                p = lt;
+                if (!lt) break;
+                Advance(counted, lt);
+                counted = p = lt;
                 m_tagLine = m_line;
                 m_tagColumn = m_column;
                 m_state = Open;
                 m_count = 0;
                 m_marker.clear();
-                ++m_column;
                 continue;
             }
-            const char c = *p;
-            if (c == '\n') {
-                ++m_line;
-                m_column = 1;
-            } else {
-                ++m_column;
+            if (m_state == Quoted) {
+                // A value holds no markup: on to its closing quote.
+                const auto* quote = static_cast<const char*>(std::memchr(p, m_quote, size_t(end - p)));
+                if (!quote) break;
+                p = quote;
             }
+            const char c = *p;
             switch (m_state) {
                 case Text:
                     break;
@@ -190,13 +193,16 @@ public:
                         m_quote = c;
                         m_state = Quoted;
                     } else if (c == '=') {
-                        if (++m_count > kMaxAttributes) return false;
+                        if (++m_count > kMaxAttributes) {
+                            Advance(counted, p);
+                            return false;
+                        }
                     } else if (c == '>') {
                         m_state = Text;
                     }
                     break;
                 case Quoted:
-                    if (c == m_quote) m_state = Tag;
+                    m_state = Tag;
                     break;
                 case Bang:
                     m_marker += c;
@@ -226,6 +232,7 @@ public:
             m_last[0] = m_last[1];
             m_last[1] = c;
         }
+        Advance(counted, end);
         return true;
     }
     int Line() const { return m_tagLine; }
@@ -1058,6 +1065,7 @@ struct CBatchOutcome {
     std::string messages;        // the style sheet's own
     std::string raised;          // libxml2's
     bool outOfMemory = false;
+    bool lost = false;           // the batch's bytes were not the records found: the file is read again
     std::exception_ptr failure;  // what the batch threw
 };
 
@@ -1076,13 +1084,70 @@ bool ApplyToBatch(xsltStylesheetPtr style, xmlDocPtr batch, std::string* message
     return true;
 }
 
+// A batch the worker makes from the file's bytes: each record's byte range, in the file's order.
+using CRecordRanges = std::vector<std::pair<uint64_t, uint64_t>>;
+
+// The records of a UTF-8 file taken straight from its bytes: the root's start tag as the file has
+// it, the batch's records and the root's end tag, parsed as a document of its own where it is
+// applied. The reading then only finds where each record lies, and the trees are made on the
+// workers' threads.
+class CRecordSlices {
+public:
+    explicit CRecordSlices(const std::string& path) : m_fd(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    ~CRecordSlices() {
+        if (m_fd >= 0) close(m_fd);
+    }
+    CRecordSlices(const CRecordSlices&) = delete;
+    CRecordSlices& operator=(const CRecordSlices&) = delete;
+    bool IsOpen() const { return m_fd >= 0; }
+
+    std::string rootStart;
+    std::string rootEnd;  // empty for a root element without content
+
+    // The batch as a document; null with outcome.lost set when its bytes are not whole elements, or
+    // null when the parser refused them (want of memory, as the file was read whole before).
+    xmlDocPtr Make(const CRecordRanges& records, CBatchOutcome& outcome) const {
+        std::string text = rootStart;
+        if (!records.empty()) {
+            const uint64_t first = records.front().first, last = records.back().second;
+            std::string bytes(size_t(last - first), '\0');
+            for (size_t done = 0; done < bytes.size();) {
+                const ssize_t n = pread(m_fd, bytes.data() + done, bytes.size() - done, off_t(first + done));
+                if (n <= 0) {
+                    outcome.lost = true;
+                    return nullptr;
+                }
+                done += size_t(n);
+            }
+            for (const auto& [begin, end] : records) {
+                const std::string_view record(bytes.data() + (begin - first), size_t(end - begin));
+                if (record.size() < 2 || record.front() != '<' || record.back() != '>') {
+                    outcome.lost = true;
+                    return nullptr;
+                }
+                text += record;
+            }
+        }
+        text += rootEnd;
+        if (text.size() > size_t(INT_MAX)) {
+            outcome.lost = true;
+            return nullptr;
+        }
+        return xmlReadMemory(text.data(), int(text.size()), nullptr, "UTF-8", kParseOptions);
+    }
+
+private:
+    int m_fd;
+};
+
 // Applies batches on worker threads while the reading goes on, and gives the outcome of the first
 // batch that refused in the file's order, with the style sheet's messages of the batches before
 // it, as applying them one after the other would. Few batches wait at a time, so that the trees in
 // memory stay a handful of batches whatever the file's size.
 class CValidatorWorkers {
 public:
-    CValidatorWorkers(xsltStylesheetPtr style, unsigned threads) : m_style(style) {
+    CValidatorWorkers(xsltStylesheetPtr style, unsigned threads, const CRecordSlices* slices = nullptr)
+        : m_style(style), m_slices(slices) {
         try {
             for (unsigned i = 0; i < threads; ++i) m_threads.emplace_back([this] { Work(); });
         } catch (const std::system_error&) {
@@ -1091,7 +1156,8 @@ public:
     }
     ~CValidatorWorkers() {
         Stop();
-        for (auto& job : m_waiting) xmlFreeDoc(job.second);
+        for (auto& job : m_waiting)
+            if (job.doc) xmlFreeDoc(job.doc);
     }
     CValidatorWorkers(const CValidatorWorkers&) = delete;
     CValidatorWorkers& operator=(const CValidatorWorkers&) = delete;
@@ -1106,15 +1172,17 @@ public:
             Done(index, std::move(outcome));
             return !m_bRefused;
         }
-        std::unique_lock lock(m_mutex);
-        m_room.wait(lock, [this] { return m_waiting.size() < 2 * m_threads.size(); });
         try {
-            m_waiting.emplace_back(index, batch);
+            Wait(Job{index, batch, {}});
         } catch (...) {
             xmlFreeDoc(batch);
             throw;
         }
-        m_work.notify_one();
+        return !m_bRefused;
+    }
+    // Takes a batch the workers make from the file's bytes (only with slices and threads).
+    bool Submit(CRecordRanges records) {
+        Wait(Job{m_nSubmitted++, nullptr, std::move(records)});
         return !m_bRefused;
     }
 
@@ -1127,30 +1195,45 @@ public:
     }
 
 private:
+    struct Job {
+        size_t index = 0;
+        xmlDocPtr doc = nullptr;
+        CRecordRanges records;
+    };
+    void Wait(Job job) {
+        std::unique_lock lock(m_mutex);
+        m_room.wait(lock, [this] { return m_waiting.size() < 2 * m_threads.size(); });
+        m_waiting.push_back(std::move(job));
+        m_work.notify_one();
+    }
     void Work() {
         xmlSetGenericErrorFunc(nullptr, &Unheard);
         for (;;) {
-            std::pair<size_t, xmlDocPtr> job;
+            Job job;
             {
                 std::unique_lock lock(m_mutex);
                 m_work.wait(lock, [this] { return m_bStopping || !m_waiting.empty(); });
                 if (m_waiting.empty()) return;
-                job = m_waiting.front();
+                job = std::move(m_waiting.front());
                 m_waiting.pop_front();
             }
             m_room.notify_one();
             CBatchOutcome outcome;
             try {
                 CRaisedErrors raised;
-                outcome.ok = ApplyToBatch(m_style, job.second, &outcome.messages);
+                if (!job.doc) {
+                    job.doc = m_slices->Make(job.records, outcome);
+                    if (!job.doc && !raised.outOfMemory) outcome.lost = true;
+                }
+                outcome.ok = job.doc && ApplyToBatch(m_style, job.doc, &outcome.messages);
                 outcome.raised = std::move(raised.text);
-                outcome.outOfMemory = raised.outOfMemory;
+                outcome.outOfMemory = outcome.outOfMemory || raised.outOfMemory;
             } catch (...) {
                 outcome.ok = false;
                 outcome.failure = std::current_exception();
             }
             std::lock_guard lock(m_mutex);
-            Done(job.first, std::move(outcome));
+            Done(job.index, std::move(outcome));
         }
     }
 
@@ -1183,6 +1266,7 @@ private:
         if (outcome.ok) return;
         m_first.ok = false;
         m_first.outOfMemory = m_first.outOfMemory || outcome.outOfMemory;
+        m_first.lost = outcome.lost;
         m_first.failure = outcome.failure;
     }
     void Stop() {
@@ -1196,10 +1280,11 @@ private:
     }
 
     xsltStylesheetPtr m_style;
+    const CRecordSlices* m_slices;
     std::vector<std::thread> m_threads;
     std::mutex m_mutex;
     std::condition_variable m_work, m_room;
-    std::deque<std::pair<size_t, xmlDocPtr>> m_waiting;
+    std::deque<Job> m_waiting;
     std::map<size_t, CBatchOutcome> m_early;
     CBatchOutcome m_first;
     size_t m_nSubmitted = 0, m_nFolded = 0;
@@ -1280,8 +1365,139 @@ struct CScannedFile {
     }
 };
 
+// Finds where the root's start tag and each top-level record lie in the file, and hands the records
+// on in batches as byte ranges. The file is given up (lost) where its bytes are not the parser's
+// text: any encoding but UTF-8.
+struct CRecordFinder {
+    CRecordFinder(CRecordSlices& s, CValidatorWorkers& w) : slices(s), workers(w) {}
+    CRecordSlices& slices;
+    CValidatorWorkers& workers;
+    void* ctxt = nullptr;
+    int depth = 0;
+    bool lost = false;
+    bool refused = false;
+    uint64_t recordStart = 0;
+    CRecordRanges batch;
+    std::exception_ptr failure;
+
+    void Stop() { xmlStopParser(static_cast<xmlParserCtxtPtr>(ctxt)); }
+    void Lose() {
+        lost = true;
+        Stop();
+    }
+    // The file offset of a place in the parser's input.
+    uint64_t Offset(const xmlChar* at) const {
+        auto* parser = static_cast<xmlParserCtxtPtr>(ctxt);
+        return uint64_t(xmlByteConsumed(parser)) + uint64_t(at - parser->input->cur);
+    }
+    // The input as it is, or null when its bytes are not the file's.
+    xmlParserInputPtr Input() {
+        auto* parser = static_cast<xmlParserCtxtPtr>(ctxt);
+        xmlParserInputPtr in = parser->input;
+        if (!in || !in->cur || (in->buf && in->buf->encoder) || xmlByteConsumed(parser) < 0) return nullptr;
+        return in;
+    }
+    void Submit() {
+        if (!workers.Submit(std::exchange(batch, {}))) {
+            refused = true;
+            Stop();
+        }
+    }
+
+    static void Start(void* user, const xmlChar* localname, const xmlChar* prefix, const xmlChar*, int,
+                      const xmlChar**, int, int, const xmlChar**) {
+        auto& f = *static_cast<CRecordFinder*>(user);
+        if (++f.depth > 2 || f.lost) return;
+        xmlParserInputPtr in = f.Input();
+        if (!in) return f.Lose();
+        // The parser stands at the tag's end, or just past it.
+        const xmlChar* p = in->cur;
+        const xmlChar* tagEnd = nullptr;
+        bool empty = false;
+        if (p[0] == '>') {
+            tagEnd = p + 1;
+        } else if (p[0] == '/' && p[1] == '>') {
+            tagEnd = p + 2;
+            empty = true;
+        } else if (p - in->base >= 2 && p[-1] == '>') {
+            tagEnd = p;
+            empty = p[-2] == '/';
+        } else {
+            return f.Lose();
+        }
+        // No '<' stands inside a start tag, not even in an attribute's value.
+        const xmlChar* lt = tagEnd - 1;
+        while (lt > in->base && *lt != '<') --lt;
+        if (*lt != '<') return f.Lose();
+        if (f.depth == 2) {
+            f.recordStart = f.Offset(lt);
+            return;
+        }
+        f.slices.rootStart.assign(reinterpret_cast<const char*>(lt), size_t(tagEnd - lt));
+        if (!empty) {
+            f.slices.rootEnd = "</";
+            if (prefix) f.slices.rootEnd += std::string(reinterpret_cast<const char*>(prefix)) + ":";
+            f.slices.rootEnd += std::string(reinterpret_cast<const char*>(localname)) + ">";
+        }
+    }
+    static void End(void* user, const xmlChar*, const xmlChar*, const xmlChar*) {
+        auto& f = *static_cast<CRecordFinder*>(user);
+        if (f.depth-- != 2 || f.lost || f.refused) return;
+        xmlParserInputPtr in = f.Input();
+        if (!in) return f.Lose();
+        const xmlChar* p = in->cur;
+        const xmlChar* tagEnd = p > in->base && p[-1] == '>' ? p : p[0] == '>' ? p + 1 : nullptr;
+        if (!tagEnd) return f.Lose();
+        const uint64_t end = f.Offset(tagEnd);
+        f.batch.emplace_back(f.recordStart, end);
+        if (f.batch.size() == kValidatorBatchRecords || end - f.batch.front().first >= uint64_t(kValidatorBatchBytes))
+            f.Submit();
+    }
+    // No exception may cross the parser.
+    template <auto callback, class... Args>
+    static void Guarded(void* user, Args... args) {
+        auto& f = *static_cast<CRecordFinder*>(user);
+        try {
+            callback(user, args...);
+        } catch (...) {
+            f.failure = std::current_exception();
+            f.lost = true;
+            f.Stop();
+        }
+    }
+};
+
+// The validator over a large UTF-8 file: one event-driven pass finds the records, and the workers
+// read, parse and check each batch of them. Nothing when the file is not one this serves (its
+// encoding, or a file that is not well-formed, whose refusal the streaming pass words).
+std::optional<CBatchOutcome> ApplyToSlices(xsltStylesheetPtr style, const std::string& path, unsigned threads) {
+    CRecordSlices slices(path);
+    if (!slices.IsOpen()) return std::nullopt;
+    CValidatorWorkers workers(style, threads, &slices);
+    if (!workers.Threaded()) return std::nullopt;
+    CRecordFinder finder(slices, workers);
+    xmlSAXHandler sax{};
+    sax.initialized = XML_SAX2_MAGIC;
+    sax.startElementNs = &CRecordFinder::Guarded<&CRecordFinder::Start, const xmlChar*, const xmlChar*,
+                                                 const xmlChar*, int, const xmlChar**, int, int, const xmlChar**>;
+    sax.endElementNs =
+        &CRecordFinder::Guarded<&CRecordFinder::End, const xmlChar*, const xmlChar*, const xmlChar*>;
+    bool wellFormed = false, noMemory = false;
+    CParserError why;
+    const bool opened = Pump(&sax, &finder, {}, &path, &finder.ctxt, &wellFormed, &why, &noMemory);
+    bool whole = opened && !finder.lost && (finder.refused || (wellFormed && !noMemory && finder.depth == 0));
+    // As the streaming pass does, the last batch goes even when empty: a root without records is
+    // checked once too.
+    if (whole && !finder.refused) finder.Submit();
+    CBatchOutcome applied = workers.Finish();
+    if (finder.failure) std::rethrow_exception(finder.failure);
+    if (!whole || (!applied.ok && applied.lost)) return std::nullopt;
+    return applied;
+}
+
+// compiled is called once the style sheet is compiled (or could not be), when given.
 bool RunValidatorPass(const std::string& xsl, const std::string& path, WString* reason, bool* badStyle,
-                      bool* outOfMemory) {
+                      bool* outOfMemory, const std::function<void()>& compiled = {}) {
     *badStyle = false;
     if (outOfMemory) *outOfMemory = false;
     CQuietErrors quiet;
@@ -1289,6 +1505,7 @@ bool RunValidatorPass(const std::string& xsl, const std::string& path, WString* 
     xmlDocPtr styleDoc = xmlReadMemory(xsl.data(), static_cast<int>(xsl.size()), "validator.xsl", nullptr,
                                        kParseOptions);
     xsltStylesheetPtr style = styleDoc ? xsltParseStylesheetDoc(styleDoc) : nullptr;
+    if (compiled) compiled();
     if (!style) {
         if (styleDoc) xmlFreeDoc(styleDoc);
         // A style sheet that could not be compiled for want of memory is not a bad one.
@@ -1301,6 +1518,24 @@ bool RunValidatorPass(const std::string& xsl, const std::string& path, WString* 
         return false;
     }
     std::unique_ptr<xsltStylesheet, void (*)(xsltStylesheetPtr)> styleHolder(style, &xsltFreeStylesheet);
+    // What the first batch that refused said first; then what libxml2 said, of the batches and the
+    // reading. libxslt tells of an allocation that failed only in words.
+    auto explain = [&](const CBatchOutcome& applied, bool read) {
+        std::string said = applied.messages;
+        if (said.empty()) said = applied.raised + raised.text;
+        if (said.empty()) said = quiet.text;
+        *reason = TrimmedMessage(said.c_str());
+        if (outOfMemory)
+            *outOfMemory = !read || raised.outOfMemory || applied.outOfMemory ||
+                           applied.messages.find("malloc failed") != std::string::npos ||
+                           applied.messages.find("out of memory") != std::string::npos;
+    };
+    if (const unsigned threads = ValidatorThreads(path)) {
+        if (const std::optional<CBatchOutcome> applied = ApplyToSlices(style, path, threads)) {
+            if (!applied->ok) explain(*applied, true);
+            return applied->ok;
+        }
+    }
     // The file is read as a stream: only the root and the batches being checked are trees.
     CScannedFile input;
     input.file.reset(std::fopen(path.c_str(), "rb"));
@@ -1358,19 +1593,7 @@ bool RunValidatorPass(const std::string& xsl, const std::string& path, WString* 
             input.scan.Refusal() + FormatW(" at line %d column %d", input.scan.Line(), input.scan.Column());
         return false;
     }
-    if (!ok) {
-        // The first batch that refused speaks first; then what libxml2 said, of the batches and the
-        // reading.
-        std::string said = applied.messages;
-        if (said.empty()) said = applied.raised + raised.text;
-        if (said.empty()) said = quiet.text;
-        *reason = TrimmedMessage(said.c_str());
-    }
-    // libxslt tells of an allocation that failed only in words.
-    if (!ok && outOfMemory)
-        *outOfMemory = !reader || raised.outOfMemory || applied.outOfMemory ||
-                       applied.messages.find("malloc failed") != std::string::npos ||
-                       applied.messages.find("out of memory") != std::string::npos;
+    if (!ok) explain(applied, reader != nullptr);
     return ok;
 }
 
@@ -1403,7 +1626,6 @@ public:
         if (m_failure) std::rethrow_exception(std::exchange(m_failure, nullptr));
     }
 
-private:
     // The C library reserves a new thread's arena as a 64 MB region (asking for twice that to align
     // it). Where the address-space limit leaves no room for it, each allocation of the thread becomes
     // a mapping of its own and the pass runs many times slower: it then runs here, on the program's heap.
@@ -1417,6 +1639,8 @@ private:
         munmap(probe, room);
         return true;
     }
+
+private:
     void Run() {
         try {
             m_pass();
@@ -1440,9 +1664,51 @@ bool RunXmlValidator(const std::string& xsl, const std::string& path, WString* r
 }
 
 CXmlImportChecks CheckXmlImport(const std::string& path, const CXmlSchema* schema, const std::string* xsl) {
-    // One pass after the other, never both at once: libxml2 does not survive every allocation that
-    // fails, and only one pass at a time keeps where memory runs short the same from run to run.
     CXmlImportChecks checks;
+    // A large file's two passes run side by side, each on a thread of its own: they take a few
+    // megabytes beside the flock such a file makes.
+    if (xsl && ValidatorThreads(path) > 0 && CApartPass::RoomForAnArena()) {
+        // libxslt's message handler is one for the program: the checking pass, which sets it too,
+        // waits until the style sheet is compiled, whose messages are the validator's.
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool compiled = false;
+        const auto done = [&] {
+            std::lock_guard lock(mutex);
+            compiled = true;
+            changed.notify_all();
+        };
+        CApartPass validator([&] {
+            try {
+                checks.validated =
+                    RunValidatorPass(*xsl, path, &checks.reason, &checks.badStyle, &checks.outOfMemory, done);
+            } catch (...) {
+                done();
+                throw;
+            }
+        });
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return compiled; });
+        }
+        CApartPass check([&] { checks.check = CheckXmlFile(path, schema); });
+        check.Finish();
+        if (checks.check.kind == CXmlCheckResult::Ok) {
+            validator.Finish();
+            return checks;
+        }
+        // A refused file says only why the checks refused it.
+        try {
+            validator.Finish();
+        } catch (const std::bad_alloc&) {
+        }
+        checks.validated = true;
+        checks.reason.clear();
+        checks.badStyle = checks.outOfMemory = false;
+        return checks;
+    }
+    // A smaller file's passes run one after the other: libxml2 does not survive every allocation that
+    // fails, and only one pass at a time keeps where memory runs short the same from run to run.
     CApartPass check([&] { checks.check = CheckXmlFile(path, schema); });
     check.Finish();
     if (checks.check.kind == CXmlCheckResult::Ok && xsl) {

@@ -345,6 +345,48 @@ TEST_F(XmlImport, TheValidatorRunsOnlyWhenThePlugInHasOne) {
     EXPECT_EQ(broken.GetSheepCount(), 0);
 }
 
+// A large file's checking pass and validator run side by side: the checks still speak first, then
+// the breed, once, and a refused file leaves the flock as it was.
+TEST_F(XmlImport, ALargeFilesChecksAndValidatorSpeakAsOneAfterTheOther) {
+    const auto large = [](const std::string& body, const std::string& breed = "General Sheep") {
+        std::string file = FlockFile(body, breed);
+        return file.insert(file.find("?>") + 2, "<!--" + std::string(9 << 20, 'p') + "-->");
+    };
+    const std::string badDate = Animal("A3", "<BirthDate>2026-1-01</BirthDate>\r\n");
+    const struct {
+        const char* what;
+        std::u16string breed;
+        std::string file;
+        const char* said;  // what the one message says, or "" for an import
+    } cases[] = {
+        {"refused by the schema after the breed's refusal", kGeneral, large(Animal("A--1") + Animal("A2") + badDate),
+         "Element '{"},
+        {"refused by the breed alone", kGeneral, large(Animal("A1") + Animal("A--2") + Animal("A3")),
+         "The tattoo 'A--2' is not valid for this breed."},
+        {"a style sheet that cannot be read", kBrokenValidator, large(Animal("A1"), "Texel"),
+         "Failed to load Application Data"},
+        {"taken whole", kGeneral, large(Animal("A1") + Animal("A2")), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        host.Clear();
+        CSheepDoc doc;
+        BindBreed(doc, c.breed);
+        const bool imported = doc.ImportXML(folder.Write("large.xml", c.file));
+        EXPECT_EQ(imported, *c.said == 0);
+        if (*c.said == 0) {
+            EXPECT_EQ(doc.GetSheepCount(), 2);
+            continue;
+        }
+        EXPECT_EQ(doc.GetSheepCount(), 0);
+        ASSERT_EQ(host.Messages().size(), 1u);
+        const std::string shown = WToUtf8(host.Messages()[0].text);
+        EXPECT_NE(shown.find(c.said), std::string::npos) << shown;
+        // The breed's refusal of A--1 comes first in the file, but the schema's refusal speaks alone.
+        EXPECT_EQ(shown.find("A--1"), std::string::npos) << shown;
+    }
+}
+
 TEST_F(XmlImport, ARecordThatRefusesStopsTheReadingAtItsLine) {
     CSheepDoc doc;
     BindBreed(doc, kGeneral);
@@ -510,6 +552,37 @@ TEST_F(XmlImport, AFileThatIsNotWellFormedIsReportedWithTheParsersReasonAndPlace
     }
 }
 
+// The count of attributes before the parser passes over comments, CDATA sections, instructions and
+// quoted values (their '=', quotes, '>' and line ends among them, wherever the parser's blocks
+// break) and tells the line and column where the tag of too many begins.
+TEST_F(XmlImport, TooManyAttributesAreFoundPastMarkupThatLooksLikeThem) {
+    const std::string tricky =
+        "<!-- <a b=c d='e> - = -->\r\n<?note a=\"b\" > c=d?>\r\n"
+        "<Comment><![CDATA[ x=\"1' ]> y=2 ]]></Comment>\r\n";
+    const auto file = [&](int attributes, size_t padding) {
+        std::string many;
+        for (int i = 0; i < attributes; ++i) many += " a" + std::to_string(i) + "=\"1\"";
+        // A value with line ends, '>' and '=' that reaches over the parser's block at 64 KB.
+        const std::string value = std::string(padding, 'v') + "\n>=' a=\r\n" + std::string(300, 'w');
+        return FlockFile(Animal("A1", tricky) + "<Dedov Sex=\"Ewe\" Note=\"" + value +
+                         "\">\r\n<Tattoo" + many + ">A2</Tattoo>\r\n</Dedov>\r\n");
+    };
+    for (const size_t padding : {size_t(10), size_t(65000), size_t(65530)}) {
+        SCOPED_TRACE(padding);
+        const std::string refused = file(1001, padding);
+        const size_t tag = refused.find("<Tattoo a0");
+        const int line = 1 + int(std::count(refused.begin(), refused.begin() + long(tag), '\n'));
+        const int column = int(tag - refused.rfind('\n', tag));
+        const CXmlCheckResult result = CheckXmlText(refused, nullptr);
+        EXPECT_EQ(result.kind, CXmlCheckResult::Malformed);
+        EXPECT_NE(WToUtf8(result.reason).find("more than 1000 attributes"), std::string::npos);
+        EXPECT_EQ(result.line, line);
+        EXPECT_EQ(result.column, column);
+        // As many as the limit reach the parser, which takes them.
+        EXPECT_EQ(CheckXmlText(file(1000, padding), nullptr).kind, CXmlCheckResult::Ok);
+    }
+}
+
 TEST_F(XmlImport, TheBreedsValidatorSeesEveryRecordWhereverItsBatchBreaks) {
     CSheepDoc doc;
     BindBreed(doc, kGeneral);
@@ -562,19 +635,44 @@ TEST_F(XmlImport, TheBreedsValidatorSeesEveryRecordWhereverItsBatchBreaks) {
              return attributes;
          }() + "/>")),
          false, "more than 1000 attributes"},
+        // Tags whose attributes hold '>' and '/', records without content, a prefixed root.
+        {"a prefixed root, tags with '>' and '/' in values",
+         "<?xml version=\"1.0\"?>\r\n<c:Corvalen xmlns:c=\"" + Ns() + "\" Note=\"a/>b\">" + Animal("A1") +
+             "<Dedov Sex=\"Ewe\" Note='x/>y>'><Tattoo>A2</Tattoo></Dedov><c:Odd Note=\"/\"/>" + Animal("A3") +
+             "</c:Corvalen>\r\n",
+         true, ""},
+        {"a record without content", flock(13, "<Dedov Sex=\"Ewe\" Note=\"/\"/>"), false, "The tattoo ''"},
+        {"a tattoo of more than ASCII", flock(14, Animal("\xC3\x84" "14")), false, "The tattoo '\xC3\x84" "14'"},
+        {"a byte-order mark", "\xEF\xBB\xBF" + flock(16, Animal("A/.16")), false, "The tattoo 'A/.16'"},
+        {"a file in ISO-8859-1", [&] {
+             std::string file = flock(17, Animal("\xC4" "17"));
+             file.replace(file.find("UTF-8"), 5, "ISO-8859-1");
+             return file;
+         }(),
+         false, "The tattoo '\xC3\x84" "17'"},
+    };
+    // Each file as it is, and made larger than the size from which the batches are read by the
+    // workers themselves: both readings give the same verdict.
+    const auto padded = [](std::string file) {
+        const size_t declaration = file.find("?>");
+        return file.insert(declaration == std::string::npos ? 0 : declaration + 2,
+                           "<!--" + std::string(9 << 20, 'p') + "-->");
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        WString reason;
-        bool badStyle = true, outOfMemory = true;
-        EXPECT_EQ(RunXmlValidator(xsl, folder.Write("v.xml", c.file), &reason, &badStyle, &outOfMemory),
-                  c.accepted);
-        EXPECT_FALSE(badStyle);
-        EXPECT_FALSE(outOfMemory);
-        EXPECT_NE(WToUtf8(reason).find(c.said), std::string::npos) << WToUtf8(reason);
-        // Nothing of a batch after the first refused one.
-        EXPECT_EQ(WToUtf8(reason).find("A--12"), std::string::npos) << WToUtf8(reason);
-        EXPECT_EQ(WToUtf8(reason).find("A--20"), std::string::npos) << WToUtf8(reason);
-        EXPECT_EQ(reason.empty(), c.accepted);
+        for (const bool large : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.what << (large ? ", large" : ""));
+            WString reason;
+            bool badStyle = true, outOfMemory = true;
+            EXPECT_EQ(RunXmlValidator(xsl, folder.Write("v.xml", large ? padded(c.file) : c.file), &reason,
+                                      &badStyle, &outOfMemory),
+                      c.accepted);
+            EXPECT_FALSE(badStyle);
+            EXPECT_FALSE(outOfMemory);
+            EXPECT_NE(WToUtf8(reason).find(c.said), std::string::npos) << WToUtf8(reason);
+            // Nothing of a batch after the first refused one.
+            EXPECT_EQ(WToUtf8(reason).find("A--12"), std::string::npos) << WToUtf8(reason);
+            EXPECT_EQ(WToUtf8(reason).find("A--20"), std::string::npos) << WToUtf8(reason);
+            EXPECT_EQ(reason.empty(), c.accepted);
+        }
     }
 }
