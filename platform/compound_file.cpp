@@ -7,7 +7,6 @@
 #include <gsf/gsf-outfile-msole.h>
 #include <gsf/gsf-outfile.h>
 #include <gsf/gsf-output.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -304,43 +303,6 @@ GPtr<GsfInfile> OpenWithGsf(const uint8_t* bytes, size_t size) {
 
 }  // namespace
 
-CCompoundFileReader::CMapping::CMapping(CMapping&& other) noexcept
-    : address(std::exchange(other.address, nullptr)), length(std::exchange(other.length, 0)) {}
-
-CCompoundFileReader::CMapping& CCompoundFileReader::CMapping::operator=(CMapping&& other) noexcept {
-    if (this != &other) {
-        CMapping old(std::move(*this));
-        address = std::exchange(other.address, nullptr);
-        length = std::exchange(other.length, 0);
-    }
-    return *this;
-}
-
-CCompoundFileReader::CMapping::~CMapping() {
-    if (address) munmap(address, length);
-}
-
-// Maps the file read-only where zero pages are reserved first, so that the zero bytes after its end
-// cost no copy of the file. Reading a large file into fresh memory costs a page fault and a copy for
-// each page; the mapping shares the pages the system already holds. False when the file system
-// cannot map files.
-bool CCompoundFileReader::Map(int fd, size_t size, CCompoundFileReader& r) {
-    const size_t page = size_t(sysconf(_SC_PAGESIZE));
-    const size_t length = (size + kTailPadding + page - 1) / page * page;
-    void* zeros = mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (zeros == MAP_FAILED) return false;
-    r.m_mapping.address = zeros;
-    r.m_mapping.length = length;
-    // The file's last page reads as zeros past its end; the reserved pages after it stay zero.
-    if (mmap(zeros, size, PROT_READ, MAP_PRIVATE | MAP_FIXED | MAP_POPULATE, fd, 0) == MAP_FAILED) {
-        r.m_mapping = CMapping();
-        return false;
-    }
-    r.m_data = static_cast<const uint8_t*>(zeros);
-    r.m_size = size;
-    return true;
-}
-
 CCompoundFileReader CCompoundFileReader::OpenFile(const std::string& path) {
     // Not blocking: a FIFO would wait for a writer before the check below could refuse it.
     int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -357,11 +319,8 @@ CCompoundFileReader CCompoundFileReader::OpenFile(const std::string& path) {
     }
     if (uint64_t(st.st_size) > kMaxFileSize)
         throw CCompoundFileException(CCompoundFileException::notCompoundFile, "File too large: " + path);
-    CCompoundFileReader mapped;
-    if (st.st_size > 0 && Map(fd, size_t(st.st_size), mapped)) {
-        mapped.Check();
-        return mapped;
-    }
+    // Read, not mapped: a mapped file that another program cut short under us would end this one
+    // with a bus error, and bytes changed after the checks would reach libgsf unchecked.
     // Room for the zero bytes Check puts after the end, so that they cost no copy of the file.
     std::vector<uint8_t> bytes;
     bytes.reserve(size_t(st.st_size) + kTailPadding);
@@ -384,17 +343,16 @@ CCompoundFileReader CCompoundFileReader::OpenMemory(std::vector<uint8_t> bytes) 
     // Zero bytes after the end, so that no scan for a terminator can run off the buffer.
     bytes.resize(r.m_size + kTailPadding, 0);
     r.m_bytes = std::move(bytes);
-    r.m_data = r.m_bytes.data();
     r.Check();
     return r;
 }
 
 void CCompoundFileReader::Check() {
-    Checker checker(m_data, m_size);
+    Checker checker(m_bytes.data(), m_size);
     m_streams = checker.Run();
     m_classId = checker.m_rootClassId;
     m_largeStreams = std::move(checker.m_largeStreams);
-    OpenWithGsf(m_data, m_size);  // libgsf's own checks agree before anyone relies on it
+    OpenWithGsf(m_bytes.data(), m_size);  // libgsf's own checks agree before anyone relies on it
 }
 
 bool CCompoundFileReader::HasStream(std::string_view name) const {
@@ -419,7 +377,7 @@ std::span<const uint8_t> CCompoundFileReader::StreamInPlace(std::string_view nam
     const size_t used = (size_t(stream->size) + kSectorSize - 1) / kSectorSize;
     for (size_t i = 1; i < used; ++i)
         if (stream->sectors[i] != stream->sectors[0] + i) return {};
-    return {m_data + kHeaderSize + size_t(stream->sectors[0]) * kSectorSize, stream->size};
+    return {m_bytes.data() + kHeaderSize + size_t(stream->sectors[0]) * kSectorSize, stream->size};
 }
 
 bool CCompoundFileReader::ReadStream(std::string_view name, std::vector<uint8_t>& out) const {
@@ -435,14 +393,14 @@ bool CCompoundFileReader::ReadStream(std::string_view name, std::vector<uint8_t>
             while (i + run < stream->sectors.size() && stream->sectors[i + run] == stream->sectors[i] + run)
                 ++run;
             const size_t n = std::min(left, run * kSectorSize);
-            const uint8_t* from = m_data + kHeaderSize + size_t(stream->sectors[i]) * kSectorSize;
+            const uint8_t* from = m_bytes.data() + kHeaderSize + size_t(stream->sectors[i]) * kSectorSize;
             out.insert(out.end(), from, from + n);
             left -= n;
             i += run;
         }
         return true;
     }
-    auto infile = OpenWithGsf(m_data, m_size);
+    auto infile = OpenWithGsf(m_bytes.data(), m_size);
     GPtr<GsfInput> child(gsf_infile_child_by_name(infile.get(), std::string(name).c_str()));
     if (!child || gsf_infile_num_children(GSF_INFILE(child.get())) >= 0) Damaged("cannot open stream");
     gsf_off_t size = gsf_input_size(child.get());

@@ -37,7 +37,7 @@ private:
     Cause m_cause;
 };
 
-// A compound file opened for reading; the bytes are held in memory, or, for a file, mapped.
+// A compound file opened for reading; the bytes are held in memory.
 class CCompoundFileReader {
 public:
     // Throw CCompoundFileException when the file cannot be read or is not a sound compound file.
@@ -65,23 +65,11 @@ public:
     };
 
 private:
-    struct CMapping {
-        void* address = nullptr;
-        size_t length = 0;
-        CMapping() = default;
-        CMapping(CMapping&& other) noexcept;
-        CMapping& operator=(CMapping&& other) noexcept;
-        ~CMapping();
-    };
-
     CCompoundFileReader() = default;
-    static bool Map(int fd, size_t size, CCompoundFileReader& r);
     void Check();
     const CLargeStream* FindLargeStream(std::string_view name) const;
 
     std::vector<uint8_t> m_bytes;  // the file read into memory, followed by a few zero bytes
-    CMapping m_mapping;            // or the file mapped, followed by zero bytes
-    const uint8_t* m_data = nullptr;
     size_t m_size = 0;  // the file's own length
     std::vector<std::string> m_streams;
     std::vector<CLargeStream> m_largeStreams;
