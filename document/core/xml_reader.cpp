@@ -1133,7 +1133,7 @@ public:
             outcome.lost = true;
             return nullptr;
         }
-        return xmlReadMemory(text.data(), int(text.size()), nullptr, "UTF-8", kParseOptions);
+        return xmlReadMemory(text.data(), int(text.size()), nullptr, "UTF-8", kExchangeParseOptions);
     }
 
 private:
