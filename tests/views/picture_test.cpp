@@ -17,7 +17,10 @@
 #include <sane/sane.h>
 
 #include <cerrno>
+#include <atomic>
 #include <chrono>
+#include <clocale>
+#include <memory>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -833,6 +836,41 @@ TEST_F(ScanDeviceTest, ACancelAtAnyStepEndsTheScanAndItsReader) {
         ASSERT_EQ(device.Open(name), SCAN_GOOD) << afterMs;
         ASSERT_EQ(device.SetOption("mode", "Color", 0), SCAN_GOOD);
         SlowDown(20000);
+    }
+}
+
+// The test device's reader is a thread that SANE ends by asynchronous cancellation: cancelled while
+// inside malloc or a lock of the C library, it took the lock with it and the program froze at its next
+// use (seen as a test that never ended). After each cancel, another thread must still get memory of
+// the reader's size and a locale.
+TEST_F(ScanDeviceTest, ACancelledScanLeavesNoLockOfTheProcessHeld) {
+    const std::string name = CScanDeviceList::Get().Devices()[0].name;
+    for (int i = 0; i < 200; ++i) {
+        ScannedPicture picture;
+        std::thread canceller([&] {
+            std::this_thread::sleep_for(std::chrono::microseconds(150 * (i % 40)));
+            device.Cancel();
+        });
+        const int status = device.Scan(picture, {});
+        canceller.join();
+        EXPECT_TRUE(status == SCAN_CANCELLED || status == SCAN_GOOD) << i << ": " << status;
+        auto probe = std::make_shared<std::atomic<bool>>(false);
+        std::thread prober([probe] {
+            free(malloc(65536));
+            if (locale_t l = newlocale(LC_ALL_MASK, "C", nullptr)) freelocale(l);
+            *probe = true;
+        });
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!*probe && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (!*probe) {
+            prober.detach();  // it waits on the lock for good
+            FAIL() << "after cancel " << i << " a lock of the allocator or the C library stays held";
+        }
+        prober.join();
+        ExpectReaderEnded();
+        ASSERT_EQ(device.Open(name), SCAN_GOOD) << i;
+        ASSERT_EQ(device.SetOption("mode", "Color", 0), SCAN_GOOD);
     }
 }
 
