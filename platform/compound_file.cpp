@@ -33,8 +33,7 @@ constexpr uint32_t kDifSect = 0xFFFFFFFC;  // lowest of the special sector value
 constexpr uint32_t kEndOfChain = 0xFFFFFFFE;
 constexpr uint32_t kNoStream = 0xFFFFFFFF;
 
-// Zero bytes kept after the file's end.
-constexpr size_t kTailPadding = 8;
+constexpr size_t kTailPadding = CCompoundFileReader::kSpareRoom;
 // A tree deeper than this is refused: libgsf walks it recursively.
 constexpr unsigned kMaxTreeDepth = 1000;
 // Files beyond this cannot be addressed with 32-bit sector numbers of 512 bytes.
@@ -343,16 +342,57 @@ CCompoundFileReader CCompoundFileReader::OpenMemory(std::vector<uint8_t> bytes) 
     // Zero bytes after the end, so that no scan for a terminator can run off the buffer.
     bytes.resize(r.m_size + kTailPadding, 0);
     r.m_bytes = std::move(bytes);
+    r.m_data = r.m_bytes.data();
     r.Check();
     return r;
 }
 
+CCompoundFileReader CCompoundFileReader::OpenLent(std::vector<uint8_t>& bytes) {
+    CCompoundFileReader r;
+    r.m_size = bytes.size();
+    bytes.resize(r.m_size + kTailPadding, 0);
+    r.m_lender = &bytes;
+    r.m_data = bytes.data();
+    r.Check();  // a refusal gives the vector back as it came
+    return r;
+}
+
+CCompoundFileReader::CCompoundFileReader(CCompoundFileReader&& other) noexcept
+    : m_bytes(std::move(other.m_bytes)),
+      m_lender(std::exchange(other.m_lender, nullptr)),
+      m_data(std::exchange(other.m_data, nullptr)),
+      m_size(std::exchange(other.m_size, 0)),
+      m_streams(std::move(other.m_streams)),
+      m_largeStreams(std::move(other.m_largeStreams)),
+      m_classId(other.m_classId) {}
+
+CCompoundFileReader::~CCompoundFileReader() {
+    if (m_lender) m_lender->resize(m_size);
+}
+
+std::vector<uint8_t> CCompoundFileReader::TakeStream(std::string_view name) && {
+    std::vector<uint8_t> out;
+    const std::span<const uint8_t> in = StreamInPlace(name);
+    if (in.empty() || m_lender) {
+        ReadStream(name, out);
+        return out;
+    }
+    std::memmove(m_bytes.data(), in.data(), in.size());
+    m_bytes.resize(in.size());
+    out = std::move(m_bytes);
+    m_data = nullptr;
+    m_size = 0;
+    m_streams.clear();
+    m_largeStreams.clear();
+    return out;
+}
+
 void CCompoundFileReader::Check() {
-    Checker checker(m_bytes.data(), m_size);
+    Checker checker(m_data, m_size);
     m_streams = checker.Run();
     m_classId = checker.m_rootClassId;
     m_largeStreams = std::move(checker.m_largeStreams);
-    OpenWithGsf(m_bytes.data(), m_size);  // libgsf's own checks agree before anyone relies on it
+    OpenWithGsf(m_data, m_size);  // libgsf's own checks agree before anyone relies on it
 }
 
 bool CCompoundFileReader::HasStream(std::string_view name) const {
@@ -377,7 +417,7 @@ std::span<const uint8_t> CCompoundFileReader::StreamInPlace(std::string_view nam
     const size_t used = (size_t(stream->size) + kSectorSize - 1) / kSectorSize;
     for (size_t i = 1; i < used; ++i)
         if (stream->sectors[i] != stream->sectors[0] + i) return {};
-    return {m_bytes.data() + kHeaderSize + size_t(stream->sectors[0]) * kSectorSize, stream->size};
+    return {m_data + kHeaderSize + size_t(stream->sectors[0]) * kSectorSize, stream->size};
 }
 
 bool CCompoundFileReader::ReadStream(std::string_view name, std::vector<uint8_t>& out) const {
@@ -393,14 +433,14 @@ bool CCompoundFileReader::ReadStream(std::string_view name, std::vector<uint8_t>
             while (i + run < stream->sectors.size() && stream->sectors[i + run] == stream->sectors[i] + run)
                 ++run;
             const size_t n = std::min(left, run * kSectorSize);
-            const uint8_t* from = m_bytes.data() + kHeaderSize + size_t(stream->sectors[i]) * kSectorSize;
+            const uint8_t* from = m_data + kHeaderSize + size_t(stream->sectors[i]) * kSectorSize;
             out.insert(out.end(), from, from + n);
             left -= n;
             i += run;
         }
         return true;
     }
-    auto infile = OpenWithGsf(m_bytes.data(), m_size);
+    auto infile = OpenWithGsf(m_data, m_size);
     GPtr<GsfInput> child(gsf_infile_child_by_name(infile.get(), std::string(name).c_str()));
     if (!child || gsf_infile_num_children(GSF_INFILE(child.get())) >= 0) Damaged("cannot open stream");
     gsf_off_t size = gsf_input_size(child.get());

@@ -43,6 +43,16 @@ public:
     // Throw CCompoundFileException when the file cannot be read or is not a sound compound file.
     static CCompoundFileReader OpenFile(const std::string& path);
     static CCompoundFileReader OpenMemory(std::vector<uint8_t> bytes);
+    // Reads the bytes where they lie in the vector, which carries the reader's zero bytes after its
+    // end for as long as the reader lives.
+    static CCompoundFileReader OpenLent(std::vector<uint8_t>& bytes);
+    // The zero bytes a reader keeps after the file's end: bytes read with this much room to spare
+    // are opened without a copy.
+    static constexpr size_t kSpareRoom = 8;
+
+    CCompoundFileReader(CCompoundFileReader&& other) noexcept;
+    CCompoundFileReader& operator=(CCompoundFileReader&&) = delete;
+    ~CCompoundFileReader();
 
     // True when the root storage holds a stream of that name.
     bool HasStream(std::string_view name) const;
@@ -52,6 +62,9 @@ public:
     // The bytes of a root-level stream where they lie, valid as long as the reader; empty when the
     // stream is not one piece in the file (ReadStream copies it then).
     std::span<const uint8_t> StreamInPlace(std::string_view name) const;
+    // A stream's bytes, moved to the front of the reader's own copy of the file when they are one
+    // piece there, so that no second buffer of that size is made; the reader is spent afterwards.
+    std::vector<uint8_t> TakeStream(std::string_view name) &&;
     // Names of the root storage's streams (not storages).
     std::vector<std::string> StreamNames() const;
     // The root storage's class id as stored (16 bytes, all zero when none was set).
@@ -70,6 +83,8 @@ private:
     const CLargeStream* FindLargeStream(std::string_view name) const;
 
     std::vector<uint8_t> m_bytes;  // the file read into memory, followed by a few zero bytes
+    std::vector<uint8_t>* m_lender = nullptr;  // or the caller's, cut back to the file at the end
+    const uint8_t* m_data = nullptr;  // the file's bytes, in one of the two
     size_t m_size = 0;  // the file's own length
     std::vector<std::string> m_streams;
     std::vector<CLargeStream> m_largeStreams;

@@ -308,12 +308,13 @@ void CPinnedFile::Close() {
     m_name.clear();
 }
 
-int CPinnedFile::Read(std::vector<uint8_t>& bytes, struct stat& st, uint64_t maxSize) const {
+int CPinnedFile::Read(std::vector<uint8_t>& bytes, struct stat& st, uint64_t maxSize, size_t spare) const {
     bytes.clear();
     if (m_fd < 0) return EBADF;
     if (fstat(m_fd, &st) != 0) return errno;
     if (uint64_t(st.st_size) > maxSize) return EFBIG;
     try {
+        bytes.reserve(size_t(st.st_size) + spare);
         bytes.resize(size_t(st.st_size));
     } catch (const std::bad_alloc&) {
         return ENOMEM;

@@ -69,8 +69,9 @@ public:
     bool IsOpen() const { return m_fd >= 0; }
 
     // The whole file through the descriptor, with its status; EFBIG, before anything is read, when it
-    // is larger than maxSize; ENOMEM when there is no room for it. 0, or the errno.
-    int Read(std::vector<uint8_t>& bytes, struct stat& st, uint64_t maxSize) const;
+    // is larger than maxSize; ENOMEM when there is no room for it. 0, or the errno. Room for `spare`
+    // bytes more is reserved, for a reader that adds some after the end.
+    int Read(std::vector<uint8_t>& bytes, struct stat& st, uint64_t maxSize, size_t spare = 0) const;
     // Whether the folder still holds the opened file under its name, itself and not a link to it.
     bool StillInPlace() const;
     // After a save through CSafeSaveFile(CPinnedFile&): the new file, already open.

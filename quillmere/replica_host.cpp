@@ -17,6 +17,7 @@
 #include "document/core/data_file.h"
 #include "document/core/sheep_doc.h"
 #include "platform/archive.h"
+#include "platform/archive_date.h"
 #include "platform/file_lock.h"
 #include "platform/install.h"
 #include "platform/text.h"
@@ -65,7 +66,7 @@ std::string ReplacedText(const std::string& path) {
 int ReadCopy(const std::string& path, std::vector<uint8_t>& bytes, struct stat& st) {
     CPinnedFile file;
     if (const int err = file.Open(path)) return err;
-    return file.Read(bytes, st, kMaxDataFileSize);
+    return file.Read(bytes, st, kMaxDataFileSize, CCompoundFileReader::kSpareRoom);
 }
 
 bool IsIdentity(const std::string& id) {
@@ -161,8 +162,8 @@ std::string FailureCause(HRESULT hr) {
 // shows for an error it has no text for can say something.
 class CHostMoniker : public CSingleInterfaceObject<IMoniker> {
 public:
-    explicit CHostMoniker(CPinnedFile& file)
-        : m_path(file.Path()), m_inner(CComPtr<IMoniker>::Adopt(NewPinnedFileMoniker(file))) {}
+    CHostMoniker(CPinnedFile& file, std::vector<uint8_t>* read)
+        : m_path(file.Path()), m_inner(CComPtr<IMoniker>::Adopt(NewPinnedFileMoniker(file, read))) {}
     HRESULT BindToStorage(const BIND_OPTS* opts, REFIID riid, void** ppv) override {
         m_lastError = m_inner->BindToStorage(opts, riid, ppv);
         return m_lastError;
@@ -257,16 +258,17 @@ std::string WhyUnsafe(const std::string& path) {
 }
 
 // Whether a data file's bytes hold a flock that reads whole; into gets it when given.
-bool HoldsFlock(const std::vector<uint8_t>& fileBytes, CSheepDoc* into = nullptr) {
+bool HoldsFlock(std::vector<uint8_t>& fileBytes, CSheepDoc* into = nullptr) {
     CRefPtr<CSheepDoc> own;
     if (!into) {
         own = CRefPtr<CSheepDoc>::Adopt(new CSheepDoc);
         into = own.Get();
     }
     try {
-        const std::vector<uint8_t> contents = ReadDataFileBytes(fileBytes, nullptr);
-        CArchive ar{std::span<const uint8_t>(contents)};
-        into->Serialize(ar);
+        ReadDataFileBytesInPlace(fileBytes, nullptr, [&](std::span<const uint8_t> contents) {
+            CArchive ar{contents};
+            into->Serialize(ar);
+        });
     } catch (...) {
         into->DeleteContents();
         return false;
@@ -276,7 +278,7 @@ bool HoldsFlock(const std::vector<uint8_t>& fileBytes, CSheepDoc* into = nullptr
 }
 
 // The last-reconciled date a flock's bytes carry; 0 when they hold no flock or no such date.
-double ReconciledDate(const std::vector<uint8_t>& fileBytes) {
+double ReconciledDate(std::vector<uint8_t>& fileBytes) {
     auto doc = CRefPtr<CSheepDoc>::Adopt(new CSheepDoc);
     if (!HoldsFlock(fileBytes, doc.Get())) return 0;
     const COleDateTime date = doc->GetFile().m_date;
@@ -422,29 +424,54 @@ std::string NewPairIdentity() {
 
 // ---- fingerprints --------------------------------------------------------------------------------
 
-CFingerprint CFingerprint::OfBytes(std::span<const uint8_t> bytes, const struct stat& st) {
+CFingerprint CFingerprint::Of(uint64_t size, const struct stat& st, std::string sha256) {
     CFingerprint print;
     print.exists = true;
-    print.size = bytes.size();
+    print.size = size;
     print.mtime = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    print.sha256 = std::move(sha256);
+    return print;
+}
+
+CFingerprint CFingerprint::OfBytes(std::span<const uint8_t> bytes, const struct stat& st) {
     gchar* hex = g_compute_checksum_for_data(G_CHECKSUM_SHA256, bytes.data(), bytes.size());
-    print.sha256 = hex;
+    CFingerprint print = Of(bytes.size(), st, hex);
     g_free(hex);
     return print;
 }
 
-bool CFingerprint::OfFile(const std::string& path, CFingerprint& print, std::string& error, int* osError) {
-    std::vector<uint8_t> bytes;
+int CFingerprint::OfOpenFile(const CPinnedFile& file, CFingerprint& print) {
     struct stat st {};
-    print = CFingerprint();
-    if (const int err = ReadCopy(path, bytes, st)) {
-        if (err == ENOENT) return true;
-        error = OpenErrorText(path, err);
-        if (osError) *osError = err;
-        return false;
+    if (fstat(file.Fd(), &st) != 0) return errno;
+    if (uint64_t(st.st_size) > kMaxDataFileSize) return EFBIG;
+    GChecksum* sum = g_checksum_new(G_CHECKSUM_SHA256);
+    std::vector<uint8_t> piece(size_t(1) << 20);
+    uint64_t done = 0;
+    int err = 0;
+    while (done < uint64_t(st.st_size)) {
+        const size_t want = size_t(std::min<uint64_t>(piece.size(), uint64_t(st.st_size) - done));
+        const ssize_t n = pread(file.Fd(), piece.data(), want, off_t(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) err = errno;
+        if (n <= 0) break;  // or shrank while it was read
+        g_checksum_update(sum, piece.data(), gssize(n));
+        done += uint64_t(n);
     }
-    print = OfBytes(bytes, st);
-    return true;
+    if (!err) print = Of(done, st, g_checksum_get_string(sum));
+    g_checksum_free(sum);
+    return err;
+}
+
+bool CFingerprint::OfFile(const std::string& path, CFingerprint& print, std::string& error, int* osError) {
+    print = CFingerprint();
+    CPinnedFile file;
+    int err = file.Open(path);
+    if (err == ENOENT) return true;
+    if (!err) err = OfOpenFile(file, print);
+    if (!err) return true;
+    error = OpenErrorText(path, err);
+    if (osError) *osError = err;
+    return false;
 }
 
 // ---- the record ----------------------------------------------------------------------------------
@@ -661,7 +688,7 @@ bool CReplicaHost::MakeReplica(const std::string& originalArg, const std::string
     pair.replica = name;
     pair.originalPrint = originalPrint;
     std::vector<uint8_t> replicaBytes;
-    if (const int err = made.Read(replicaBytes, st, kMaxDataFileSize))
+    if (const int err = made.Read(replicaBytes, st, kMaxDataFileSize, CCompoundFileReader::kSpareRoom))
         return undo(OpenErrorText(replica, err));
     pair.replicaPrint = CFingerprint::OfBytes(replicaBytes, st);
     try {
@@ -697,9 +724,14 @@ struct CReplicaHost::CHeldCopy {
     // The bytes and print of the file now open (after a save replaced it); 0, or the errno.
     int Reread() {
         struct stat st {};
-        if (const int err = file.Read(bytes, st, kMaxDataFileSize)) return err;
+        if (const int err = file.Read(bytes, st, kMaxDataFileSize, CCompoundFileReader::kSpareRoom)) return err;
         print = CFingerprint::OfBytes(bytes, st);
         return 0;
+    }
+    // Only the print: a flock's worth of memory is not filled for it.
+    int RereadPrint() {
+        bytes.clear();
+        return CFingerprint::OfOpenFile(file, print);
     }
 };
 
@@ -736,8 +768,9 @@ bool CReplicaHost::StillInPlace(const CHeldCopy& a, const CHeldCopy& b) {
 }
 
 bool CReplicaHost::TakePrints(CHeldCopy& original, CHeldCopy& replica) {
+    // The replica's bytes are read whole, for the date the merge left in them.
     for (CHeldCopy* copy : {&original, &replica})
-        if (const int err = copy->Reread()) {
+        if (const int err = copy == &original ? copy->RereadPrint() : copy->Reread()) {
             m_ui.Report(IReplicaHostUI::error, OpenErrorText(copy->Path(), err));
             return false;
         }
@@ -752,23 +785,22 @@ bool SetReconciledDate(CDataFileStreams& file, const COleDateTime& date) {
     std::vector<uint8_t>* contents = file.Find("Contents");
     if (!contents) return false;
     auto doc = CRefPtr<CSheepDoc>::Adopt(new CSheepDoc);
+    size_t end = 0;
+    std::vector<uint8_t> stored;
     try {
-        {
-            CArchive ar{std::span<const uint8_t>(*contents)};
-            doc->Serialize(ar);
-        }
-        doc->GetFile().m_date = date;
-        std::vector<uint8_t> stored;
-        {
-            CArchive ar(stored, CArchive::store);
-            doc->Serialize(ar);
-        }
-        *contents = std::move(stored);
+        CArchive ar{std::span<const uint8_t>(*contents)};
+        doc->Serialize(ar);
+        end = ar.GetPosition();
+        CArchive out(stored, CArchive::store);
+        out << date;
     } catch (...) {
         doc->DeleteContents();
         return false;
     }
     doc->DeleteContents();
+    // The date is the flock's last field: written where it lies, every other byte stays as it was.
+    if (end < stored.size()) return false;
+    std::copy(stored.begin(), stored.end(), contents->begin() + ptrdiff_t(end - stored.size()));
     return true;
 }
 
@@ -808,7 +840,8 @@ CReplicaHost::Outcome CReplicaHost::CopyChanged(CHeldCopy& from, CHeldCopy& to) 
     // Both copies leave with the same last reconciliation, as after a merge: edits made after it
     // are what the next merge takes for changes.
     try {
-        CDataFileStreams file = ReadDataFileStreamsFromBytes(from.bytes);
+        // The bytes are read again after the save.
+        CDataFileStreams file = ReadDataFileStreamsFromBytes(std::move(from.bytes));
         if (!SetReconciledDate(file, COleDateTime::GetCurrentTime())) return fail(NotAFlock(from.Path()));
         SaveDataFileStreams(from.file, file, m_ops);
     } catch (const CFileException& e) {
@@ -1033,8 +1066,9 @@ CReplicaHost::Outcome CReplicaHost::Reconcile(CSyncPair& pair, CHeldCopy& origin
                 if (reference != 0) SetReconciledDate(file, COleDateTime(reference));
             };
             CComPtr<IStorage> stg;
+            // Both copies are merged from the bytes their prints were taken of, not read again.
             hr = OpenPinnedDataFileStorage(replica.file, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, stg.Out(),
-                                           atReference);
+                                           atReference, &replica.bytes);
             if (FAILED(hr)) {
                 m_ui.Report(IReplicaHostUI::error, StorageErrorText(hr, replicaPath));
                 return failed;
@@ -1046,7 +1080,7 @@ CReplicaHost::Outcome CReplicaHost::Reconcile(CSyncPair& pair, CHeldCopy& origin
         }
         auto recon = CComPtr<IReconcilableObject>::Adopt(
             QueryInterfaceAs<IReconcilableObject>(persist.Get(), IID_IReconcilableObject));
-        auto moniker = CComPtr<CHostMoniker>::Adopt(new CHostMoniker(original.file));
+        auto moniker = CComPtr<CHostMoniker>::Adopt(new CHostMoniker(original.file, &original.bytes));
         auto initiator = CComPtr<CInitiator>::Adopt(new CInitiator(m_ui));
         COwner owner(m_ui, *moniker.Get());
         CProgressLine progress(m_ui);

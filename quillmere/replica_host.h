@@ -24,6 +24,11 @@ struct CFingerprint {
     std::string sha256;  // lower-case hex
 
     static CFingerprint OfBytes(std::span<const uint8_t> bytes, const struct stat& st);
+    // Of a file of `size` bytes whose SHA-256 (lower-case hex) is given.
+    static CFingerprint Of(uint64_t size, const struct stat& st, std::string sha256);
+    // Of the file opened, read through its descriptor a piece at a time; 0, or the errno (EFBIG,
+    // before anything is read, for a file larger than any flock can be).
+    static int OfOpenFile(const CPinnedFile& file, CFingerprint& print);
     // The file at path now, opened without following links; a missing file has exists false. False
     // (error set, and osError the errno when given) when it cannot be read, is larger than any flock
     // can be (EFBIG: nothing of it is read), or is not a plain file.

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "document/core/data_file.h"
@@ -148,10 +149,11 @@ private:
     uint64_t m_pos = 0;
 };
 
-HRESULT ReadPinned(const CPinnedFile& pinned, CDataFileStreams& file) {
+HRESULT ReadPinned(const CPinnedFile& pinned, CDataFileStreams& file, std::vector<uint8_t>* read) {
     std::vector<uint8_t> bytes;
     struct stat st {};
-    switch (const int err = pinned.Read(bytes, st, kMaxDataFileSize)) {
+    const int err = read ? 0 : pinned.Read(bytes, st, kMaxDataFileSize, CCompoundFileReader::kSpareRoom);
+    switch (err) {
         case 0:
             break;
         case EFBIG:
@@ -160,6 +162,10 @@ HRESULT ReadPinned(const CPinnedFile& pinned, CDataFileStreams& file) {
             return STG_E_READFAULT;
         default:
             return FromErrno(err);
+    }
+    if (read) {
+        bytes = std::move(*read);
+        read->clear();
     }
     try {
         file = ReadDataFileStreamsFromBytes(std::move(bytes));
@@ -230,7 +236,7 @@ public:
     HRESULT Revert() override {
         if (!m_state->openStreams.empty()) return STG_E_ACCESSDENIED;
         if (m_state->pinned) {
-            const HRESULT hr = ReadPinned(*m_state->pinned, m_state->file);
+            const HRESULT hr = ReadPinned(*m_state->pinned, m_state->file, nullptr);
             if (FAILED(hr)) return hr;
         } else {
             try {
@@ -256,15 +262,15 @@ private:
 
 class CFileMoniker : public CSingleInterfaceObject<IMoniker> {
 public:
-    explicit CFileMoniker(std::string path, CPinnedFile* pinned = nullptr)
-        : m_path(std::move(path)), m_pinned(pinned) {}
+    explicit CFileMoniker(std::string path, CPinnedFile* pinned = nullptr, std::vector<uint8_t>* read = nullptr)
+        : m_path(std::move(path)), m_pinned(pinned), m_read(read) {}
     HRESULT BindToStorage(const BIND_OPTS* opts, REFIID riid, void** ppv) override {
         if (!ppv) return E_POINTER;
         *ppv = nullptr;
         if (riid != IID_IStorage) return MK_E_NOSTORAGE;
         const DWORD mode = opts ? opts->grfMode : STGM_READ;
         IStorage* stg = nullptr;
-        const HRESULT hr = m_pinned ? OpenPinnedDataFileStorage(*m_pinned, mode, &stg)
+        const HRESULT hr = m_pinned ? OpenPinnedDataFileStorage(*m_pinned, mode, &stg, {}, std::exchange(m_read, nullptr))
                                     : OpenDataFileStorage(m_path, mode, &stg);
         *ppv = stg;
         return hr;
@@ -285,6 +291,7 @@ protected:
 private:
     std::string m_path;
     CPinnedFile* m_pinned;
+    std::vector<uint8_t>* m_read;
 };
 
 }  // namespace
@@ -318,14 +325,14 @@ HRESULT OpenDataFileStorage(const std::string& path, DWORD mode, IStorage** ppSt
 }
 
 HRESULT OpenPinnedDataFileStorage(CPinnedFile& file, DWORD mode, IStorage** ppStg,
-                                  const std::function<void(CDataFileStreams&)>& adjust) {
+                                  const std::function<void(CDataFileStreams&)>& adjust, std::vector<uint8_t>* read) {
     if (!ppStg) return E_POINTER;
     *ppStg = nullptr;
     auto state = std::make_shared<CStorageState>();
     state->path = file.Path();
     state->pinned = &file;
     state->writable = CanWrite(mode);
-    const HRESULT hr = ReadPinned(file, state->file);
+    const HRESULT hr = ReadPinned(file, state->file, read);
     if (FAILED(hr)) return hr;
     if (adjust) adjust(state->file);
     *ppStg = new CDataFileStorage(std::move(state));
@@ -336,8 +343,8 @@ IMoniker* NewFileMoniker(const std::string& path) {
     return new CFileMoniker(path);
 }
 
-IMoniker* NewPinnedFileMoniker(CPinnedFile& file) {
-    return new CFileMoniker(file.Path(), &file);
+IMoniker* NewPinnedFileMoniker(CPinnedFile& file, std::vector<uint8_t>* read) {
+    return new CFileMoniker(file.Path(), &file, read);
 }
 
 void SetStorageFileOps(IFileOps* ops) {

@@ -25,14 +25,17 @@ HRESULT OpenDataFileStorage(const std::string& path, DWORD grfMode, IStorage** p
 // through its descriptor, committed in its folder; the caller holds its writer lock. A file larger
 // than a flock can be is STG_E_FILEFORMAT before it is read, one there is no room for
 // STG_E_READFAULT. `adjust` may change the streams as read, before anyone sees them; that alone
-// writes nothing.
+// writes nothing. `read`: the file's bytes as read through it already, taken (the vector is left
+// empty) rather than read again.
 HRESULT OpenPinnedDataFileStorage(CPinnedFile& file, DWORD grfMode, IStorage** ppStg,
-                                  const std::function<void(CDataFileStreams&)>& adjust = {});
+                                  const std::function<void(CDataFileStreams&)>& adjust = {},
+                                  std::vector<uint8_t>* read = nullptr);
 
 // A moniker naming the data file at path; binding opens it with the bind options' mode.
 IMoniker* NewFileMoniker(const std::string& path);
-// A moniker over a pinned file (which must outlive it); binding opens it as above.
-IMoniker* NewPinnedFileMoniker(CPinnedFile& file);
+// A moniker over a pinned file (which must outlive it); binding opens it as above, the first bind
+// from `read` when given.
+IMoniker* NewPinnedFileMoniker(CPinnedFile& file, std::vector<uint8_t>* read = nullptr);
 
 // The system calls every storage's commit makes (tests make one fail); null for the system's.
 void SetStorageFileOps(IFileOps* ops);

@@ -88,14 +88,20 @@ std::vector<uint8_t>* CDataFileStreams::Find(std::string_view name) {
 
 namespace {
 
-CDataFileStreams AllStreams(const CCompoundFileReader& reader) {
+CDataFileStreams AllStreams(CCompoundFileReader reader) {
     CDataFileStreams file;
     file.classId = reader.ClassId();
+    size_t contents = SIZE_MAX;
     for (const std::string& name : reader.StreamNames()) {
         std::vector<uint8_t> data;
-        reader.ReadStream(name, data);
+        if (name == kContentsStream)
+            contents = file.streams.size();
+        else
+            reader.ReadStream(name, data);
         file.streams.emplace_back(name, std::move(data));
     }
+    // The archive, nearly all of the file, stays in the memory the file was read into.
+    if (contents != SIZE_MAX) file.streams[contents].second = std::move(reader).TakeStream(kContentsStream);
     return file;
 }
 
@@ -124,6 +130,15 @@ void ReadDataFileInPlace(const std::string& path, CSummaryInfo* summary, CDataFi
              [&](const CCompoundFileReader& reader) {
                  std::vector<uint8_t> copy;
                  decode(ReadOpened(reader, summary, kept, copy));
+             });
+}
+
+void ReadDataFileBytesInPlace(std::vector<uint8_t>& fileBytes, CSummaryInfo* summary,
+                              const std::function<void(std::span<const uint8_t>)>& decode) {
+    ReadWith([&] { return CCompoundFileReader::OpenLent(fileBytes); },
+             [&](const CCompoundFileReader& reader) {
+                 std::vector<uint8_t> copy;
+                 decode(ReadOpened(reader, summary, nullptr, copy));
              });
 }
 

@@ -46,6 +46,10 @@ std::vector<uint8_t> ReadDataFileBytes(std::vector<uint8_t> fileBytes, CSummaryI
 // What `decode` throws goes on unchanged.
 void ReadDataFileInPlace(const std::string& path, CSummaryInfo* summary, CDataFileStreams* kept,
                          const std::function<void(std::span<const uint8_t>)>& decode);
+// The same from a file's bytes, which are read where they lie: the vector carries a few zero bytes
+// after its end during the call (read it with CCompoundFileReader::kSpareRoom to spare).
+void ReadDataFileBytesInPlace(std::vector<uint8_t>& fileBytes, CSummaryInfo* summary,
+                              const std::function<void(std::span<const uint8_t>)>& decode);
 
 // Stores a data file's archive.
 using StoreContentsFn = std::function<void(CArchive&)>;
@@ -79,6 +83,7 @@ struct CDataFileStreams {
 };
 // Throws CDataFileException; a sound compound file without "Contents" reads all the same.
 CDataFileStreams ReadDataFileStreams(const std::string& path);
+// The file's bytes become the archive's: read them with CCompoundFileReader::kSpareRoom to spare.
 CDataFileStreams ReadDataFileStreamsFromBytes(std::vector<uint8_t> fileBytes);
 // Saves the streams and the class id over `path` safely. Throws CFileException; the file on disk is
 // the old one then.

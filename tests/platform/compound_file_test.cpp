@@ -176,12 +176,15 @@ CCompoundFileException::Cause OpenFailureOf(const std::function<CCompoundFileRea
     return CCompoundFileException::ioError;
 }
 
-// The refusal of the bytes in memory; a file of them, which is mapped rather than read, is refused
-// the same way.
+// The refusal of the bytes in memory; a file of them, and the bytes lent, are refused the same way,
+// and lent bytes come back as they were.
 CCompoundFileException::Cause OpenFailure(std::vector<uint8_t> bytes) {
     const TempFile file(bytes);
     const auto cause = OpenFailureOf([&] { return CCompoundFileReader::OpenMemory(bytes); });
     EXPECT_EQ(OpenFailureOf([&] { return CCompoundFileReader::OpenFile(file.path); }), cause) << "from a file";
+    std::vector<uint8_t> lent = bytes;
+    EXPECT_EQ(OpenFailureOf([&] { return CCompoundFileReader::OpenLent(lent); }), cause) << "lent";
+    EXPECT_EQ(lent, bytes) << "lent";
     return cause;
 }
 
@@ -199,8 +202,9 @@ TEST(CompoundFile, HandBuiltFileReadsBothStreams) {
     EXPECT_FALSE(r.HasStream("Other"));
 }
 
-// The stream in place is the stream's bytes where its sectors lie in a row, from a file as from
-// memory, whatever the file's length against the page size (libgsf scans past a stream's end).
+// The stream in place is the stream's bytes where its sectors lie in a row, from a file, from memory
+// and from lent bytes, whatever the file's length against the page size (libgsf scans past a
+// stream's end). Taken, the stream is the same bytes; lent bytes come back whole.
 TEST(CompoundFile, StreamInPlaceWhereItsSectorsLieInARow) {
     Image inRow;
     Image outOfOrder;  // "Contents" in sectors 2, 4, 3, 5..9
@@ -219,17 +223,25 @@ TEST(CompoundFile, StreamInPlaceWhereItsSectorsLieInARow) {
     } cases[] = {{"in a row", inRow, true}, {"out of order", outOfOrder, false}, {"a page long", pageLong, true}};
     for (const auto& c : cases) {
         const TempFile file(c.image.b);
-        for (const bool mapped : {true, false}) {
-            auto r = mapped ? CCompoundFileReader::OpenFile(file.path) : CCompoundFileReader::OpenMemory(c.image.b);
-            const auto inPlace = r.StreamInPlace(kContentsStream);
-            EXPECT_EQ(std::vector<uint8_t>(inPlace.begin(), inPlace.end()),
-                      c.inPlace ? contents : std::vector<uint8_t>())
-                << c.what << (mapped ? " from a file" : " in memory");
-            std::vector<uint8_t> out;
-            ASSERT_TRUE(r.ReadStream(kContentsStream, out));
-            EXPECT_EQ(out, contents) << c.what;
-            EXPECT_TRUE(r.StreamInPlace(kSummaryInformationStream).empty()) << "a small stream";
-            EXPECT_TRUE(r.StreamInPlace("Other").empty());
+        for (const char* from : {"from a file", "in memory", "lent"}) {
+            const std::string what = c.what + std::string(" ") + from;
+            std::vector<uint8_t> lent = c.image.b;
+            {
+                auto r = from[0] == 'f'   ? CCompoundFileReader::OpenFile(file.path)
+                         : from[0] == 'i' ? CCompoundFileReader::OpenMemory(c.image.b)
+                                          : CCompoundFileReader::OpenLent(lent);
+                const auto inPlace = r.StreamInPlace(kContentsStream);
+                EXPECT_EQ(std::vector<uint8_t>(inPlace.begin(), inPlace.end()),
+                          c.inPlace ? contents : std::vector<uint8_t>())
+                    << what;
+                std::vector<uint8_t> out;
+                ASSERT_TRUE(r.ReadStream(kContentsStream, out));
+                EXPECT_EQ(out, contents) << what;
+                EXPECT_TRUE(r.StreamInPlace(kSummaryInformationStream).empty()) << "a small stream";
+                EXPECT_TRUE(r.StreamInPlace("Other").empty());
+                EXPECT_EQ(std::move(r).TakeStream(kContentsStream), contents) << what;
+            }
+            EXPECT_EQ(lent, c.image.b) << what;
         }
     }
 }

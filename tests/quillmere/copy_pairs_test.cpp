@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "briefcase_support.h"
+#include "document/core/data_file.h"
 #include "quillmere/flock_reconciler.h"
 #include "quillmere/replica_host.h"
 #include "quillmere/storage.h"
@@ -338,9 +340,16 @@ TEST(CopyPairs, TheOneSidedCopyGivesBothTheBaseline) {
         SCOPED_TRACE(replicaFirst ? "the replica changed alone" : "the original changed alone");
         CBriefcase b(Base, IReconcileOwner::acceptAssessed);
         const double made = b.Reference();
-        b.Change(replicaFirst ? b.replica : b.original,
-                 [](CSheepDoc& d, double ref) { AddAnimal(d, u"NEW", ref + kSecond); });
+        const std::string changed = replicaFirst ? b.replica : b.original;
+        b.Change(changed, [](CSheepDoc& d, double ref) { AddAnimal(d, u"NEW", ref + kSecond); });
+        const std::vector<uint8_t> before = ReadDataFile(changed, nullptr);
         EXPECT_TRUE(b.Update()) << b.Problems();
+        // Of the flock's bytes only the date, its last field, was written over.
+        for (const std::string& path : {b.replica, b.original}) {
+            const std::vector<uint8_t> after = ReadDataFile(path, nullptr);
+            ASSERT_EQ(after.size(), before.size()) << path;
+            EXPECT_TRUE(std::equal(before.begin(), before.end() - 12, after.begin())) << path;
+        }
         auto mine = ReadFlock(b.replica), theirs = ReadFlock(b.original);
         EXPECT_EQ(mine->GetFile().m_date.m_dt, theirs->GetFile().m_date.m_dt);
         EXPECT_GE(mine->GetFile().m_date.m_dt, made);

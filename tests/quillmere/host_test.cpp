@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "briefcase_support.h"
 #include "platform/file_lock.h"
@@ -390,4 +394,36 @@ TEST(ReplicaHost, ABreedThatCannotBeLoadedDoesNotStopTheMerge) {
             EXPECT_EQ(EventTexts(*doc, u"A1"), (std::vector<WString>{u"mine", u"old", u"theirs"}));
         }
     }
+}
+
+// A file's print, read a piece at a time, is the print of its bytes, whatever their number against
+// the pieces; a missing file has none and a folder cannot be read.
+TEST(ReplicaHost, AFilesPrintIsThePrintOfItsBytes) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("cvl_print_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    for (const size_t size : {size_t(0), size_t(1), size_t(1) << 20, (size_t(3) << 20) + 7}) {
+        std::vector<uint8_t> bytes(size);
+        for (size_t i = 0; i < size; ++i) bytes[i] = uint8_t(i * 7919 >> 3);
+        const std::string path = (dir / "copy.cvl").string();
+        {
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(size));
+        }
+        struct stat st {};
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        CFingerprint print;
+        std::string error;
+        ASSERT_TRUE(CFingerprint::OfFile(path, print, error)) << error;
+        const CFingerprint expected = CFingerprint::OfBytes(bytes, st);
+        EXPECT_TRUE(print.SameContent(expected)) << size;
+        EXPECT_EQ(print.sha256, expected.sha256) << size;
+        EXPECT_EQ(print.mtime, expected.mtime) << size;
+    }
+    CFingerprint print;
+    std::string error;
+    EXPECT_TRUE(CFingerprint::OfFile((dir / "missing.cvl").string(), print, error));
+    EXPECT_FALSE(print.exists);
+    EXPECT_FALSE(CFingerprint::OfFile(dir.string(), print, error));
+    EXPECT_FALSE(error.empty());
+    std::filesystem::remove_all(dir);
 }
