@@ -16,6 +16,8 @@
 #include <exception>
 #include <memory>
 
+#include "platform/large_buffer.h"
+
 namespace {
 
 constexpr size_t kHeaderSize = 512;
@@ -322,7 +324,7 @@ CCompoundFileReader CCompoundFileReader::OpenFile(const std::string& path) {
     // with a bus error, and bytes changed after the checks would reach libgsf unchecked.
     // Room for the zero bytes Check puts after the end, so that they cost no copy of the file.
     std::vector<uint8_t> bytes;
-    bytes.reserve(size_t(st.st_size) + kTailPadding);
+    ReserveLargeBuffer(bytes, size_t(st.st_size) + kTailPadding);
     bytes.resize(size_t(st.st_size));
     size_t done = 0;
     while (done < bytes.size()) {

@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/large_buffer.h"
+
 int IFileOps::Open(const char* path, int flags, mode_t mode) {
     return ::open(path, flags, mode);
 }
@@ -314,7 +316,7 @@ int CPinnedFile::Read(std::vector<uint8_t>& bytes, struct stat& st, uint64_t max
     if (fstat(m_fd, &st) != 0) return errno;
     if (uint64_t(st.st_size) > maxSize) return EFBIG;
     try {
-        bytes.reserve(size_t(st.st_size) + spare);
+        ReserveLargeBuffer(bytes, size_t(st.st_size) + spare);
         bytes.resize(size_t(st.st_size));
     } catch (const std::bad_alloc&) {
         return ENOMEM;
