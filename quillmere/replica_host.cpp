@@ -1,7 +1,7 @@
 #include "quillmere/replica_host.h"
 
 #include <fcntl.h>
-#include <glib.h>
+#include <openssl/evp.h>
 #include <sys/random.h>
 #include <unistd.h>
 
@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <sstream>
 #include <tuple>
 
@@ -433,33 +434,69 @@ CFingerprint CFingerprint::Of(uint64_t size, const struct stat& st, std::string 
     return print;
 }
 
+namespace {
+
+// SHA-256 through the system's crypto library, which uses the processor's SHA instructions where it
+// has them: a flock's print is taken twice or more in each update.
+class CSha256 {
+public:
+    CSha256() : m_ctx(EVP_MD_CTX_new()) {
+        if (!m_ctx || EVP_DigestInit_ex(m_ctx, EVP_sha256(), nullptr) != 1) {
+            EVP_MD_CTX_free(m_ctx);
+            throw std::bad_alloc();
+        }
+    }
+    ~CSha256() { EVP_MD_CTX_free(m_ctx); }
+    CSha256(const CSha256&) = delete;
+    CSha256& operator=(const CSha256&) = delete;
+
+    void Update(const uint8_t* data, size_t size) {
+        if (EVP_DigestUpdate(m_ctx, data, size) != 1) throw std::bad_alloc();
+    }
+    // Lower-case hex.
+    std::string Hex() {
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        if (EVP_DigestFinal_ex(m_ctx, digest, &length) != 1) throw std::bad_alloc();
+        static const char kDigits[] = "0123456789abcdef";
+        std::string hex;
+        for (unsigned int i = 0; i < length; ++i) {
+            hex += kDigits[digest[i] >> 4];
+            hex += kDigits[digest[i] & 15];
+        }
+        return hex;
+    }
+
+private:
+    EVP_MD_CTX* m_ctx;
+};
+
+}  // namespace
+
 CFingerprint CFingerprint::OfBytes(std::span<const uint8_t> bytes, const struct stat& st) {
-    gchar* hex = g_compute_checksum_for_data(G_CHECKSUM_SHA256, bytes.data(), bytes.size());
-    CFingerprint print = Of(bytes.size(), st, hex);
-    g_free(hex);
-    return print;
+    CSha256 sum;
+    sum.Update(bytes.data(), bytes.size());
+    return Of(bytes.size(), st, sum.Hex());
 }
 
 int CFingerprint::OfOpenFile(const CPinnedFile& file, CFingerprint& print) {
     struct stat st {};
     if (fstat(file.Fd(), &st) != 0) return errno;
     if (uint64_t(st.st_size) > kMaxDataFileSize) return EFBIG;
-    GChecksum* sum = g_checksum_new(G_CHECKSUM_SHA256);
+    CSha256 sum;
     std::vector<uint8_t> piece(size_t(1) << 20);
     uint64_t done = 0;
-    int err = 0;
     while (done < uint64_t(st.st_size)) {
         const size_t want = size_t(std::min<uint64_t>(piece.size(), uint64_t(st.st_size) - done));
         const ssize_t n = pread(file.Fd(), piece.data(), want, off_t(done));
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) err = errno;
-        if (n <= 0) break;  // or shrank while it was read
-        g_checksum_update(sum, piece.data(), gssize(n));
+        if (n < 0) return errno;
+        if (n == 0) break;  // shrank while it was read
+        sum.Update(piece.data(), size_t(n));
         done += uint64_t(n);
     }
-    if (!err) print = Of(done, st, g_checksum_get_string(sum));
-    g_checksum_free(sum);
-    return err;
+    print = Of(done, st, sum.Hex());
+    return 0;
 }
 
 bool CFingerprint::OfFile(const std::string& path, CFingerprint& print, std::string& error, int* osError) {

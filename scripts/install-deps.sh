@@ -9,8 +9,8 @@ PKGS=(
   xvfb xauth locales
   # The start-up screens test watches the display as another X client.
   libx11-dev libxdamage-dev
-  # The upload tests make a certificate for their HTTPS service.
-  openssl
+  # The upload tests make a certificate for their HTTPS service; the briefcase's prints are SHA-256.
+  openssl libssl-dev
   # The desktop entry and the MIME type of flock files, checked by the tests.
   desktop-file-utils shared-mime-info
   # Automation over D-Bus: GDBus, and the bus and the Python bindings that the tests drive it with.

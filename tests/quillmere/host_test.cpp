@@ -419,6 +419,13 @@ TEST(ReplicaHost, AFilesPrintIsThePrintOfItsBytes) {
         EXPECT_EQ(print.sha256, expected.sha256) << size;
         EXPECT_EQ(print.mtime, expected.mtime) << size;
     }
+    // The digest is SHA-256's own, as records written before hold it.
+    const struct stat none {};
+    const std::string abc = "abc";
+    EXPECT_EQ(CFingerprint::OfBytes({reinterpret_cast<const uint8_t*>(abc.data()), abc.size()}, none).sha256,
+              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(CFingerprint::OfBytes({}, none).sha256,
+              "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
     CFingerprint print;
     std::string error;
     EXPECT_TRUE(CFingerprint::OfFile((dir / "missing.cvl").string(), print, error));
