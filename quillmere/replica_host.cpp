@@ -16,7 +16,7 @@
 #include <tuple>
 
 #include "document/core/data_file.h"
-#include "document/core/sheep_doc.h"
+#include "document/core/document_file.h"
 #include "platform/archive.h"
 #include "platform/archive_date.h"
 #include "platform/file_lock.h"
@@ -258,33 +258,26 @@ std::string WhyUnsafe(const std::string& path) {
     return {};
 }
 
-// Whether a data file's bytes hold a flock that reads whole; into gets it when given.
-bool HoldsFlock(std::vector<uint8_t>& fileBytes, CSheepDoc* into = nullptr) {
-    CRefPtr<CSheepDoc> own;
-    if (!into) {
-        own = CRefPtr<CSheepDoc>::Adopt(new CSheepDoc);
-        into = own.Get();
-    }
+// Whether a data file's bytes hold a flock that reads whole, read where they lie and into no
+// document (none is needed to tell); `read` gets what was read when given.
+bool HoldsFlock(std::vector<uint8_t>& fileBytes, CDocumentArchive* read = nullptr) {
+    CDocumentArchive own;
     try {
         ReadDataFileBytesInPlace(fileBytes, nullptr, [&](std::span<const uint8_t> contents) {
             CArchive ar{contents};
-            into->Serialize(ar);
+            (read ? *read : own).Read(ar);
         });
     } catch (...) {
-        into->DeleteContents();
         return false;
     }
-    if (own) own->DeleteContents();
     return true;
 }
 
 // The last-reconciled date a flock's bytes carry; 0 when they hold no flock or no such date.
 double ReconciledDate(std::vector<uint8_t>& fileBytes) {
-    auto doc = CRefPtr<CSheepDoc>::Adopt(new CSheepDoc);
-    if (!HoldsFlock(fileBytes, doc.Get())) return 0;
-    const COleDateTime date = doc->GetFile().m_date;
-    doc->DeleteContents();
-    return date.GetStatus() == COleDateTime::valid ? date.m_dt : 0;
+    CDocumentArchive read;
+    if (!HoldsFlock(fileBytes, &read)) return 0;
+    return read.date.GetStatus() == COleDateTime::valid ? read.date.m_dt : 0;
 }
 
 std::string NotAFlock(const std::string& path) {
@@ -821,20 +814,18 @@ namespace {
 bool SetReconciledDate(CDataFileStreams& file, const COleDateTime& date) {
     std::vector<uint8_t>* contents = file.Find("Contents");
     if (!contents) return false;
-    auto doc = CRefPtr<CSheepDoc>::Adopt(new CSheepDoc);
     size_t end = 0;
     std::vector<uint8_t> stored;
     try {
+        CDocumentArchive read;
         CArchive ar{std::span<const uint8_t>(*contents)};
-        doc->Serialize(ar);
+        read.Read(ar);
         end = ar.GetPosition();
         CArchive out(stored, CArchive::store);
         out << date;
     } catch (...) {
-        doc->DeleteContents();
         return false;
     }
-    doc->DeleteContents();
     // The date is the flock's last field: written where it lies, every other byte stays as it was.
     if (end < stored.size()) return false;
     std::copy(stored.begin(), stored.end(), contents->begin() + ptrdiff_t(end - stored.size()));
