@@ -13,6 +13,7 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/weakref.h>
 
 #include <cctype>
 #include <functional>
@@ -316,10 +317,20 @@ protected:
                 if (auto* grid = dynamic_cast<CMultiEventWizard4Wnd*>(reached)) {
                     CEditListCtrl* list = grid->GetGrid();
                     ListFaults(list, where + " " + event.page, faults);
-                    // The box a value is typed into lies in its cell, the value whole.
-                    if (CInPlaceEdit* edit = list->BeginCellEdit(0, list->GetColumnCount() - 1)) {
+                    // The box a value is typed into lies in its cell, the value whole. The box ends
+                    // itself when the display's focus goes elsewhere (other programs share the display
+                    // here): it is held weakly and begun again when the pump took it away.
+                    const int column = list->GetColumnCount() - 1;
+                    wxWeakRef<CInPlaceEdit> edit(list->BeginCellEdit(0, column));
+                    if (edit) {
                         edit->SetValue("123.45");
                         Pump();
+                        if (!edit) {
+                            edit = list->BeginCellEdit(0, column);
+                            if (edit) edit->SetValue("123.45");
+                        }
+                    }
+                    if (edit) {
                         const wxRect room(list->ClientToScreen(wxPoint(0, 0)), list->GetClientSize());
                         if (!room.Contains(edit->GetScreenRect()))
                             faults.push_back(where + " " + event.page + ": the cell's edit box is cut off");
