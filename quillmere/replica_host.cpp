@@ -864,9 +864,9 @@ CReplicaHost::Outcome CReplicaHost::CopyChanged(CHeldCopy& from, CHeldCopy& to) 
     };
     if (!StillInPlace(from, to)) return failed;
     if (!HoldsFlock(to.bytes)) return fail(NotAFlock(to.Path()));
-    if (!HoldsFlock(from.bytes)) return fail(NotAFlock(from.Path()));
     // Both copies leave with the same last reconciliation, as after a merge: edits made after it
-    // are what the next merge takes for changes.
+    // are what the next merge takes for changes. Setting it reads the changed copy's flock whole,
+    // which is the check that it holds one.
     try {
         // The bytes are read again after the save.
         CDataFileStreams file = ReadDataFileStreamsFromBytes(std::move(from.bytes));
