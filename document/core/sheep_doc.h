@@ -250,6 +250,7 @@ public:
                            const CXMLAttributes& attributes) override;
     bool OnImportElement(CXmlReader& reader, const WString& name) override;
     // The hooks of the reading, one per finished top-level element; false stops it.
+    bool ImportObject(CXmlReader& reader, CRefPtr<CXMLObject> object);
     bool ImportSheepElement(CXmlReader& reader, CRefPtr<CSheep> sheep);
     bool ImportFarmDetailElement(int32_t key, const WString& value);
     bool ImportAddressElement(CRefPtr<CAddress> address);
@@ -299,6 +300,9 @@ private:
     };
     void TellDroppedEIDs();
     bool ImportCheckedXML(const std::string& path);
+    class CStagedRecords;
+    // Takes the records a reading kept, in order, until one is refused; false then.
+    bool ImportStaged(CXmlReader& reader, std::vector<CRefPtr<CXMLObject>>& records);
 
     void InsertAt(int index, CSheep* sheep);
     // The current animal and the history keep naming what they named past a new slot at index.

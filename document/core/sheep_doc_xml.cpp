@@ -1,6 +1,7 @@
 // The document's side of the exchange file: its text for the XML property, the file import with its
 // checks, and the hooks that take each finished top-level element.
 #include <algorithm>
+#include <atomic>
 
 #include "document/core/sheep_doc.h"
 #include "document/core/xml_exchange.h"
@@ -43,6 +44,26 @@ void ShowParseError(const std::string& path, const CXmlCheckResult& check) {
 
 }  // namespace
 
+// Keeps each finished top-level record of a reading, in order, for the flock to take later.
+class CSheepDoc::CStagedRecords : public IXmlImportOwner {
+public:
+    explicit CStagedRecords(CSheepDoc& doc) : m_doc(doc) {}
+    bool OnResponseElement(CXmlReader& reader, const WString& name,
+                           const CXMLAttributes& attributes) override {
+        if (m_pRefused && *m_pRefused) return false;
+        return m_doc.OnResponseElement(reader, name, attributes);
+    }
+    bool OnImportElement(CXmlReader& reader, const WString&) override {
+        if (CRefPtr<CXMLObject> record = reader.TakeLastObject()) m_records.push_back(std::move(record));
+        return true;
+    }
+    std::vector<CRefPtr<CXMLObject>> m_records;
+    const std::atomic<bool>* m_pRefused = nullptr;
+
+private:
+    CSheepDoc& m_doc;
+};
+
 std::string CSheepDoc::GetXMLText() {
     return WriteFlockXML(*this, true);
 }
@@ -76,7 +97,19 @@ bool CSheepDoc::ImportCheckedXML(const std::string& path) {
     std::string xsl;
     const bool hasValidator = GetBreedProc("CVLGetXMLValidator") != nullptr;
     const bool gotValidator = hasValidator && m_plugIn.GetXMLValidator(xsl);
-    const CXmlImportChecks checks = CheckXmlImport(path, &schema, gotValidator ? &xsl : nullptr);
+    // A large file is read while it is checked, into records the flock does not see yet: they go in,
+    // in the file's order, only once the checks passed.
+    CStagedRecords staged(*this);
+    CXmlReader stagedReader(1, &staged, this);
+    bool readWhole = false;
+    const auto readBeside = [&](const std::atomic<bool>& refused) {
+        staged.m_pRefused = &refused;
+        readWhole = stagedReader.ParseFile(path) && !refused;
+        staged.m_pRefused = nullptr;
+        // What a reading that will not be used holds goes now, not after the checks.
+        if (!readWhole) staged.m_records = {};
+    };
+    const CXmlImportChecks checks = CheckXmlImport(path, &schema, gotValidator ? &xsl : nullptr, readBeside);
     const CXmlCheckResult& check = checks.check;
     switch (check.kind) {
         case CXmlCheckResult::Ok:
@@ -114,10 +147,15 @@ bool CSheepDoc::ImportCheckedXML(const std::string& path) {
     CDroppedEIDReport dropped(*this);
     CProgressScope progress(IDS_IMPORTING, check.topLevelRecords);
     try {
-        CXmlReader reader(1, this, this);
         m_importedAddresses.clear();
         m_strLastImported.clear();
-        const bool read = reader.ParseFile(path);
+        // A reading beside the checks that did not come through whole (a record refused, memory short)
+        // is read again here, so that it stops where it stopped and says what it said.
+        const bool useStaged = checks.ranAlongside && readWhole;
+        if (!useStaged) staged.m_records = {};
+        CXmlReader fresh(1, this, this);
+        CXmlReader& reader = useStaged ? stagedReader : fresh;
+        const bool read = useStaged ? ImportStaged(reader, staged.m_records) : reader.ParseFile(path);
         if (reader.RanOutOfMemory()) {
             undo.TakeBack();
             m_strLastImported.clear();
@@ -135,6 +173,19 @@ bool CSheepDoc::ImportCheckedXML(const std::string& path) {
                           MB_OK | MB_ICONERROR);
         return false;
     }
+}
+
+bool CSheepDoc::ImportStaged(CXmlReader& reader, std::vector<CRefPtr<CXMLObject>>& records) {
+    bool read = true;
+    for (CRefPtr<CXMLObject>& record : records) {
+        if (!ImportObject(reader, std::move(record))) {
+            read = false;
+            break;
+        }
+    }
+    // What was not taken, past a refusal, is let go of here.
+    records = {};
+    return read;
 }
 
 bool CSheepDoc::ReadXMLText(std::string_view utf8) {
@@ -186,7 +237,10 @@ bool CSheepDoc::OnResponseElement(CXmlReader& reader, const WString& name, const
 }
 
 bool CSheepDoc::OnImportElement(CXmlReader& reader, const WString&) {
-    CRefPtr<CXMLObject> object = reader.TakeLastObject();
+    return ImportObject(reader, reader.TakeLastObject());
+}
+
+bool CSheepDoc::ImportObject(CXmlReader& reader, CRefPtr<CXMLObject> object) {
     if (!object) return true;
     if (auto* sheep = dynamic_cast<CSheep*>(object.Get())) return ImportSheepElement(reader, CRefPtr<CSheep>(sheep));
     if (auto* address = dynamic_cast<CAddress*>(object.Get()))

@@ -1663,44 +1663,63 @@ bool RunXmlValidator(const std::string& xsl, const std::string& path, WString* r
     return ok;
 }
 
-CXmlImportChecks CheckXmlImport(const std::string& path, const CXmlSchema* schema, const std::string* xsl) {
+CXmlImportChecks CheckXmlImport(const std::string& path, const CXmlSchema* schema, const std::string* xsl,
+                                const CXmlAlongside& alongside) {
     CXmlImportChecks checks;
-    // A large file's two passes run side by side, each on a thread of its own: they take a few
-    // megabytes beside the flock such a file makes.
-    if (xsl && ValidatorThreads(path) > 0 && CApartPass::RoomForAnArena()) {
-        // libxslt's message handler is one for the program: the checking pass, which sets it too,
-        // waits until the style sheet is compiled, whose messages are the validator's.
+    // A large file's passes run side by side, each on a thread of its own: they take a few megabytes
+    // beside the flock such a file makes (the reading beside them, the flock itself).
+    if ((xsl || alongside) && ValidatorThreads(path) > 0 && CApartPass::RoomForAnArena()) {
+        // libxslt's message handler is one for the program: the other passes, which set it too, wait
+        // until the style sheet is compiled, whose messages are the validator's.
         std::mutex mutex;
         std::condition_variable changed;
-        bool compiled = false;
+        bool compiled = !xsl;
         const auto done = [&] {
             std::lock_guard lock(mutex);
             compiled = true;
             changed.notify_all();
         };
-        CApartPass validator([&] {
-            try {
-                checks.validated =
-                    RunValidatorPass(*xsl, path, &checks.reason, &checks.badStyle, &checks.outOfMemory, done);
-            } catch (...) {
-                done();
-                throw;
-            }
-        });
+        std::optional<CApartPass> validator;
+        if (xsl)
+            validator.emplace([&] {
+                try {
+                    checks.validated = RunValidatorPass(*xsl, path, &checks.reason, &checks.badStyle,
+                                                        &checks.outOfMemory, done);
+                } catch (...) {
+                    done();
+                    throw;
+                }
+            });
         {
             std::unique_lock lock(mutex);
             changed.wait(lock, [&] { return compiled; });
         }
+        std::atomic<bool> refused{false};
+        std::optional<CApartPass> beside;
+        if (alongside) {
+            beside.emplace([&] { alongside(refused); });
+            checks.ranAlongside = true;
+        }
+        // However the checks end, the pass beside them is told before it is waited for.
+        struct Refuse {
+            std::atomic<bool>& flag;
+            ~Refuse() { flag = true; }
+        } refuseOnLeaving{refused};
         CApartPass check([&] { checks.check = CheckXmlFile(path, schema); });
         check.Finish();
         if (checks.check.kind == CXmlCheckResult::Ok) {
-            validator.Finish();
+            if (validator) validator->Finish();
+            if (!checks.validated) refused = true;
+            if (beside) beside->Finish();
             return checks;
         }
-        // A refused file says only why the checks refused it.
-        try {
-            validator.Finish();
-        } catch (const std::bad_alloc&) {
+        refused = true;
+        // A refused file says only why the checks refused it; what the other passes threw is theirs.
+        for (std::optional<CApartPass>* pass : {&validator, &beside}) {
+            try {
+                if (*pass) (*pass)->Finish();
+            } catch (const std::bad_alloc&) {
+            }
         }
         checks.validated = true;
         checks.reason.clear();

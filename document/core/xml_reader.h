@@ -6,7 +6,9 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -175,7 +177,13 @@ struct CXmlImportChecks {
     WString reason;
     bool badStyle = false;
     bool outOfMemory = false;
+    bool ranAlongside = false;
 };
+// A pass that may run beside the checks of a large file, on a thread of its own: the reading, so that
+// it need not wait for them. The flag is raised once the checks refused the file: the pass may stop.
+using CXmlAlongside = std::function<void(const std::atomic<bool>& refused)>;
 // The check, then (when xsl is given and the check passed) the validator, each on a thread of its
-// own as RunXmlValidator runs it. What a pass threw is thrown here.
-CXmlImportChecks CheckXmlImport(const std::string& path, const CXmlSchema* schema, const std::string* xsl);
+// own as RunXmlValidator runs it. What a pass threw is thrown here. alongside, when given, runs beside
+// them where they run side by side (a large file); ranAlongside says whether it ran.
+CXmlImportChecks CheckXmlImport(const std::string& path, const CXmlSchema* schema, const std::string* xsl,
+                                const CXmlAlongside& alongside = {});

@@ -25,6 +25,12 @@ inline const std::u16string kGeneral = u"General Sheep";
 inline const std::u16string kBrokenValidator = u"Texel";
 inline const std::u16string kNoValidator = u"Lean";
 
+// An exchange file made large enough (a long comment after its declaration) that its passes run side
+// by side.
+inline std::string LargeExchangeFile(std::string file) {
+    return file.insert(file.find("?>") + 2, "<!--" + std::string(9 << 20, 'p') + "-->");
+}
+
 class ExchangeFolder {
 public:
     ExchangeFolder() {

@@ -349,8 +349,7 @@ TEST_F(XmlImport, TheValidatorRunsOnlyWhenThePlugInHasOne) {
 // the breed, once, and a refused file leaves the flock as it was.
 TEST_F(XmlImport, ALargeFilesChecksAndValidatorSpeakAsOneAfterTheOther) {
     const auto large = [](const std::string& body, const std::string& breed = "General Sheep") {
-        std::string file = FlockFile(body, breed);
-        return file.insert(file.find("?>") + 2, "<!--" + std::string(9 << 20, 'p') + "-->");
+        return LargeExchangeFile(FlockFile(body, breed));
     };
     const std::string badDate = Animal("A3", "<BirthDate>2026-1-01</BirthDate>\r\n");
     const struct {
@@ -384,6 +383,45 @@ TEST_F(XmlImport, ALargeFilesChecksAndValidatorSpeakAsOneAfterTheOther) {
         EXPECT_NE(shown.find(c.said), std::string::npos) << shown;
         // The breed's refusal of A--1 comes first in the file, but the schema's refusal speaks alone.
         EXPECT_EQ(shown.find("A--1"), std::string::npos) << shown;
+    }
+}
+
+// A large file is read while it is checked; the flock takes what was read only once the checks
+// passed, and then as it takes a small file: the same flock, and the farmer's answers still stop it.
+TEST_F(XmlImport, ALargeFileReadWhileItIsCheckedComesInAsASmallOneWould) {
+    for (const std::u16string& breed : {kGeneral, kNoValidator}) {
+        SCOPED_TRACE(WToUtf8(breed));
+        host.Clear();
+        CSheepDoc source;
+        BindBreed(source, breed);
+        FillTrickyFlock(source);
+        const std::string exported = WriteFlockXML(source, false);
+        CSheepDoc target;
+        BindBreed(target, breed);
+        ASSERT_TRUE(target.ImportXML(folder.Write("large.xml", LargeExchangeFile(exported))));
+        EXPECT_TRUE(host.Messages().empty()) << WToUtf8(host.Messages()[0].text);
+        EXPECT_EQ(WriteFlockXML(target, false), exported);
+        EXPECT_EQ(target.GetCurrentKey(), u"UK 0123/45");
+        ASSERT_NE(target.LookupAddress(u"K&1 \"<Smith>\""), nullptr);
+        WString tattoo;
+        EXPECT_TRUE(target.LookupTattooByEID(UINT64_MAX, &tattoo));
+
+        // The farmer keeps the animal already there: the reading stops at it, once, with what came
+        // before it in, and nothing after it.
+        host.Clear();
+        CSheepDoc doc;
+        BindBreed(doc, breed);
+        auto existing = MakeRef<CSheep>();
+        existing->SetTattoo(u"A2");
+        ASSERT_GE(doc.AddSheep(existing.Get(), false), 0);
+        existing.Detach();
+        host.Reply(1040, IDNO);
+        const std::string file = FlockFile(Animal("A1") + Animal("A2") + Animal("A3"), WToUtf8(breed));
+        EXPECT_FALSE(doc.ImportXML(folder.Write("kept.xml", LargeExchangeFile(file))));
+        EXPECT_EQ(host.MessageIds(), std::vector<unsigned>{1040});
+        EXPECT_EQ(doc.GetSheepCount(), 2);
+        EXPECT_NE(doc.FindSheep(u"A1"), nullptr);
+        EXPECT_EQ(doc.FindSheep(u"A3"), nullptr);
     }
 }
 
