@@ -387,7 +387,7 @@ TEST_F(XmlImport, ALargeFilesChecksAndValidatorSpeakAsOneAfterTheOther) {
 }
 
 // A large file is read while it is checked; the flock takes what was read only once the checks
-// passed, and then as it takes a small file: the same flock, and the farmer's answers still stop it.
+// passed, and then as it takes a small file.
 TEST_F(XmlImport, ALargeFileReadWhileItIsCheckedComesInAsASmallOneWould) {
     for (const std::u16string& breed : {kGeneral, kNoValidator}) {
         SCOPED_TRACE(WToUtf8(breed));
@@ -405,23 +405,6 @@ TEST_F(XmlImport, ALargeFileReadWhileItIsCheckedComesInAsASmallOneWould) {
         ASSERT_NE(target.LookupAddress(u"K&1 \"<Smith>\""), nullptr);
         WString tattoo;
         EXPECT_TRUE(target.LookupTattooByEID(UINT64_MAX, &tattoo));
-
-        // The farmer keeps the animal already there: the reading stops at it, once, with what came
-        // before it in, and nothing after it.
-        host.Clear();
-        CSheepDoc doc;
-        BindBreed(doc, breed);
-        auto existing = MakeRef<CSheep>();
-        existing->SetTattoo(u"A2");
-        ASSERT_GE(doc.AddSheep(existing.Get(), false), 0);
-        existing.Detach();
-        host.Reply(1040, IDNO);
-        const std::string file = FlockFile(Animal("A1") + Animal("A2") + Animal("A3"), WToUtf8(breed));
-        EXPECT_FALSE(doc.ImportXML(folder.Write("kept.xml", LargeExchangeFile(file))));
-        EXPECT_EQ(host.MessageIds(), std::vector<unsigned>{1040});
-        EXPECT_EQ(doc.GetSheepCount(), 2);
-        EXPECT_NE(doc.FindSheep(u"A1"), nullptr);
-        EXPECT_EQ(doc.FindSheep(u"A3"), nullptr);
     }
 }
 
@@ -458,17 +441,26 @@ TEST_F(XmlImport, AReTagWithoutItsEmptyNumberIsTakenWithIt) {
     EXPECT_EQ(doc.FindSheep(u"A2")->GetEventAt(0)->GetParameters(), (std::vector<WString>{u"", u""}));
 }
 
+// The reading stops at the animal the farmer keeps, once, with what came before it in and nothing
+// after it; also where a large file was read while it was checked.
 TEST_F(XmlImport, AnAnimalTheFarmerKeepsStopsTheImportWithoutAnotherMessage) {
-    CSheepDoc doc;
-    BindBreed(doc, kNoValidator);
-    auto existing = MakeRef<CSheep>();
-    existing->SetTattoo(u"A1");
-    ASSERT_GE(doc.AddSheep(existing.Get(), false), 0);
-    existing.Detach();
-    host.Reply(1040, IDNO);
-    EXPECT_FALSE(doc.ImportXML(folder.Write("flock.xml", FlockFile(Animal("A1") + Animal("A2"), "Lean"))));
-    EXPECT_EQ(host.MessageIds(), std::vector<unsigned>{1040});
-    EXPECT_EQ(doc.GetSheepCount(), 1);
+    const std::string file = FlockFile(Animal("A1") + Animal("A2") + Animal("A3"), "Lean");
+    for (const std::string& read : {file, LargeExchangeFile(file)}) {
+        SCOPED_TRACE(read.size());
+        host.Clear();
+        CSheepDoc doc;
+        BindBreed(doc, kNoValidator);
+        auto existing = MakeRef<CSheep>();
+        existing->SetTattoo(u"A2");
+        ASSERT_GE(doc.AddSheep(existing.Get(), false), 0);
+        existing.Detach();
+        host.Reply(1040, IDNO);
+        EXPECT_FALSE(doc.ImportXML(folder.Write("flock.xml", read)));
+        EXPECT_EQ(host.MessageIds(), std::vector<unsigned>{1040});
+        EXPECT_EQ(doc.GetSheepCount(), 2);
+        EXPECT_NE(doc.FindSheep(u"A1"), nullptr);
+        EXPECT_EQ(doc.FindSheep(u"A3"), nullptr);
+    }
 }
 
 TEST_F(XmlImport, ThePropertyAndWebRepliesReadTopLevelDetailsAddressesAndReplies) {
