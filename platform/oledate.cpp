@@ -474,6 +474,14 @@ CUtcOffsetHold::CUtcOffsetHold() {
     if (t_utcOffset.holds++ == 0) t_utcOffset.held = false;
 }
 
+CUtcOffsetHold::CUtcOffsetHold(long offsetSeconds) {
+    UtcOffsetCache& cache = t_utcOffset;
+    if (cache.holds++ != 0) return;
+    cache.held = true;
+    cache.offset = offsetSeconds;
+    cache.now = -1;  // the offset of no second: asked again once the hold ends
+}
+
 CUtcOffsetHold::~CUtcOffsetHold() {
     if (--t_utcOffset.holds == 0) t_utcOffset.held = false;
 }

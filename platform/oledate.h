@@ -117,6 +117,8 @@ public:
 class CUtcOffsetHold {
 public:
     CUtcOffsetHold();
+    // Holds the given offset (another thread's, whose work this one shares) unless a hold is on.
+    explicit CUtcOffsetHold(long offsetSeconds);
     ~CUtcOffsetHold();
     CUtcOffsetHold(const CUtcOffsetHold&) = delete;
     CUtcOffsetHold& operator=(const CUtcOffsetHold&) = delete;
