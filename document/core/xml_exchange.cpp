@@ -42,6 +42,8 @@ constexpr size_t kBlockAnimals = 256;
 constexpr size_t kBlocksPerWorker = 3;
 // Fewer animals are made on the calling thread: starting threads would cost more.
 constexpr int kThreadedFrom = int(2 * kBlockAnimals);
+// How far ahead the calling thread fetches the animals whose criteria it tests.
+constexpr int kFetchAhead = 4;
 
 int DefaultWorkers() {
     return int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
@@ -284,9 +286,14 @@ void CXmlFlockWriter::WriteMatching(const CCriteria& criteria, bool progress) {
         workers.emplace(*this, m_nWorkers);
         if (!workers->Started()) workers.reset();
     }
-    for (int i = 0; i < m_doc.GetSheepCount(); ++i) {
-        // The animals lie scattered in memory: the writer would wait on each.
-        m_doc.PrefetchForWriting(i);
+    const int count = m_doc.GetSheepCount();
+    for (int i = 0; i < count; ++i) {
+        // The animals lie scattered in memory: the writer would wait on each. The workers fetch
+        // what they write; here only what the criteria read.
+        if (!workers)
+            m_doc.PrefetchForWriting(i);
+        else if (i + kFetchAhead < count)
+            PrefetchMemory(m_doc.GetSheepAt(i + kFetchAhead), sizeof(CSheep));
         CSheep* sheep = m_doc.GetSheepAt(i);
         if (progress) host.StepProgress();
         bool matches = false;
