@@ -389,6 +389,8 @@ TEST_F(ExchangeTest, AnExportWhoseWorkersRunOutOfMemoryKeepsTheOldFileAndEndsThe
     };
     const int outcome = InChild([&] {
         t_caller = true;
+        // A first thread of the child, so that what a sanitizer starts with it is counted before.
+        std::thread([] {}).join();
         const int before = threads();
         bool ranOut = false;
         g_othersRefused = true;
