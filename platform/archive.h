@@ -325,21 +325,36 @@ inline void PrefetchMemory(const void* p, size_t size) {
 // through T's `void PrefetchForStoring(int depth) const` when it has one: depth 0 (three places
 // ahead) the blocks the record points to, depth 1 (two places ahead) what those point to, and so on
 // to depth 3 (items[i] itself). Each depth may read what the one before it fetched.
-template <class T>
-void PrefetchForStoring(const std::vector<CRefPtr<T>>& items, size_t i) {
+namespace archive_detail {
+template <class T, class At>
+void PrefetchAhead(size_t count, size_t i, At at) {
     constexpr size_t kAhead = 4;
     if (i == 0) {
         // The start of the array: the first records at once.
-        for (size_t k = 0; k < kAhead && k < items.size(); ++k)
-            if (items[k]) PrefetchMemory(items[k].Get(), sizeof(T));
+        for (size_t k = 0; k < kAhead && k < count; ++k)
+            if (const T* item = at(k)) PrefetchMemory(item, sizeof(T));
     }
-    if (i + kAhead < items.size() && items[i + kAhead]) PrefetchMemory(items[i + kAhead].Get(), sizeof(T));
+    if (i + kAhead < count)
+        if (const T* item = at(i + kAhead)) PrefetchMemory(item, sizeof(T));
     if constexpr (requires(const T& t) { t.PrefetchForStoring(0); }) {
         for (int depth = 0; depth < int(kAhead); ++depth) {
             const size_t k = i + kAhead - 1 - size_t(depth);
-            if (k < items.size() && items[k]) items[k]->PrefetchForStoring(depth);
+            if (k >= count) continue;
+            if (const T* item = at(k)) item->PrefetchForStoring(depth);
         }
     }
+}
+}  // namespace archive_detail
+
+template <class T>
+void PrefetchForStoring(const std::vector<CRefPtr<T>>& items, size_t i) {
+    archive_detail::PrefetchAhead<T>(items.size(), i, [&](size_t k) { return items[k].Get(); });
+}
+
+// The same over records that another array owns.
+template <class T>
+void PrefetchForStoring(const std::vector<T*>& items, size_t i) {
+    archive_detail::PrefetchAhead<T>(items.size(), i, [&](size_t k) { return items[k]; });
 }
 
 // An owning object array: the count, then each object with its class. Loading refuses null

@@ -157,14 +157,20 @@ private:
     bool m_hasNotice = false;
 };
 
-// Shows the wait cursor on the current host for the lifetime of the scope.
+// Shows the wait cursor on the current host for the lifetime of the scope. The cursor is the
+// windows': a wait on another thread (a worker formatting animals) shows nothing.
 class CCvlWaitCursor {
 public:
-    CCvlWaitCursor() : m_host(CvlGetHost()) { m_host.BeginWaitCursor(); }
-    ~CCvlWaitCursor() { m_host.EndWaitCursor(); }
+    CCvlWaitCursor() : m_host(CvlGetHost()), m_shown(m_host.IsUiThread()) {
+        if (m_shown) m_host.BeginWaitCursor();
+    }
+    ~CCvlWaitCursor() {
+        if (m_shown) m_host.EndWaitCursor();
+    }
     CCvlWaitCursor(const CCvlWaitCursor&) = delete;
     CCvlWaitCursor& operator=(const CCvlWaitCursor&) = delete;
 
 private:
     CCvlHost& m_host;
+    bool m_shown;
 };

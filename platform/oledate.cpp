@@ -89,18 +89,22 @@ struct Broken {
     long long serial;
 };
 
-std::optional<Broken> BreakDown(const COleDateTime& date) {
-    if (date.GetStatus() != COleDateTime::valid) return std::nullopt;
-    const auto secs = SecondsOf(date.m_dt);
-    if (!secs) return std::nullopt;
+Broken BreakDownSeconds(long long secs) {
     Broken b{};
-    b.serial = *secs >= 0 ? *secs / kSecondsPerDay : -((-*secs + kSecondsPerDay - 1) / kSecondsPerDay);
-    const long long sod = *secs - b.serial * kSecondsPerDay;
+    b.serial = secs >= 0 ? secs / kSecondsPerDay : -((-secs + kSecondsPerDay - 1) / kSecondsPerDay);
+    const long long sod = secs - b.serial * kSecondsPerDay;
     CivilFromDays(b.serial - kEpochFromUnix, b.year, b.month, b.day);
     b.hour = static_cast<int>(sod / 3600);
     b.minute = static_cast<int>(sod / 60 % 60);
     b.second = static_cast<int>(sod % 60);
     return b;
+}
+
+std::optional<Broken> BreakDown(const COleDateTime& date) {
+    if (date.GetStatus() != COleDateTime::valid) return std::nullopt;
+    const auto secs = SecondsOf(date.m_dt);
+    if (!secs) return std::nullopt;
+    return BreakDownSeconds(*secs);
 }
 
 // The zone's offset. An export converts millions of stamps: the offset is kept for the second it
@@ -474,13 +478,21 @@ CUtcOffsetHold::CUtcOffsetHold() {
     if (t_utcOffset.holds++ == 0) t_utcOffset.held = false;
 }
 
+CUtcOffsetHold::CUtcOffsetHold(long offsetSeconds) {
+    UtcOffsetCache& cache = t_utcOffset;
+    if (cache.holds++ != 0) return;
+    cache.held = true;
+    cache.offset = offsetSeconds;
+    cache.now = -1;  // the offset of no second: asked again once the hold ends
+}
+
 CUtcOffsetHold::~CUtcOffsetHold() {
     if (--t_utcOffset.holds == 0) t_utcOffset.held = false;
 }
 
-bool COleDateTime::AppendIso(std::string& out, bool withTime) const {
-    const auto b = BreakDown(*this);
-    // strftime writes a year below 1000 without leading zeros: those go through Format.
+namespace {
+// strftime writes a year below 1000 without leading zeros: those go through Format.
+bool AppendIsoOf(std::string& out, const std::optional<Broken>& b, bool withTime) {
     if (!b || b->year < 1000) return false;
     char text[20];
     const auto two = [&](int at, int value) {
@@ -503,6 +515,22 @@ bool COleDateTime::AppendIso(std::string& out, bool withTime) const {
     }
     out.append(text, withTime ? 19 : 10);
     return true;
+}
+}  // namespace
+
+bool COleDateTime::AppendIso(std::string& out, bool withTime) const {
+    return AppendIsoOf(out, BreakDown(*this), withTime);
+}
+
+bool COleDateTime::AppendIsoShifted(std::string& out, long shiftSeconds) const {
+    if (m_status != valid) return false;
+    const auto secs = SecondsOf(m_dt);
+    if (!secs) return false;
+    // The stored form of the shifted stamp gives back the same whole seconds: the day's range is
+    // what would make it invalid.
+    const long long shifted = *secs + shiftSeconds;
+    if (!EncodeSeconds(shifted)) return false;
+    return AppendIsoOf(out, BreakDownSeconds(shifted), true);
 }
 
 WString COleDateTime::Format(const char* format) const {

@@ -73,6 +73,9 @@ public:
     // Appends what Format("%Y-%m-%d") (withTime: "%Y-%m-%dT%H:%M:%S") gives, without its cost; false,
     // appending nothing, unless the date is valid with a four-digit year.
     bool AppendIso(std::string& out, bool withTime) const;
+    // Appends the stamp moved by shiftSeconds, with its time, as the moved date's AppendIso would,
+    // without making the moved date.
+    bool AppendIsoShifted(std::string& out, long shiftSeconds) const;
 
     // Parses a date, a date with a time, or a time, in the order of the current LC_TIME locale
     // (day, month and year as its short date has them; month names allowed), and the ISO forms
@@ -117,6 +120,8 @@ public:
 class CUtcOffsetHold {
 public:
     CUtcOffsetHold();
+    // Holds the given offset (another thread's, whose work this one shares) unless a hold is on.
+    explicit CUtcOffsetHold(long offsetSeconds);
     ~CUtcOffsetHold();
     CUtcOffsetHold(const CUtcOffsetHold&) = delete;
     CUtcOffsetHold& operator=(const CUtcOffsetHold&) = delete;

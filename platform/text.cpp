@@ -1,6 +1,7 @@
 #include "platform/text.h"
 
 #include <iconv.h>
+#include <langinfo.h>
 #include <locale.h>
 #include <wctype.h>
 
@@ -382,11 +383,12 @@ WString IntToW(long long v) {
 }
 
 WString DoubleToW(double v, const char* printfFormat) {
-    // snprintf follows LC_NUMERIC; swap any decimal comma back to '.'.
+    // snprintf follows LC_NUMERIC; swap any decimal comma back to '.'. Asked of nl_langinfo, which
+    // threads may call together (localeconv fills one shared structure).
     char buf[512];
     std::snprintf(buf, sizeof buf, printfFormat, v);
     std::string s(buf);
-    const char* dp = localeconv()->decimal_point;
+    const char* dp = nl_langinfo(RADIXCHAR);
     if (dp && std::strcmp(dp, ".") != 0) {
         size_t p = s.find(dp);
         if (p != std::string::npos) s.replace(p, std::strlen(dp), ".");

@@ -510,8 +510,15 @@ const std::string& CEventXmlNames::Get(IFlockDocument* doc, uint32_t code) {
         m_pDocument = doc;
     }
     auto it = m_names.find(code);
-    if (it == m_names.end()) it = m_names.emplace(code, XmlEventType(doc, code)).first;
-    return it->second;
+    if (it != m_names.end()) return it->second;
+    std::string name;
+    if (m_pShared) {
+        std::lock_guard<std::mutex> lock(m_pShared->m_lock);
+        name = m_pShared->Get(doc, code);
+    } else {
+        name = XmlEventType(doc, code);
+    }
+    return m_names.emplace(code, std::move(name)).first->second;
 }
 
 std::string CEvent::WriteXML(CAddressKeySet& addressKeys) const {

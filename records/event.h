@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -39,11 +40,22 @@ using CAddressKeySet = std::map<WString, int>;
 // A writer holds one for its run only, so a name the plug-in changes is seen by the next run.
 class CEventXmlNames {
 public:
+    CEventXmlNames() = default;
+    // One thread's names in front of the run's: a code this one has not met is taken from shared
+    // under its lock, so that the writer's threads ask the plug-in one at a time, once per code.
+    explicit CEventXmlNames(CEventXmlNames& shared) : m_pShared(&shared) {}
+    CEventXmlNames(const CEventXmlNames&) = delete;
+    CEventXmlNames& operator=(const CEventXmlNames&) = delete;
+
     const std::string& Get(IFlockDocument* doc, uint32_t code);
+    // Held by a thread of the run that asks the plug-in something else meanwhile.
+    std::mutex& PlugInLock() { return m_lock; }
 
 private:
     IFlockDocument* m_pDocument = nullptr;
     std::map<uint32_t, std::string> m_names;
+    CEventXmlNames* m_pShared = nullptr;
+    std::mutex m_lock;
 };
 
 // For the length of a scope on this thread (a reading that inserts many events in order), what

@@ -198,10 +198,14 @@ std::string CXMLObject::FormatXMLDate(const COleDateTime& date) {
 namespace {
 // The formats are the string table's; when they are the ISO forms (as shipped) the date is written
 // without a trip through strftime, which cost more than the rest of an export.
+bool IsoStamps() {
+    static const bool iso = LoadCvlString(IDS_XML_DATETIME_FORMAT) == u"%Y-%m-%dT%H:%M:%S";
+    return iso;
+}
+
 void AppendFormatted(std::string& out, const COleDateTime& date, unsigned formatId, bool withTime) {
     static const bool isoDate = LoadCvlString(IDS_XML_DATE_FORMAT) == u"%Y-%m-%d";
-    static const bool isoStamp = LoadCvlString(IDS_XML_DATETIME_FORMAT) == u"%Y-%m-%dT%H:%M:%S";
-    if ((withTime ? isoStamp : isoDate) && date.AppendIso(out, withTime)) return;
+    if ((withTime ? IsoStamps() : isoDate) && date.AppendIso(out, withTime)) return;
     out += WToUtf8(date.Format(LoadCvlString(formatId)));
 }
 }  // namespace
@@ -210,7 +214,9 @@ void CXMLObject::AppendXMLDateUTC(std::string& out, const COleDateTime& date) {
     // A stamp that was never set (old files) has no UTC form: it gives an empty value.
     if (date.GetStatus() != COleDateTime::valid) return;
     // Inside a writing's scope the zone's offset is held: taken once for the whole file.
-    AppendFormatted(out, date.LocalToUtc(), IDS_XML_DATETIME_FORMAT, true);
+    const long offset = COleDateTime::UtcOffsetNow();
+    if (IsoStamps() && date.AppendIsoShifted(out, -offset)) return;
+    AppendFormatted(out, date.LocalToUtc(offset), IDS_XML_DATETIME_FORMAT, true);
 }
 
 void CXMLObject::AppendXMLDate(std::string& out, const COleDateTime& date) {

@@ -49,14 +49,20 @@ public:
     void Begin(const WString* stylesheet = nullptr);
     void WriteSheep(CSheep& sheep);
     // The animals that pass the criteria, in document order; the progress indicator steps once per
-    // animal looked at when progress is set.
+    // animal looked at when progress is set. The criteria are tested and the sink is called on the
+    // calling thread; a large flock's elements are made on worker threads meanwhile, the file the
+    // same byte for byte.
     void WriteMatching(const CCriteria& criteria, bool progress);
+    // How many threads WriteMatching makes the elements on; 1 keeps them on the calling thread. By
+    // default up to 4, as the machine has.
+    void SetWorkerThreads(int threads) { m_nWorkers = threads; }
     // The referred addresses, each once, then the closing line; flushes the sink.
     void End();
     int GetSheepCount() const { return m_nSheep; }
     const CAddressKeySet& GetAddressKeys() const { return m_addressKeys; }
 
 private:
+    class CWorkers;
     void Put(std::string_view text);
     void Flush();
 
@@ -70,6 +76,7 @@ private:
     CAddressKeySet m_addressKeys;
     std::string m_buffer;
     int m_nSheep = 0;
+    int m_nWorkers;
 };
 
 // The exchange document of one animal: the header without a style sheet, the Definition block, the

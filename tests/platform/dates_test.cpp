@@ -2,10 +2,12 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "platform/oledate.h"
 
@@ -348,6 +350,34 @@ TEST(Dates, IsoFormsAreFormatsOwnText) {
         std::string text;
         EXPECT_FALSE(date.AppendIso(text, true));
         EXPECT_TRUE(text.empty());
+    }
+}
+
+// The writer's shifted stamp is the shifted date's own form, over the whole range, both encodings
+// of the days before 1899-12-30, and the edges where the shift leaves the range or the four-digit
+// years (those are left to the slow path, appending nothing).
+TEST(Dates, AShiftedStampIsTheShiftedDatesIsoForm) {
+    std::vector<COleDateTime> dates = {
+        COleDateTime(1000, 1, 1, 0, 0, 0),   COleDateTime(1000, 1, 1, 2, 59, 59), COleDateTime(9999, 12, 31, 23, 59, 59),
+        COleDateTime(9999, 12, 31, 20, 0, 0), COleDateTime(100, 1, 1, 0, 0, 0),  COleDateTime(1899, 12, 30, 0, 0, 0),
+        COleDateTime(1899, 12, 29, 23, 59, 59), COleDateTime(-1.25),              COleDateTime(-0.999994),
+        COleDateTime(45000.999994),          COleDateTime(2024, 2, 29, 22, 30, 0), COleDateTime::Null(),
+        COleDateTime(2003, 2, 30, 0, 0, 0)};
+    // Seconds spread over the years 100..9999, in both directions from the epoch of the encoding.
+    uint64_t seed = 0x9E3779B97F4A7C15ull;
+    for (int i = 0; i < 200000; ++i) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        const double days = -657434.0 + double(seed >> 11) / double(1ull << 53) * (2958465.0 + 657434.0);
+        dates.push_back(COleDateTime(COleDateTime::DateFromDouble(std::round(days * 86400.0) / 86400.0)));
+    }
+    for (const long shift : {0L, 10800L, -10800L, -50400L, 46800L, 1L, -1L}) {
+        for (const COleDateTime& date : dates) {
+            std::string fast = "x", slow = "x";
+            const bool made = date.AppendIsoShifted(fast, shift);
+            const bool madeSlowly = date.LocalToUtc(-shift).AppendIso(slow, true);
+            ASSERT_EQ(made, madeSlowly) << date.m_dt << " shifted " << shift;
+            ASSERT_EQ(fast, slow) << date.m_dt << " shifted " << shift;
+        }
     }
 }
 

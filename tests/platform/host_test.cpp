@@ -218,6 +218,18 @@ TEST(Host, WaitCursorGuardsNest) {
     EXPECT_EQ(host.WaitCursorShows(), 1);
 }
 
+// The cursor is the windows': a worker's wait neither shows it nor counts.
+TEST(Host, AWaitOnAWorkerThreadLeavesTheCursorAlone) {
+    CScopedScriptedHost host;
+    int depthSeen = -1;
+    std::thread([&] {
+        CCvlWaitCursor wait;
+        depthSeen = host.GetWaitCursorDepth();
+    }).join();
+    EXPECT_EQ(depthSeen, 0);
+    EXPECT_EQ(host.WaitCursorShows(), 0);
+}
+
 TEST(Host, UiThreadIsTheCreatingThreadUnlessOverridden) {
     CScriptedHost host;
     EXPECT_TRUE(host.IsUiThread());

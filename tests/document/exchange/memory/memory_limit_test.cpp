@@ -8,10 +8,13 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <thread>
 
 #include "document/core/data_file.h"
+#include "document/core/sheep_doc.h"
 #include "document/core/xml_exchange.h"
 #include "document/exchange/exchange_fixture.h"
 #include "document/exchange/file_exchange.h"
@@ -27,10 +30,14 @@ namespace {
 // The heap left to the child; only counted once the limit is set.
 std::atomic<bool> g_limited{false};
 std::atomic<int64_t> g_left{0};
+// While set, every thread but the one marked as the caller is refused the heap.
+std::atomic<bool> g_othersRefused{false};
+thread_local bool t_caller = false;
 
 }  // namespace
 
 bool HeapTake(void* p) {
+    if (g_othersRefused.load(std::memory_order_relaxed) && !t_caller) return false;
     if (!g_limited.load(std::memory_order_relaxed)) return true;
     const auto size = int64_t(malloc_usable_size(p));
     if (g_left.fetch_sub(size, std::memory_order_relaxed) >= size) return true;
@@ -362,4 +369,53 @@ TEST_F(ExchangeTest, AnImportTakenBackForWantOfMemoryLeavesTheSavedFlockByteForB
         EXPECT_GT(outcomes[kRefused], 0);
         EXPECT_EQ(outcomes[kImported], 1);
     }
+}
+
+// File Export whose workers run out of memory: the error comes out of the export on the calling
+// thread as it always did, the file that was there stays, no worker is left, and the next export
+// with memory to spare writes the file.
+TEST_F(ExchangeTest, AnExportWhoseWorkersRunOutOfMemoryKeepsTheOldFileAndEndsThem) {
+    if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "the export has no workers here";
+    CFlockGeneratorOptions options;
+    options.animals = 2000;
+    options.seed = 5;
+    CSheepDoc doc;
+    LoadGeneratedFlock(GenerateFlock(options), doc);
+    BindBreed(doc, kGeneral);
+    doc.GetExtractionCriteria().m_nType = CRITERIA_ALL;
+    const std::string old = "<old export/>\n", path = folder.Write("flock.xml", old);
+    const auto threads = [] {
+        int n = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+        return n;
+    };
+    const auto leftOvers = [&] {
+        int n = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.root))
+            if (entry.path().filename().string().ends_with(".tmp")) ++n;
+        return n;
+    };
+    const int outcome = InChild([&] {
+        t_caller = true;
+        // A first thread of the child, so that what a sanitizer starts with it is counted before.
+        std::thread([] {}).join();
+        const int before = threads();
+        bool ranOut = false;
+        g_othersRefused = true;
+        try {
+            ExportXMLFile(doc, path, false);
+        } catch (const std::bad_alloc&) {
+            ranOut = true;
+        }
+        g_othersRefused = false;
+        if (!ranOut || ExchangeFolder::Read(path) != old || threads() != before || leftOvers() != 0) {
+            std::fprintf(stderr, "ran out %d, %d threads of %d, %d left over\n", int(ranOut), threads(), before,
+                         leftOvers());
+            return int(kFault);
+        }
+        if (ExportXMLFile(doc, path, false) != doc.GetSheepCount() || ExchangeFolder::Read(path) == old)
+            return int(kFault);
+        return int(kRefused);
+    });
+    EXPECT_EQ(outcome, kRefused);
 }
