@@ -436,8 +436,9 @@ TEST(ReplicaHost, AFilesPrintIsThePrintOfItsBytes) {
 }
 
 // The merge's reference is the last reconciliation the user's record holds, whatever the stick's
-// copy says; after the merge the record holds the date the replica on disk carries. A replica whose flock does not read whole is refused with the reconciler's words, and
-// nothing, the record included, is written.
+// copy says; after the merge the record holds the date the replica on disk carries. A replica whose
+// flock does not read whole is refused with the reconciler's words, and nothing, the record included,
+// is written.
 TEST(ReplicaHost, TheLastReconciledDateIsTheUsersRecords) {
     CBriefcase b(Base);
     auto recorded = [&] {
