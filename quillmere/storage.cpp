@@ -300,7 +300,8 @@ public:
         if (riid != IID_IStorage) return MK_E_NOSTORAGE;
         const DWORD mode = opts ? opts->grfMode : STGM_READ;
         IStorage* stg = nullptr;
-        const HRESULT hr = m_pinned ? OpenPinnedDataFileStorage(*m_pinned, mode, &stg, nullptr, std::exchange(m_read, nullptr))
+        const HRESULT hr = m_pinned ? OpenPinnedDataFileStorage(*m_pinned, mode, &stg, nullptr,
+                                                                std::exchange(m_read, nullptr))
                                     : OpenDataFileStorage(m_path, mode, &stg);
         *ppv = stg;
         return hr;

@@ -477,12 +477,14 @@ TEST(ReplicaHost, TheLastReconciledDateIsTheUsersRecords) {
     const auto known = FileBytes(CKnownPairs::Path());
     b.ui.problems.clear();
     EXPECT_FALSE(b.Update());
-    EXPECT_EQ(b.ui.boxes, (std::vector<std::string>{
-                              "Error: The flock in this copy is damaged and cannot be read. Nothing was written."}));
-    EXPECT_EQ(b.ui.problems,
-              (std::vector<std::string>{"Reconciling \"" + b.replica + "\" and \"" + b.original +
-                                        "\" failed: a copy could not be opened or read as a flock. Neither copy "
-                                        "was written. The next update tries again."}));
+    EXPECT_EQ(b.ui.boxes,
+              (std::vector<std::string>{
+                  "Error: The flock in this copy is damaged and cannot be read. Nothing was written."}));
+    EXPECT_EQ(
+        b.ui.problems,
+        (std::vector<std::string>{"Reconciling \"" + b.replica + "\" and \"" + b.original +
+                                  "\" failed: a copy could not be opened or read as a flock. Neither copy "
+                                  "was written. The next update tries again."}));
     EXPECT_EQ(FileBytes(b.replica), mineBytes);
     EXPECT_EQ(FileBytes(b.original), theirBytes);
     EXPECT_EQ(FileBytes(CKnownPairs::Path()), known);

@@ -207,8 +207,9 @@ TEST(Reconcile, TheHostsStorageCarriesTheFlocksDates) {
             ASSERT_EQ(CFlockReconciler::Create(IID_IPersistStorage, &raw), S_OK);
             auto persist = CComPtr<IPersistStorage>::Adopt(static_cast<IPersistStorage*>(raw));
             CComPtr<IStorage> stg;
-            ASSERT_EQ(OpenPinnedDataFileStorage(pinned, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, stg.Out(), &dates),
-                      S_OK);
+            ASSERT_EQ(
+                OpenPinnedDataFileStorage(pinned, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, stg.Out(), &dates),
+                S_OK);
             ASSERT_EQ(persist->Load(stg.Get()), S_OK);
             auto recon = CComPtr<IReconcilableObject>::Adopt(
                 QueryInterfaceAs<IReconcilableObject>(persist.Get(), IID_IReconcilableObject));
@@ -257,7 +258,8 @@ TEST(Reconcile, AWrittenDateBelongsToTheCommitJustMade) {
     }
     CFlockDates dates;
     CComPtr<IStorage> stg;
-    ASSERT_EQ(OpenPinnedDataFileStorage(pinned, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, stg.Out(), &dates), S_OK);
+    ASSERT_EQ(OpenPinnedDataFileStorage(pinned, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, stg.Out(), &dates),
+              S_OK);
     auto dated = CComPtr<IFlockDate>::Adopt(QueryInterfaceAs<IFlockDate>(stg.Get(), IID_IFlockDate));
     ASSERT_TRUE(dated);
     double read = -1;
