@@ -200,7 +200,7 @@ TEST(EarTagIndex, ReplacementsInARowGiveTheIndexOfEachFiledAtOnce) {
         {u"Red1005", u"T1010", u"Red1006"},
         // Waiting under the tag it is taken from, which files it too: the run alone loses it.
         {u"Red1006", u"T1010", u"Red1006"},
-        {u"Green9", u"T1005", u"Red1002"},  // filed under another tag than it wears
+        {u"Green9", u"T1005", u"Red1002"},   // filed under another tag than it wears
         {u"Red1003", u"t1006", u"Red1003"},  // the tattoo as another case writes it
         {u"Red1004", u"T9999", u"Red1004"},  // not in the index
         {u"", u"T1009", u"Red1004"},
