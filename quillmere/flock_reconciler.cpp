@@ -181,6 +181,12 @@ HRESULT CFlockReconciler::Load(IStorage* pStg) {
     }
     COwnerHost host(nullptr);
     m_nLoadResult = LoadDocument(*m_pDoc, m_stm.Get());
+    // The host may know the last reconciliation better than the copy does; a flock that did not read
+    // whole is refused as it is.
+    double date = 0;
+    if (auto dated = CComPtr<IFlockDate>::Adopt(QueryInterfaceAs<IFlockDate>(pStg, IID_IFlockDate));
+        m_nLoadResult == 0 && dated && dated->GetReadDate(&date) == S_OK)
+        m_pDoc->GetFile().m_date = COleDateTime(date);
     m_nState = stateNormal;
     return S_OK;
 }
@@ -508,6 +514,10 @@ HRESULT CFlockReconciler::Reconcile(IReconcileInitiator* initiator, DWORD flags,
     m_pDoc->GetFile().m_date = now;
     const HRESULT written = WriteAndCommit(*m_pDoc, m_stm.Get(), m_stg.Get());
     m_pDoc->UnloadBreedPlugIn();
+    // So that the host need not read the flock back for the date it now carries.
+    if (auto dated = CComPtr<IFlockDate>::Adopt(QueryInterfaceAs<IFlockDate>(m_stg.Get(), IID_IFlockDate));
+        SUCCEEDED(written) && dated)
+        dated->SetWrittenDate(now.m_dt);
     if (FAILED(written)) {
         m_stm.Reset();
         m_stg->Revert();

@@ -40,6 +40,8 @@ inline constexpr IID IID_INotifyReplica = {
     0x9a6c1f28, 0x4e3b, 0x4d0e, {0xa1, 0x7c, 0x62, 0x0b, 0x8f, 0x14, 0xd3, 0x55}};
 inline constexpr IID IID_IStreamBytes = {
     0x9a6c1f29, 0x4e3b, 0x4d0e, {0xa1, 0x7c, 0x62, 0x0b, 0x8f, 0x14, 0xd3, 0x55}};
+inline constexpr IID IID_IFlockDate = {
+    0x9a6c1f2a, 0x4e3b, 0x4d0e, {0xa1, 0x7c, 0x62, 0x0b, 0x8f, 0x14, 0xd3, 0x55}};
 
 // ---- result codes ------------------------------------------------------------------------------
 
@@ -133,6 +135,21 @@ public:
 
 protected:
     ~IStreamBytes() = default;
+};
+
+// Slots 3-4. What a host's storage may also answer about the last-reconciled date of the flock in
+// its "Contents", so that the host neither rewrites nor decodes a flock for it.
+class IFlockDate : public IUnknown {
+public:
+    // S_OK and the date the flock read from the storage is to take in place of its own; S_FALSE when
+    // its own stands.
+    virtual HRESULT GetReadDate(double* pDate) = 0;
+    // Said right after a commit that wrote a flock, nothing written since: the date that flock
+    // carries. E_UNEXPECTED otherwise.
+    virtual HRESULT SetWrittenDate(double date) = 0;
+
+protected:
+    ~IFlockDate() = default;
 };
 
 // Slots 3-6. Streams are named at the root only.

@@ -750,19 +750,26 @@ struct CReplicaHost::CHeldCopy {
     CFileLock lock;
     std::vector<uint8_t> bytes;
     CFingerprint print;
+    // The last-reconciled date of the flock in the file as it was written, where that is known
+    // without the bytes; 0: read from the bytes.
+    double writtenDate = 0;
     const std::string& Path() const { return file.Path(); }
     // The bytes and print of the file now open (after a save replaced it); 0, or the errno.
     int Reread() {
         struct stat st {};
         if (const int err = file.Read(bytes, st, kMaxDataFileSize, CCompoundFileReader::kSpareRoom)) return err;
         print = CFingerprint::OfBytes(bytes, st);
+        writtenDate = 0;
         return 0;
     }
     // Only the print: a flock's worth of memory is not filled for it.
     int RereadPrint() {
         bytes.clear();
+        writtenDate = 0;
         return CFingerprint::OfOpenFile(file, print);
     }
+    // Its flock's last-reconciled date; 0 when it holds no flock or no such date.
+    double Date() { return writtenDate ? writtenDate : ReconciledDate(bytes); }
 };
 
 bool CReplicaHost::Hold(const std::string& path, CHeldCopy& copy) {
@@ -797,13 +804,30 @@ bool CReplicaHost::StillInPlace(const CHeldCopy& a, const CHeldCopy& b) {
     return true;
 }
 
-bool CReplicaHost::TakePrints(CHeldCopy& original, CHeldCopy& replica) {
-    // The replica's bytes are read whole, for the date the merge left in them.
-    for (CHeldCopy* copy : {&original, &replica})
-        if (const int err = copy == &original ? copy->RereadPrint() : copy->Reread()) {
+bool CReplicaHost::TakePrints(CHeldCopy& original, CHeldCopy& replica, const CFlockDates* dates) {
+    // The date the merge left in the replica is the reconciler's word while the replica is the file
+    // that word was given for; another is read whole for it.
+    auto isWritten = [&] {
+        struct stat st {};
+        const struct stat& was = dates->writtenFile;
+        return dates->written != 0 && fstat(replica.file.Fd(), &st) == 0 && st.st_dev == was.st_dev &&
+               st.st_ino == was.st_ino && st.st_size == was.st_size &&
+               st.st_mtim.tv_sec == was.st_mtim.tv_sec && st.st_mtim.tv_nsec == was.st_mtim.tv_nsec &&
+               st.st_ctim.tv_sec == was.st_ctim.tv_sec && st.st_ctim.tv_nsec == was.st_ctim.tv_nsec;
+    };
+    for (CHeldCopy* copy : {&original, &replica}) {
+        int err = copy->RereadPrint();
+        if (!err && copy == &replica && dates) {
+            if (isWritten())
+                replica.writtenDate = dates->written;
+            else
+                err = replica.Reread();
+        }
+        if (err) {
             m_ui.Report(IReplicaHostUI::error, OpenErrorText(copy->Path(), err));
             return false;
         }
+    }
     return true;
 }
 
@@ -1060,7 +1084,7 @@ CReplicaHost::Outcome CReplicaHost::UpdatePair(const CSyncRecord& record, CSyncP
         known.originalPrint = pair.originalPrint;
         known.replicaPrint = pair.replicaPrint;
         if (outcome != upToDate || was.reconciled == 0)
-            if (const double date = ReconciledDate(replica.bytes)) known.reconciled = date;
+            if (const double date = replica.Date()) known.reconciled = date;
         auto same = [](const CFingerprint& a, const CFingerprint& b) {
             return a.SameContent(b) && a.mtime == b.mtime;
         };
@@ -1079,6 +1103,7 @@ CReplicaHost::Outcome CReplicaHost::Reconcile(CSyncPair& pair, CHeldCopy& origin
     const std::string replicaPath = replica.Path();
     const CFingerprint originalBefore = original.print, replicaBefore = replica.print;
     HRESULT hr = E_FAIL, bindError = S_OK;
+    CFlockDates dates;  // outlives the storage, released with the reconciler
     {
         void* raw = nullptr;
         hr = CreateObject(CLSID_FlockReconciler, IID_IPersistStorage, &raw);
@@ -1090,13 +1115,11 @@ CReplicaHost::Outcome CReplicaHost::Reconcile(CSyncPair& pair, CHeldCopy& origin
         {
             // The merge's reference is the last reconciliation the user's record holds; a stick's copy
             // that says otherwise is read as if it said that (nothing is written for it).
-            auto atReference = [reference](CDataFileStreams& file) {
-                if (reference != 0) SetReconciledDate(file, COleDateTime(reference));
-            };
+            dates.readAs = reference;
             CComPtr<IStorage> stg;
             // Both copies are merged from the bytes their prints were taken of, not read again.
             hr = OpenPinnedDataFileStorage(replica.file, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, stg.Out(),
-                                           atReference, &replica.bytes);
+                                           &dates, &replica.bytes);
             if (FAILED(hr)) {
                 m_ui.Report(IReplicaHostUI::error, StorageErrorText(hr, replicaPath));
                 return failed;
@@ -1123,8 +1146,9 @@ CReplicaHost::Outcome CReplicaHost::Reconcile(CSyncPair& pair, CHeldCopy& origin
     replica.lock.FollowReplacedFile();
 
     // A failed call may still have written a copy: what is on disk decides, not the code.
-    if (!TakePrints(original, replica)) return failed;
-    if (hr == REC_S_IDIDTHEUPDATES || hr == REC_S_NOTCOMPLETE) {
+    const bool merged = hr == REC_S_IDIDTHEUPDATES || hr == REC_S_NOTCOMPLETE;
+    if (!TakePrints(original, replica, merged ? &dates : nullptr)) return failed;
+    if (merged) {
         pair.originalPrint = original.print;
         pair.replicaPrint = replica.print;
         if (hr == REC_S_NOTCOMPLETE) {

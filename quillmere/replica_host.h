@@ -16,6 +16,8 @@
 #include "platform/safe_save.h"
 #include "quillmere/reconciler_abi.h"
 
+struct CFlockDates;
+
 // What a copy looked like: size, modification time and a hash of its bytes.
 struct CFingerprint {
     bool exists = false;
@@ -201,8 +203,9 @@ private:
     // The copies as they were judged; reference: the merge's (0: the replica's own).
     Outcome Reconcile(CSyncPair& pair, CHeldCopy& original, CHeldCopy& replica, double reference);
     HRESULT CreateObject(REFCLSID clsid, REFIID riid, void** ppv);
-    // The copies' current prints; false (reported) when one cannot be read.
-    bool TakePrints(CHeldCopy& original, CHeldCopy& replica);
+    // The copies' current prints, and with dates the replica's date (CHeldCopy::Date); false
+    // (reported) when one cannot be read.
+    bool TakePrints(CHeldCopy& original, CHeldCopy& replica, const CFlockDates* dates);
 
     std::string m_library;
     IReplicaHostUI& m_ui;

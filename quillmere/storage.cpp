@@ -45,6 +45,8 @@ struct CStorageState {
     CPinnedFile* pinned = nullptr;  // read and written through it when set
     bool writable = false;
     bool dirty = false;
+    CFlockDates* dates = nullptr;  // answered as IFlockDate when set
+    bool committed = false;        // the file holds what the storage holds, by its last commit
     CDataFileStreams file;
     CFileLock lock;
     std::vector<std::string> openStreams;
@@ -181,9 +183,31 @@ bool CanWrite(DWORD mode) {
     return (mode & 3) == STGM_WRITE || (mode & 3) == STGM_READWRITE;
 }
 
-class CDataFileStorage : public CSingleInterfaceObject<IStorage> {
+class CDataFileStorage : public CSingleInterfaceObject<IStorage>, public IFlockDate {
 public:
     explicit CDataFileStorage(std::shared_ptr<CStorageState> state) : m_state(std::move(state)) {}
+
+    HRESULT QueryInterface(REFIID riid, void** ppv) override {
+        if (ppv && riid == IID_IFlockDate && m_state->dates) {
+            *ppv = static_cast<IFlockDate*>(this);
+            AddRef();
+            return S_OK;
+        }
+        return CSingleInterfaceObject<IStorage>::QueryInterface(riid, ppv);
+    }
+    ULONG AddRef() override { return CSingleInterfaceObject<IStorage>::AddRef(); }
+    ULONG Release() override { return CSingleInterfaceObject<IStorage>::Release(); }
+
+    HRESULT GetReadDate(double* pDate) override {
+        if (!pDate) return E_POINTER;
+        *pDate = m_state->dates->readAs;
+        return *pDate != 0 ? S_OK : S_FALSE;
+    }
+    HRESULT SetWrittenDate(double date) override {
+        if (!m_state->committed || m_state->dirty) return E_UNEXPECTED;
+        m_state->dates->written = date;
+        return S_OK;
+    }
 
     HRESULT CreateStream(LPCOLESTR name, DWORD mode, IStream** ppstm) override {
         if (!ppstm) return E_POINTER;
@@ -216,6 +240,8 @@ public:
     }
     HRESULT Commit(DWORD) override {
         if (!m_state->writable) return STG_E_ACCESSDENIED;
+        m_state->committed = false;
+        if (m_state->dates) m_state->dates->written = 0;
         try {
             IFileOps* ops = g_fileOps.load();
             if (m_state->pinned)
@@ -231,10 +257,14 @@ public:
             return STG_E_WRITEFAULT;
         }
         m_state->dirty = false;
+        // The file written, as the host finds it again when it asks what the reconciler wrote.
+        if (m_state->dates && m_state->pinned)
+            m_state->committed = fstat(m_state->pinned->Fd(), &m_state->dates->writtenFile) == 0;
         return S_OK;
     }
     HRESULT Revert() override {
         if (!m_state->openStreams.empty()) return STG_E_ACCESSDENIED;
+        m_state->committed = false;
         if (m_state->pinned) {
             const HRESULT hr = ReadPinned(*m_state->pinned, m_state->file, nullptr);
             if (FAILED(hr)) return hr;
@@ -270,7 +300,8 @@ public:
         if (riid != IID_IStorage) return MK_E_NOSTORAGE;
         const DWORD mode = opts ? opts->grfMode : STGM_READ;
         IStorage* stg = nullptr;
-        const HRESULT hr = m_pinned ? OpenPinnedDataFileStorage(*m_pinned, mode, &stg, {}, std::exchange(m_read, nullptr))
+        const HRESULT hr = m_pinned ? OpenPinnedDataFileStorage(*m_pinned, mode, &stg, nullptr,
+                                                                std::exchange(m_read, nullptr))
                                     : OpenDataFileStorage(m_path, mode, &stg);
         *ppv = stg;
         return hr;
@@ -324,17 +355,17 @@ HRESULT OpenDataFileStorage(const std::string& path, DWORD mode, IStorage** ppSt
     return S_OK;
 }
 
-HRESULT OpenPinnedDataFileStorage(CPinnedFile& file, DWORD mode, IStorage** ppStg,
-                                  const std::function<void(CDataFileStreams&)>& adjust, std::vector<uint8_t>* read) {
+HRESULT OpenPinnedDataFileStorage(CPinnedFile& file, DWORD mode, IStorage** ppStg, CFlockDates* dates,
+                                  std::vector<uint8_t>* read) {
     if (!ppStg) return E_POINTER;
     *ppStg = nullptr;
     auto state = std::make_shared<CStorageState>();
     state->path = file.Path();
     state->pinned = &file;
     state->writable = CanWrite(mode);
+    state->dates = dates;
     const HRESULT hr = ReadPinned(file, state->file, read);
     if (FAILED(hr)) return hr;
-    if (adjust) adjust(state->file);
     *ppStg = new CDataFileStorage(std::move(state));
     return S_OK;
 }

@@ -7,13 +7,15 @@
 // writer lock for as long as it lives, so a flock open in the program cannot be reconciled under it.
 #pragma once
 
-#include <functional>
+#include <sys/stat.h>
+
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "quillmere/reconciler_abi.h"
 
 class CPinnedFile;
-struct CDataFileStreams;
 class IFileOps;
 
 // Opens the data file at path as a storage (STGM_ flags). Errors: STG_E_ACCESSDENIED (the lock is
@@ -21,15 +23,24 @@ class IFileOps;
 // STG_E_READFAULT.
 HRESULT OpenDataFileStorage(const std::string& path, DWORD grfMode, IStorage** ppStg);
 
+// The last-reconciled date of a storage's flock as the host and the reconciler tell each other
+// through it (IFlockDate).
+struct CFlockDates {
+    double readAs = 0;  // the date the flock read from the storage takes in place of its own; 0: its own
+    // The date the reconciler said the storage's last commit wrote into the flock, and the file's
+    // status right after that commit; 0 when it said none, or something was committed since.
+    double written = 0;
+    struct stat writtenFile {};
+};
+
 // The same over a file opened without following links (which must outlive the storage): read
 // through its descriptor, committed in its folder; the caller holds its writer lock. A file larger
 // than a flock can be is STG_E_FILEFORMAT before it is read, one there is no room for
-// STG_E_READFAULT. `adjust` may change the streams as read, before anyone sees them; that alone
-// writes nothing. `read`: the file's bytes as read through it already, taken (the vector is left
-// empty) rather than read again.
+// STG_E_READFAULT. `dates` (which must outlive the storage): the storage answers IFlockDate with
+// them. `read`: the file's bytes as read through it already, taken (the vector is left empty) rather
+// than read again.
 HRESULT OpenPinnedDataFileStorage(CPinnedFile& file, DWORD grfMode, IStorage** ppStg,
-                                  const std::function<void(CDataFileStreams&)>& adjust = {},
-                                  std::vector<uint8_t>* read = nullptr);
+                                  CFlockDates* dates = nullptr, std::vector<uint8_t>* read = nullptr);
 
 // A moniker naming the data file at path; binding opens it with the bind options' mode.
 IMoniker* NewFileMoniker(const std::string& path);

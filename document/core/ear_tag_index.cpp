@@ -13,8 +13,12 @@ WString CEarTagIndex::MakeKey(WStringView colour, WStringView number) {
 
 bool CEarTagIndex::FindRange(WStringView key, int* first, int* count) const {
     FilePending();
+    return FindFiledRange(key, first, count);
+}
+
+bool CEarTagIndex::FindFiledRange(WStringView key, int* first, int* count) const {
     CMidpointResult r = MidpointSearch(
-        GetCount(), [&](int i) { return CompareOrdinal(key, m_entries[size_t(i)].m_strEarTag); });
+        int(m_entries.size()), [&](int i) { return CompareOrdinal(key, m_entries[size_t(i)].m_strEarTag); });
     *first = r.mid;
     *count = 0;
     if (!r.found) return false;
@@ -28,7 +32,7 @@ bool CEarTagIndex::FindRange(WStringView key, int* first, int* count) const {
     if (start < 0 || start > r.mid) start = r.mid;
     while (start > 0 && m_entries[size_t(start - 1)].m_strEarTag == key) --start;
     int n = 0;
-    while (start + n < GetCount() && m_entries[size_t(start + n)].m_strEarTag == key) ++n;
+    while (start + n < int(m_entries.size()) && m_entries[size_t(start + n)].m_strEarTag == key) ++n;
     *first = start;
     *count = n;
     return true;
@@ -93,9 +97,17 @@ bool CEarTagIndex::Remove(WStringView tattoo) {
 }
 
 bool CEarTagIndex::Remove(WStringView key, WStringView tattoo) {
+    // Animals replaced in a merge are taken out and filed again one after another: what waits stays
+    // waiting while none of it is under this key, as filing it later puts it where filing it now
+    // would (the walk below, which may meet it, files it first). A few only, each looked at here.
+    constexpr size_t kKeptWaiting = 256;
+    if (m_pending.size() > kKeptWaiting ||
+        std::any_of(m_pending.begin(), m_pending.end(),
+                    [&](const CEarTagHashEntry& e) { return e.m_strEarTag == key; }))
+        FilePending();
     int first = 0, count = 0;
     bool removed = false;
-    if (!key.empty() && FindRange(key, &first, &count)) {
+    if (!key.empty() && FindFiledRange(key, &first, &count)) {
         for (int i = first + count - 1; i >= first; --i) {
             if (!EqualsNoCase(m_entries[size_t(i)].m_strTattoo, tattoo)) continue;
             EraseAt(i);

@@ -60,6 +60,8 @@ public:
 private:
     void InsertNow(WStringView key, WStringView tattoo);
     void FilePending() const;
+    // FindRange among the entries filed, what waits left waiting.
+    bool FindFiledRange(WStringView key, int* first, int* count) const;
     void RenumberRunAt(int position);
     void RenumberRuns();
     void EraseAt(int position);

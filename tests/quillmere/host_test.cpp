@@ -434,3 +434,58 @@ TEST(ReplicaHost, AFilesPrintIsThePrintOfItsBytes) {
     EXPECT_FALSE(error.empty());
     std::filesystem::remove_all(dir);
 }
+
+// The merge's reference is the last reconciliation the user's record holds, whatever the stick's
+// copy says; after the merge the record holds the date the replica on disk carries. A replica whose
+// flock does not read whole is refused with the reconciler's words, and nothing, the record included,
+// is written.
+TEST(ReplicaHost, TheLastReconciledDateIsTheUsersRecords) {
+    CBriefcase b(Base);
+    auto recorded = [&] {
+        CKnownPairs known;
+        std::string error;
+        EXPECT_TRUE(known.Load(error)) << error;
+        const CSyncPair* pair = known.Find(std::filesystem::canonical(b.original).string(),
+                                           std::filesystem::canonical(b.replica).string());
+        return pair ? pair->reconciled : -1.0;
+    };
+    EXPECT_EQ(recorded(), b.Reference());
+    b.Change(b.original, [](CSheepDoc& d, double ref) { Rename(d, u"A1", u"Ada", ref + kMinute); });
+    b.Change(b.replica, [](CSheepDoc& d, double ref) { Rename(d, u"A2", u"Bel", ref + kMinute); });
+    // From the stick's date on, the file's rename would be no change made since: undecided.
+    const double stick = b.Reference() + 3;
+    b.Change(b.replica, [&](CSheepDoc& d, double) { d.GetFile().m_date = COleDateTime(stick); });
+    ASSERT_EQ(b.Reference(), stick);
+    EXPECT_TRUE(b.Update()) << b.Problems();
+    for (const std::string& path : {b.original, b.replica}) {
+        auto doc = ReadFlock(path);
+        EXPECT_EQ(NameOf(*doc, u"A1"), u"Ada") << path;
+        EXPECT_EQ(NameOf(*doc, u"A2"), u"Bel") << path;
+        EXPECT_EQ(doc->GetFile().m_date.m_dt, recorded()) << path;
+    }
+
+    b.Change(b.original, [](CSheepDoc& d, double ref) { Rename(d, u"A1", u"Eve", ref + 2 * kMinute); });
+    b.Change(b.replica, [](CSheepDoc& d, double ref) { Rename(d, u"A2", u"Fay", ref + 2 * kMinute); });
+    {
+        CDataFileStreams file = ReadDataFileStreams(b.replica);
+        std::vector<uint8_t>* contents = file.Find("Contents");
+        ASSERT_NE(contents, nullptr);
+        contents->resize(contents->size() - 20);
+        SaveDataFileStreams(b.replica, file);
+    }
+    const auto mineBytes = FileBytes(b.replica), theirBytes = FileBytes(b.original);
+    const auto known = FileBytes(CKnownPairs::Path());
+    b.ui.problems.clear();
+    EXPECT_FALSE(b.Update());
+    EXPECT_EQ(b.ui.boxes,
+              (std::vector<std::string>{
+                  "Error: The flock in this copy is damaged and cannot be read. Nothing was written."}));
+    EXPECT_EQ(
+        b.ui.problems,
+        (std::vector<std::string>{"Reconciling \"" + b.replica + "\" and \"" + b.original +
+                                  "\" failed: a copy could not be opened or read as a flock. Neither copy "
+                                  "was written. The next update tries again."}));
+    EXPECT_EQ(FileBytes(b.replica), mineBytes);
+    EXPECT_EQ(FileBytes(b.original), theirBytes);
+    EXPECT_EQ(FileBytes(CKnownPairs::Path()), known);
+}

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "platform/compound_file.h"
 #include "platform/file_lock.h"
+#include "platform/safe_save.h"
 #include "quillmere/flock_reconciler.h"
 #include "quillmere/storage.h"
 #include "quillmere_support.h"
@@ -161,4 +163,119 @@ TEST(Reconcile, UnreachableOtherCopyShowsTheBindErrorAndWritesNothing) {
     ASSERT_EQ(c.owner.boxes.size(), 2u);
     EXPECT_EQ(c.owner.boxes[1].second, u"");
     EXPECT_EQ(FileBytes(c.mine), mineBefore);
+}
+
+// The host's storage over the briefcase copy carries the flock's last-reconciled date both ways: the
+// date the user's record holds is the merge's reference in place of the copy's own, and the date the
+// merge wrote comes back with the file it went into. A copy whose flock does not read whole is
+// refused as it is, and no date comes back.
+TEST(Reconcile, TheHostsStorageCarriesTheFlocksDates) {
+    constexpr double kTheirEdit = kReference + 2;
+    struct Case {
+        const char* what;
+        double readAs;
+        bool damaged;
+        HRESULT hr;
+        const char16_t* name;  // A1's in the briefcase copy after
+    } cases[] = {
+        {"the copy's own date", 0, false, REC_S_IDIDTHEUPDATES, u"Amy"},
+        // From this date on, the file's rename is no change made since: it is left undecided.
+        {"the host's later date", kReference + 5, false, REC_S_NOTCOMPLETE, u"Ann"},
+        {"a damaged copy", kReference + 5, true, E_UNEXPECTED, nullptr},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        CCopies c([](CSheepDoc& d) { AddAnimal(d, u"A1", kBefore, u"Ann"); },
+                  [](CSheepDoc& d) { AddAnimal(d, u"A1", kTheirEdit, u"Amy"); });
+        if (k.damaged) {
+            CDataFileStreams file = ReadDataFileStreams(c.mine);
+            std::vector<uint8_t>* contents = file.Find("Contents");
+            ASSERT_NE(contents, nullptr);
+            contents->resize(contents->size() / 2);
+            SaveDataFileStreams(c.mine, file);
+        }
+        const auto mineBefore = FileBytes(c.mine), theirsBefore = FileBytes(c.theirs);
+        CPinnedFile pinned;
+        ASSERT_EQ(pinned.Open(c.mine), 0);
+        CFileLock lock;
+        ASSERT_EQ(lock.Lock(pinned), CFileLock::acquired);
+        CFlockDates dates;
+        dates.readAs = k.readAs;
+        HRESULT hr = E_FAIL;
+        {
+            void* raw = nullptr;
+            ASSERT_EQ(CFlockReconciler::Create(IID_IPersistStorage, &raw), S_OK);
+            auto persist = CComPtr<IPersistStorage>::Adopt(static_cast<IPersistStorage*>(raw));
+            CComPtr<IStorage> stg;
+            ASSERT_EQ(
+                OpenPinnedDataFileStorage(pinned, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, stg.Out(), &dates),
+                S_OK);
+            ASSERT_EQ(persist->Load(stg.Get()), S_OK);
+            auto recon = CComPtr<IReconcilableObject>::Adopt(
+                QueryInterfaceAs<IReconcilableObject>(persist.Get(), IID_IReconcilableObject));
+            auto moniker = CComPtr<IMoniker>::Adopt(NewFileMoniker(c.theirs));
+            IMoniker* monikers[1] = {moniker.Get()};
+            LONG index = 0;
+            hr = recon->Reconcile(nullptr, kFlags, &c.owner, &c.text, 1, monikers, &index, nullptr, nullptr);
+        }
+        EXPECT_EQ(hr, k.hr);
+        if (k.damaged) {
+            ASSERT_EQ(c.owner.boxes.size(), 1u);
+            EXPECT_EQ(c.owner.boxes[0].second,
+                      u"The flock in this copy is damaged and cannot be read. Nothing was written.");
+            EXPECT_EQ(FileBytes(c.mine), mineBefore);
+            EXPECT_EQ(FileBytes(c.theirs), theirsBefore);
+            EXPECT_EQ(dates.written, 0);
+            continue;
+        }
+        auto mine = ReadFlock(c.mine), theirs = ReadFlock(c.theirs);
+        ASSERT_NE(mine->FindSheep(u"A1"), nullptr);
+        EXPECT_EQ(mine->FindSheep(u"A1")->GetName(), k.name);
+        // The date written is the merge's, in both copies, whatever the reference was.
+        EXPECT_GT(mine->GetFile().m_date.m_dt, kReference + 5);
+        EXPECT_EQ(theirs->GetFile().m_date.m_dt, mine->GetFile().m_date.m_dt);
+        EXPECT_EQ(dates.written, mine->GetFile().m_date.m_dt);
+        struct stat st {};
+        ASSERT_EQ(stat(c.mine.c_str(), &st), 0);
+        EXPECT_EQ(dates.writtenFile.st_ino, st.st_ino);
+        EXPECT_EQ(dates.writtenFile.st_size, st.st_size);
+        EXPECT_EQ(dates.writtenFile.st_mtim.tv_nsec, st.st_mtim.tv_nsec);
+    }
+}
+
+// A date is said of the commit just made: one said before any, or after something was written since,
+// is refused, and a later commit drops the date said before it. A storage without dates says none.
+TEST(Reconcile, AWrittenDateBelongsToTheCommitJustMade) {
+    CTempFolder dir;
+    const std::string path = dir.Path("flock.cvl");
+    SaveFlock(path, [](CSheepDoc& d) { AddAnimal(d, u"A1"); });
+    CPinnedFile pinned;
+    ASSERT_EQ(pinned.Open(path), 0);
+    {
+        CComPtr<IStorage> stg;
+        ASSERT_EQ(OpenPinnedDataFileStorage(pinned, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, stg.Out()), S_OK);
+        EXPECT_EQ(QueryInterfaceAs<IFlockDate>(stg.Get(), IID_IFlockDate), nullptr);
+    }
+    CFlockDates dates;
+    CComPtr<IStorage> stg;
+    ASSERT_EQ(OpenPinnedDataFileStorage(pinned, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, stg.Out(), &dates),
+              S_OK);
+    auto dated = CComPtr<IFlockDate>::Adopt(QueryInterfaceAs<IFlockDate>(stg.Get(), IID_IFlockDate));
+    ASSERT_TRUE(dated);
+    double read = -1;
+    EXPECT_EQ(dated->GetReadDate(&read), S_FALSE);
+    EXPECT_EQ(dated->SetWrittenDate(kAfter), E_UNEXPECTED);
+    ASSERT_EQ(stg->Commit(STGC_DEFAULT), S_OK);
+    EXPECT_EQ(dated->SetWrittenDate(kAfter), S_OK);
+    EXPECT_EQ(dates.written, kAfter);
+    {
+        CComPtr<IStream> stm;
+        ASSERT_EQ(stg->OpenStream(u"Contents", STGM_READWRITE | STGM_SHARE_EXCLUSIVE, stm.Out()), S_OK);
+        ASSERT_EQ(stm->Seek(0, STREAM_SEEK_END, nullptr), S_OK);
+        ASSERT_EQ(stm->Write("x", 1, nullptr), S_OK);
+    }
+    EXPECT_EQ(dated->SetWrittenDate(kAfter + 1), E_UNEXPECTED);
+    EXPECT_EQ(dates.written, kAfter);
+    ASSERT_EQ(stg->Commit(STGC_DEFAULT), S_OK);
+    EXPECT_EQ(dates.written, 0);
 }

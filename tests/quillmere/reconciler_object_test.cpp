@@ -68,6 +68,9 @@ TEST(ReconcilerObject, InterfacesKeepTheirSlots) {
     EXPECT_EQ(SlotIndexOf(&IStorage::Revert), 6u);
     EXPECT_EQ(SlotIndexOf(&IMoniker::GetDisplayName), 4u);
     EXPECT_EQ(SlotIndexOf(&IReconcileInitiator::SetProgressFeedback), 4u);
+    static_assert(IsSlotSafeInterface<IFlockDate>());
+    EXPECT_EQ(SlotIndexOf(&IFlockDate::GetReadDate), 3u);
+    EXPECT_EQ(SlotIndexOf(&IFlockDate::SetWrittenDate), 4u);
 
     // Every part answers through its raw table.
     auto persist = NewReconciler();

@@ -175,3 +175,58 @@ TEST(EarTagIndex, InsertsFiledTogetherGiveTheIndexOfInsertsFiledOneByOne) {
     EXPECT_EQ(Tattoos(index), (std::vector<WString>{u"B"}));
     EXPECT_EQ(Offsets(index), (std::vector<int>{-1}));
 }
+
+// Animals taken out and filed again one after another with nothing looking at the index between
+// them (a merge's replacements) leave the index, and the answers, that filing each at once gives:
+// under the same tag or another, alone or in a run, under a tag that waits to be filed, under a tag
+// the index does not file the animal under, and more than wait at a time.
+TEST(EarTagIndex, ReplacementsInARowGiveTheIndexOfEachFiledAtOnce) {
+    struct Replace {
+        WString removeKey, tattoo, insertKey;
+    };
+    std::vector<CEarTagHashEntry> stored;
+    for (int i = 0; i < 400; ++i) {
+        // Pairs of animals share a tag.
+        const WString n = Utf8ToW(std::to_string(1000 + i));
+        stored.push_back({u"Red" + Utf8ToW(std::to_string(1000 + i / 2)), u"T" + n, 0});
+    }
+    // A stored index may file an animal twice.
+    stored.push_back({u"Green5", u"T1010", -1});
+    std::vector<Replace> replaces = {
+        {u"Red1000", u"T1000", u"Red1000"},  // in a run: to its back
+        {u"Red1001", u"T1003", u"Blue0001"},
+        {u"Red1002", u"T1004", u"Blue0001"},
+        {u"Blue0001", u"T1003", u"Blue0002"},  // waiting
+        {u"Red1005", u"T1010", u"Red1006"},
+        // Waiting under the tag it is taken from, which files it too: the run alone loses it.
+        {u"Red1006", u"T1010", u"Red1006"},
+        {u"Green9", u"T1005", u"Red1002"},   // filed under another tag than it wears
+        {u"Red1003", u"t1006", u"Red1003"},  // the tattoo as another case writes it
+        {u"Red1004", u"T9999", u"Red1004"},  // not in the index
+        {u"", u"T1009", u"Red1004"},
+    };
+    uint32_t seed = 12345;
+    for (int i = 0; i < 300; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const int at = 20 + int(seed >> 8) % 380;
+        const WString key = stored[size_t(at)].m_strEarTag;
+        replaces.push_back({key, stored[size_t(at)].m_strTattoo, i % 3 ? key : u"White" + key});
+    }
+    for (bool normalize : {true, false}) {
+        SCOPED_TRACE(normalize ? "a sound index" : "a stored index out of order");
+        CEarTagIndex together, oneByOne;
+        for (CEarTagIndex* index : {&together, &oneByOne}) {
+            index->Assign(stored);
+            if (normalize) index->Normalize();
+        }
+        for (const Replace& r : replaces) {
+            EXPECT_EQ(together.Remove(r.removeKey, r.tattoo), oneByOne.Remove(r.removeKey, r.tattoo));
+            ASSERT_GT(oneByOne.GetCount(), 0);
+            together.Insert(r.insertKey, r.tattoo);
+            oneByOne.Insert(r.insertKey, r.tattoo);
+            ASSERT_GT(oneByOne.GetCount(), 0);  // a look at the index files what is waiting
+        }
+        EXPECT_EQ(together.Entries(), oneByOne.Entries());
+        EXPECT_EQ(together.IsConsistent(), normalize);
+    }
+}
