@@ -75,6 +75,22 @@ std::vector<std::string> Picture(CSheepDoc& doc) {
 
 enum Outcome { kImported = 10, kRefused = 20, kFault = 30 };
 
+// A generated flock of that many animals, of the breed when one is named.
+void LoadFlock(CSheepDoc& doc, int animals, uint64_t seed, const std::u16string& breed = {}) {
+    CFlockGeneratorOptions options;
+    options.animals = animals;
+    options.seed = seed;
+    LoadGeneratedFlock(GenerateFlock(options), doc);
+    if (!breed.empty()) BindBreed(doc, breed);
+}
+
+// Its exchange file.
+std::string FlockXml(int animals, uint64_t seed, const std::u16string& breed) {
+    CSheepDoc source;
+    LoadFlock(source, animals, seed, breed);
+    return WriteFlockXML(source, false);
+}
+
 // Runs child in a process of its own, which lives on as the outcome it returns; the test fails when
 // it did not live on. The child sets its own heap limit.
 int InChild(const std::function<int()>& child) {
@@ -84,16 +100,10 @@ int InChild(const std::function<int()>& child) {
 }  // namespace
 
 TEST_F(ExchangeTest, AnImportThatRunsOutOfMemoryLeavesTheFlockAndTheProgram) {
-    CFlockGeneratorOptions options;
-    options.animals = 600;
-    options.seed = 7;
     // The same file made large by a long comment: it is read while it is checked.
     const std::string path = folder.Path("flock.xml"), largePath = folder.Path("large.xml");
     {
-        CSheepDoc source;
-        LoadGeneratedFlock(GenerateFlock(options), source);
-        BindBreed(source, kGeneral);
-        std::string file = WriteFlockXML(source, false);
+        const std::string file = FlockXml(600, 7, kGeneral);
         std::ofstream(path, std::ios::binary) << file;
         std::ofstream(largePath, std::ios::binary) << LargeExchangeFile(file);
     }
@@ -102,7 +112,7 @@ TEST_F(ExchangeTest, AnImportThatRunsOutOfMemoryLeavesTheFlockAndTheProgram) {
     BindBreed(doc, kGeneral);
     {
         CSheepDoc source;
-        LoadGeneratedFlock(GenerateFlock(options), source);
+        LoadFlock(source, 600, 7);
         for (int i = 0; i < source.GetSheepCount(); i += 40) {
             auto* sheep = new CSheep(source.GetSheepAt(i)->GetTattoo().c_str(), SEX_EWE, &doc);
             sheep->SetName(u"kept");
@@ -210,16 +220,7 @@ TEST_F(ExchangeTest, UnderAnAddressSpaceLimitTheChecksEndAsEver) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the sanitizer reserves more address space than any limit leaves";
 #else
-    CFlockGeneratorOptions options;
-    options.animals = 300;
-    options.seed = 11;
-    std::string flock;
-    {
-        CSheepDoc source;
-        LoadGeneratedFlock(GenerateFlock(options), source);
-        BindBreed(source, kGeneral);
-        flock = WriteFlockXML(source, false);
-    }
+    const std::string flock = FlockXml(300, 11, kGeneral);
     std::string attributes;
     for (int i = 0; i < 100000; ++i) attributes += " a" + std::to_string(i) + "=\"1\"";
     std::string hostile = flock;
@@ -292,16 +293,7 @@ TEST_F(ExchangeTest, AnImportTakenBackForWantOfMemoryLeavesTheSavedFlockByteForB
 
     // The file's own animals, then (with overwrites) the animals it names twice or takes from the
     // flock ahead of them, so that memory runs out with them in.
-    std::string generatedXml;
-    {
-        CFlockGeneratorOptions options;
-        options.animals = 300;
-        options.seed = 11;
-        CSheepDoc source;
-        LoadGeneratedFlock(GenerateFlock(options), source);
-        BindBreed(source, kNoValidator);
-        generatedXml = WriteFlockXML(source, false);
-    }
+    const std::string generatedXml = FlockXml(300, 11, kNoValidator);
     auto xmlAnimal = [](const std::string& tattoo, const std::string& name) {
         return "<Dedov Sex=\"Ewe\" Edited=\"2026-03-01T10:00:00\" Flags=\"0\">\r\n<Tattoo>" + tattoo +
                "</Tattoo>\r\n<Name>" + name + "</Name>\r\n<OneOf>0</OneOf>\r\n</Dedov>\r\n";
@@ -376,12 +368,8 @@ TEST_F(ExchangeTest, AnImportTakenBackForWantOfMemoryLeavesTheSavedFlockByteForB
 // with memory to spare writes the file.
 TEST_F(ExchangeTest, AnExportWhoseWorkersRunOutOfMemoryKeepsTheOldFileAndEndsThem) {
     if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "the export has no workers here";
-    CFlockGeneratorOptions options;
-    options.animals = 2000;
-    options.seed = 5;
     CSheepDoc doc;
-    LoadGeneratedFlock(GenerateFlock(options), doc);
-    BindBreed(doc, kGeneral);
+    LoadFlock(doc, 2000, 5, kGeneral);
     doc.GetExtractionCriteria().m_nType = CRITERIA_ALL;
     const std::string old = "<old export/>\n", path = folder.Write("flock.xml", old);
     const auto threads = [] {
