@@ -113,7 +113,7 @@ OwnBytes RecordBytes(CSheepDoc& doc) {
                  Text(s.GetComments()) + Text(s.GetEartagColour()) + Text(s.GetEartagNumber());
         bytes += 8 + 4 * kDate + 5 * 4 + FIG_COUNT * 8;  // EID, dates, numbers, flags, figures
         for (int e = 0; e < s.GetEventCount(); ++e) {
-            const CEvent& ev = *s.GetEventAt(e);
+            const CEventValue& ev = s.GetEventValue(e);
             eventBytes += 3 * kDate + 4;
             for (const WString& p : ev.GetParameters()) eventBytes += Text(p);
         }
@@ -153,16 +153,16 @@ void Report(benchmark::State& state, CSheepDoc& doc, int64_t live, int64_t rss) 
     const OwnBytes own = RecordBytes(doc);
     int64_t events = 0;
     for (int i = 0; i < doc.GetSheepCount(); ++i) events += doc.GetSheepAt(i)->GetEventCount();
-    // What the events alone hold: the heap that copies of them take.
+    // What the events alone hold: the heap that copies of them take, as the animals keep them.
     int64_t eventHeap = 0;
     {
-        std::vector<CRefPtr<CEvent>> copies;
-        copies.reserve(size_t(events));
+        std::vector<std::vector<CEventValue>> copies(size_t(doc.GetSheepCount()));
         const int64_t before = g_live.load();
         for (int i = 0; i < doc.GetSheepCount(); ++i) {
             const CSheep* sheep = doc.GetSheepAt(i);
-            for (int e = 0; e < sheep->GetEventCount(); ++e)
-                copies.push_back(CRefPtr<CEvent>::Adopt(new CEvent(*sheep->GetEventAt(e))));
+            std::vector<CEventValue>& into = copies[size_t(i)];
+            into.reserve(size_t(sheep->GetEventCount()));
+            for (int e = 0; e < sheep->GetEventCount(); ++e) into.push_back(sheep->GetEventValue(e));
         }
         eventHeap = g_live.load() - before;
     }
@@ -176,7 +176,7 @@ void Report(benchmark::State& state, CSheepDoc& doc, int64_t live, int64_t rss) 
     state.counters["event_heap_MB"] = double(eventHeap) / 1e6;
     state.counters["goal"] = 2;
     state.counters["sheep_object"] = sizeof(CSheep);
-    state.counters["event_object"] = sizeof(CEvent);
+    state.counters["event_value"] = sizeof(CEventValue);
 }
 
 // The flock as an open leaves it: read back from its archive and attached with its indexes.

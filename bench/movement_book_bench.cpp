@@ -50,7 +50,8 @@ int main() {
     std::map<int, int> perYear;
     for (int i = 0; i < doc.GetSheepCount(); ++i) {
         const CSheep* sheep = doc.GetSheepAt(i);
-        for (int e = 0; e < sheep->GetEventCount(); ++e) ++perYear[sheep->GetEventAt(e)->GetDate().GetYear()];
+        for (int e = 0; e < sheep->GetEventCount(); ++e)
+            ++perYear[sheep->GetEventValue(e).GetDate().GetYear()];
     }
     int year = 2000, most = -1;
     for (const auto& [y, n] : perYear)
@@ -70,7 +71,7 @@ int main() {
             const CSheep* sheep = doc.GetSheepAt(i);
             born += sheep->IsBornOnFarm() ? 1 : 0;
             for (int e = 0; e < sheep->GetEventCount(); ++e) {
-                const CEvent* event = sheep->GetEventAt(e);
+                const CEventValue* event = &sheep->GetEventValue(e);
                 sum += event->GetDate().m_dt;
                 codes += event->GetCode();
             }

@@ -388,6 +388,21 @@ void CArchive::WriteObject(const CObject* pOb) {
     const_cast<CObject*>(pOb)->Serialize(*this);
 }
 
+void CArchive::WriteValueObject(const CRuntimeClass* pClassRef) {
+    CheckStoring();
+    WriteClass(pClassRef);
+    NextMapIndex();
+    m_objectsByIndex.push_back(nullptr);
+}
+
+void CArchive::ReadValueObject(const CRuntimeClass* pClassRef) {
+    uint32_t nSchema = 0, obTag = 0;
+    if (!ReadClass(pClassRef, &nSchema, &obTag)) Fail(CArchiveException::badIndex);
+    NextMapIndex();
+    // Left loading for good: no object stands behind the entry for a reference to reach.
+    m_loadArray.push_back({nullptr, nullptr, 0, true});
+}
+
 const CRuntimeClass* CArchive::ReadClass(const CRuntimeClass* pClassRefRequested, uint32_t* pSchema,
                                          uint32_t* pObTag) {
     CheckLoading();

@@ -173,6 +173,14 @@ public:
         return CRefPtr<T>::Adopt(static_cast<T*>(ReadObject(T::GetThisClass())));
     }
 
+    // An object of pClassRef that its owner keeps by value: its class as WriteObject writes a new
+    // object's, the caller then its fields. Nothing refers back to such an object.
+    void WriteValueObject(const CRuntimeClass* pClassRef);
+    // Reads the class of such an object (badClass unless pClassRef or derived from it); the null
+    // tag or a reference to another object in its place is damage (badIndex), as is a later
+    // reference back to it.
+    void ReadValueObject(const CRuntimeClass* pClassRef);
+
     void WriteClass(const CRuntimeClass* pClassRef);
     // Returns the class read; with pObTag given, an object tag gives nullptr and the tag.
     const CRuntimeClass* ReadClass(const CRuntimeClass* pClassRefRequested = nullptr,
@@ -375,6 +383,31 @@ void SerializeObjectArray(CArchive& ar, std::vector<CRefPtr<T>>& items, bool all
     for (uint32_t i = 0; i < n; ++i) {
         loaded.push_back(ar.ReadObjectAs<T>());
         if (!allowNull && !loaded.back()) throw CArchiveException(CArchiveException::badIndex);
+    }
+    items = std::move(loaded);
+}
+
+// An array of records kept by value, each stored as an object of cls (the count, then each with its
+// class, as SerializeObjectArray stores them) through V's Serialize(CArchive&).
+template <class V>
+void SerializeValueArray(CArchive& ar, std::vector<V>& items, const CRuntimeClass* cls) {
+    if (ar.IsStoring()) {
+        ar.WriteCount(uint32_t(items.size()));
+        constexpr size_t kAhead = 4;
+        for (size_t i = 0; i < items.size(); ++i) {
+            if constexpr (requires(const V& v) { v.PrefetchForStoring(); })
+                if (i + kAhead < items.size()) items[i + kAhead].PrefetchForStoring();
+            ar.WriteValueObject(cls);
+            items[i].Serialize(ar);
+        }
+        return;
+    }
+    uint32_t n = ar.ReadCountChecked(2);  // every object takes at least a 2-byte tag
+    std::vector<V> loaded;
+    loaded.reserve(n);
+    for (uint32_t i = 0; i < n; ++i) {
+        ar.ReadValueObject(cls);
+        loaded.emplace_back().Serialize(ar);
     }
     items = std::move(loaded);
 }

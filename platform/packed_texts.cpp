@@ -1,7 +1,88 @@
 #include "platform/packed_texts.h"
 
 #include <algorithm>
+#include <bit>
 #include <stdexcept>
+
+static_assert(std::endian::native == std::endian::little,
+              "a block's address and the inline mark share a unit");
+
+namespace {
+
+// The layout of a block of count texts whose ends are given.
+struct BlockLayout {
+    bool wide;
+    size_t head;  // units before the characters
+
+    BlockLayout(size_t count, size_t chars)
+        : wide(count >= 0x7FFF || chars > 0xFFFF), head(wide ? 3 + 2 * count : 1 + count) {}
+};
+
+uint32_t ReadWide(const char16_t* at) {
+    uint32_t v;
+    std::memcpy(&v, at, sizeof v);
+    return v;
+}
+
+void PutWide(char16_t* at, uint32_t v) {
+    std::memcpy(at, &v, sizeof v);
+}
+
+size_t BlockCount(const char16_t* block) {
+    return block[0] == 0xFFFF ? ReadWide(block + 1) : block[0];
+}
+
+// Where text i ends, counted from the first character.
+size_t BlockEnd(const char16_t* block, size_t i) {
+    return block[0] == 0xFFFF ? ReadWide(block + 3 + 2 * i) : block[1 + i];
+}
+
+size_t BlockHead(const char16_t* block) {
+    const size_t n = BlockCount(block);
+    return block[0] == 0xFFFF ? 3 + 2 * n : 1 + n;
+}
+
+}  // namespace
+
+void CPackedTexts::Free() {
+    delete[] Block();
+    m_word = Word();
+}
+
+template <class Text>
+void CPackedTexts::Build(size_t count, Text text) {
+    Word word;
+    if (count == 1 && text(0).size() <= kInlineUnits) {
+        const WStringView only = text(0);
+        word.units[0] = char16_t(1 | (only.size() << 1));
+        std::copy(only.begin(), only.end(), word.units + 1);
+    } else if (count > 0) {
+        size_t chars = 0;
+        for (size_t i = 0; i < count; ++i) chars += text(i).size();
+        if (count >= UINT32_MAX || chars >= UINT32_MAX) throw std::length_error("texts too long");
+        const BlockLayout layout(count, chars);
+        char16_t* block = new char16_t[layout.head + chars];
+        if (layout.wide) {
+            block[0] = kWide;
+            PutWide(block + 1, uint32_t(count));
+        } else {
+            block[0] = char16_t(count);
+        }
+        size_t end = 0;
+        for (size_t i = 0; i < count; ++i) {
+            const WStringView t = text(i);
+            std::copy(t.begin(), t.end(), block + layout.head + end);
+            end += t.size();
+            if (layout.wide)
+                PutWide(block + 3 + 2 * i, uint32_t(end));
+            else
+                block[1 + i] = char16_t(end);
+        }
+        std::memcpy(word.units, &block, sizeof block);
+    }
+    Free();
+    m_word = word;
+}
 
 CPackedTexts::CPackedTexts(const CPackedTexts& other) {
     *this = other;
@@ -9,70 +90,44 @@ CPackedTexts::CPackedTexts(const CPackedTexts& other) {
 
 CPackedTexts& CPackedTexts::operator=(const CPackedTexts& other) {
     if (this == &other) return *this;
-    if (!other.m_block) {
-        m_block.reset();
+    const char16_t* from = other.Block();
+    if (!from) {
+        Free();
+        m_word = other.m_word;
         return *this;
     }
-    const size_t units = other.Units();
-    auto block = std::make_unique_for_overwrite<char16_t[]>(units);
-    std::copy_n(other.m_block.get(), units, block.get());
-    m_block = std::move(block);
+    const size_t n = BlockCount(from);
+    const size_t units = BlockHead(from) + BlockEnd(from, n - 1);
+    char16_t* block = new char16_t[units];
+    std::copy_n(from, units, block);
+    Free();
+    std::memcpy(m_word.units, &block, sizeof block);
     return *this;
 }
 
-size_t CPackedTexts::Units() const {
-    const size_t n = size();
-    return (1 + n) * kUnitsPerCount + Header(n);
+size_t CPackedTexts::size() const {
+    if (IsInline()) return 1;
+    const char16_t* block = Block();
+    return block ? BlockCount(block) : 0;
 }
 
 void CPackedTexts::Assign(const WString* texts, size_t count) {
-    if (count == 0) {
-        m_block.reset();
-        return;
-    }
-    size_t chars = 0;
-    for (size_t i = 0; i < count; ++i) chars += texts[i].size();
-    if (count >= UINT32_MAX || chars >= UINT32_MAX) throw std::length_error("texts too long");
-    const size_t head = (1 + count) * kUnitsPerCount;
-    auto block = std::make_unique_for_overwrite<char16_t[]>(head + chars);
-    const auto put = [&](size_t i, uint32_t v) { std::memcpy(block.get() + i * kUnitsPerCount, &v, sizeof v); };
-    put(0, uint32_t(count));
-    size_t end = 0;
-    for (size_t i = 0; i < count; ++i) {
-        std::copy(texts[i].begin(), texts[i].end(), block.get() + head + end);
-        end += texts[i].size();
-        put(1 + i, uint32_t(end));
-    }
-    m_block = std::move(block);
+    Build(count, [texts](size_t i) { return WStringView(texts[i]); });
 }
 
 void CPackedTexts::Set(size_t i, WStringView text) {
     const size_t old = size();
     const size_t count = std::max(old, i + 1);
-    size_t chars = text.size();
-    for (size_t k = 0; k < old; ++k)
-        if (k != i) chars += (*this)[k].size();
-    if (count >= UINT32_MAX || chars >= UINT32_MAX) throw std::length_error("texts too long");
-    const size_t head = (1 + count) * kUnitsPerCount;
-    auto block = std::make_unique_for_overwrite<char16_t[]>(head + chars);
-    const auto put = [&](size_t k, uint32_t v) {
-        std::memcpy(block.get() + k * kUnitsPerCount, &v, sizeof v);
-    };
-    put(0, uint32_t(count));
-    size_t end = 0;
-    for (size_t k = 0; k < count; ++k) {
-        const WStringView t = k == i ? text : (k < old ? (*this)[k] : WStringView());
-        std::copy(t.begin(), t.end(), block.get() + head + end);
-        end += t.size();
-        put(1 + k, uint32_t(end));
-    }
-    m_block = std::move(block);
+    if (count >= UINT32_MAX) throw std::length_error("texts too long");
+    // The new text may lie in this list: the list is built anew before the old one goes.
+    Build(count, [&](size_t k) { return k == i ? text : (k < old ? (*this)[k] : WStringView()); });
 }
 
 WStringView CPackedTexts::operator[](size_t i) const {
-    const uint32_t begin = i == 0 ? 0 : Header(i);
-    const char16_t* chars = m_block.get() + (1 + size()) * kUnitsPerCount;
-    return WStringView(chars + begin, Header(1 + i) - begin);
+    if (IsInline()) return WStringView(m_word.units + 1, size_t(m_word.units[0] >> 1));
+    const char16_t* block = Block();
+    const size_t begin = i == 0 ? 0 : BlockEnd(block, i - 1);
+    return WStringView(block + BlockHead(block) + begin, BlockEnd(block, i) - begin);
 }
 
 std::vector<WString> CPackedTexts::ToVector() const {
@@ -83,10 +138,11 @@ std::vector<WString> CPackedTexts::ToVector() const {
 }
 
 bool CPackedTexts::operator==(const CPackedTexts& other) const {
-    if (size() != other.size()) return false;
-    if (!m_block) return true;
-    const size_t units = Units();
-    return units == other.Units() && std::equal(m_block.get(), m_block.get() + units, other.m_block.get());
+    const size_t n = size();
+    if (n != other.size()) return false;
+    for (size_t i = 0; i < n; ++i)
+        if ((*this)[i] != other[i]) return false;
+    return true;
 }
 
 void CPackedTextsBuilder::Set(size_t i, WStringView text) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/text.h"
@@ -15,35 +16,56 @@ public:
     explicit CPackedTexts(const std::vector<WString>& texts) { Assign(texts); }
     CPackedTexts(const CPackedTexts& other);
     CPackedTexts& operator=(const CPackedTexts& other);
-    CPackedTexts(CPackedTexts&&) noexcept = default;
-    CPackedTexts& operator=(CPackedTexts&&) noexcept = default;
+    CPackedTexts(CPackedTexts&& other) noexcept : m_word(std::exchange(other.m_word, {})) {}
+    CPackedTexts& operator=(CPackedTexts&& other) noexcept {
+        if (this != &other) {
+            Free();
+            m_word = std::exchange(other.m_word, {});
+        }
+        return *this;
+    }
+    ~CPackedTexts() { Free(); }
 
     // An empty list and a list of one empty text differ.
     void Assign(const std::vector<WString>& texts) { Assign(texts.data(), texts.size()); }
     void Assign(const WString* texts, size_t count);
     // Puts text at position i, the list growing with empty texts up to it.
     void Set(size_t i, WStringView text);
-    size_t size() const { return m_block ? Header(0) : 0; }
-    bool empty() const { return !m_block; }
+    size_t size() const;
+    bool empty() const { return m_word.units[0] == 0 && Block() == nullptr; }
     // i must be below size().
     WStringView operator[](size_t i) const;
     std::vector<WString> ToVector() const;
 
     bool operator==(const CPackedTexts& other) const;
-    // The one block the texts lie in (null when there are none), for fetching ahead.
-    const void* Data() const { return m_block.get(); }
+    // The block the texts lie in (null when they need none), for fetching ahead.
+    const void* Data() const { return Block(); }
 
 private:
-    // Counts take two units each: [count][end of text 1]..[end of text n], then the characters.
-    static constexpr size_t kUnitsPerCount = sizeof(uint32_t) / sizeof(char16_t);
-    uint32_t Header(size_t i) const {
-        uint32_t v;
-        std::memcpy(&v, m_block.get() + i * kUnitsPerCount, sizeof v);
-        return v;
-    }
-    size_t Units() const;
+    // A list of one short text lies in the word itself: the first unit says so (its lowest bit,
+    // never set in a block's address) with the text's length, the text in the other three. Any
+    // other list lies in a block: [count][end of text 1]..[end of text n], then the characters,
+    // each count one unit while they fit, else two (the block starting with kWide).
+    static constexpr size_t kInlineUnits = 3;
+    static constexpr char16_t kWide = 0xFFFF;
+    struct alignas(8) Word {
+        char16_t units[4] = {0, 0, 0, 0};
+    };
+    static_assert(sizeof(Word) == sizeof(char16_t*));
 
-    std::unique_ptr<char16_t[]> m_block;
+    bool IsInline() const { return (m_word.units[0] & 1) != 0; }
+    char16_t* Block() const {
+        if (IsInline()) return nullptr;
+        char16_t* block;
+        std::memcpy(&block, m_word.units, sizeof block);
+        return block;
+    }
+    void Free();
+    // Builds the list of the count texts that text(i) gives.
+    template <class Text>
+    void Build(size_t count, Text text);
+
+    Word m_word;
 };
 
 // Texts put in place one by one, as CPackedTexts::Set does, then packed in one block: a record read

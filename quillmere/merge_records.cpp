@@ -103,11 +103,15 @@ bool SameRecordContent(const CObject& mine, const CObject& theirs) {
 // One list of an animal's records (events, lambings or tuppings) as the matching sees it.
 struct CRecordList {
     std::vector<CObject*> records;
+    std::vector<CRefPtr<CEvent>> events;  // made for the matching, held by the nodes after it
 };
 
 CRecordList EventsOf(const CSheep& s) {
     CRecordList l;
-    for (int i = 0; i < s.GetEventCount(); ++i) l.records.push_back(s.GetEventAt(i));
+    for (int i = 0; i < s.GetEventCount(); ++i) {
+        l.events.push_back(s.GetEventAt(i));
+        l.records.push_back(l.events.back().Get());
+    }
     return l;
 }
 CRecordList LambingsOf(const CSheep& s) {
@@ -281,10 +285,9 @@ void CSheepStateInfo::DeleteFromChild(CStateInfo&, bool inThisCopy, CObject* obj
             if (at(i) == object) return remove(i), true;
         return false;
     };
-    if (dynamic_cast<CEvent*>(object)) {
-        removeFrom(
-            target->GetEventCount(), [&](int i) { return static_cast<CObject*>(target->GetEventAt(i)); },
-            [&](int i) { target->RemoveEventAt(i, true); });
+    if (auto* event = dynamic_cast<CEvent*>(object)) {
+        const int index = target->IndexOfEvent(*event);
+        if (index >= 0) target->RemoveEventAt(index, true);
     } else if (dynamic_cast<CEweLambingData*>(object)) {
         removeFrom(
             target->GetLambingCount(), [&](int i) { return static_cast<CObject*>(target->GetLambingAt(i)); },

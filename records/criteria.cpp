@@ -112,9 +112,9 @@ BOOL CSheep::MatchesCriteria(const CCriteria& criteria) const {
             const COleDateTime nextDay = MidnightOf(criteria.m_dtDate) + COleDateTimeSpan(1, 0, 0, 0);
             bool present = false;
             for (const auto& event : m_events) {
-                const COleDateTime& when = event->GetDate();
+                const COleDateTime when = event.GetDate();
                 if (dateValid && when.GetStatus() == COleDateTime::valid && when >= nextDay) break;
-                switch (event->GetCode()) {
+                switch (event.GetCode()) {
                     case EVENT_PURCHASED:
                     case EVENT_ARRIVED:
                         present = true;

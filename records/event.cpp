@@ -250,37 +250,41 @@ bool EventCodeFromNumber(WStringView type, uint32_t& code) {
 }
 }  // namespace
 
-CEvent::CEvent() : m_dtDate(COleDateTime::Null()), m_dtCreated(NowUtc()), m_dtEdited(COleDateTime::Null()) {
+CEventValue::CEventValue(const COleDateTime& date, uint32_t code, const char16_t* text1,
+                         const char16_t* text2, const char16_t* text3)
+    : m_nCode(code) {
+    SetDate(date);
+    SetCreated(NowUtc());
+    std::array<WString, 3> texts;
+    size_t n = 0;
+    for (const char16_t* text : {text1, text2, text3}) {
+        if (text) texts[n++] = text;
+    }
+    if (n) m_arrParameters.Assign(texts.data(), n);
+}
+
+void CEventValue::SetEditedNow() {
+    SetEdited(NowUtc());
+}
+
+CEvent::CEvent() {
+    m_value.SetCreated(NowUtc());
     EnableAutomation();
 }
 
 CEvent::CEvent(const COleDateTime& date, uint32_t code, const char16_t* text1, const char16_t* text2,
                const char16_t* text3)
-    : m_nCode(code), m_dtDate(date), m_dtCreated(NowUtc()), m_dtEdited(COleDateTime::Null()) {
+    : m_value(date, code, text1, text2, text3) {
     EnableAutomation();
-    std::vector<WString> texts;
-    for (const char16_t* text : {text1, text2, text3}) {
-        if (text) texts.emplace_back(text);
-    }
-    m_arrParameters.Assign(texts);
 }
 
-CEvent::CEvent(const CEvent& other)
-    : CXMLObject(other),
-      m_arrParameters(other.m_arrParameters),
-      m_pOwner(other.m_pOwner),
-      m_nCode(other.m_nCode),
-      m_dtDate(other.m_dtDate),
-      m_dtCreated(other.m_dtCreated),
-      m_dtEdited(other.m_dtEdited) {
+CEvent::CEvent(const CEvent& other) : CXMLObject(other), m_value(other.Value()), m_pOwner(other.m_pOwner) {
     EnableAutomation();
 }
 
 CEvent::CEvent(CXMLContentHandler* handler, const WString& elementName, const CXMLAttributes& attributes,
                bool* ok)
-    : CXMLObject(handler, elementName, attributes, ok),
-      m_dtDate(COleDateTime::Null()),
-      m_dtEdited(COleDateTime::Null()) {
+    : CXMLObject(handler, elementName, attributes, ok) {
     EnableAutomation();
     IFlockDocument* doc = handler ? handler->GetDocument() : nullptr;
     if (handler) handler->PendingParameters().Clear();
@@ -293,21 +297,28 @@ CEvent::CEvent(CXMLContentHandler* handler, const WString& elementName, const CX
                 if (ok) *ok = false;
                 return;
             }
-            m_nCode = GetEventCodeFromPlugIn(doc, value);
-            if (m_nCode == EVENT_CODE_NONE) EventCodeFromNumber(value, m_nCode);
+            uint32_t code = GetEventCodeFromPlugIn(doc, value);
+            if (code == EVENT_CODE_NONE) EventCodeFromNumber(value, code);
+            m_value.SetCode(code);
         } else if (name == u"Created") {
-            if (!ParseXMLDate(handler, name, value, &m_dtCreated)) {
+            COleDateTime stamp;
+            if (!ParseXMLDate(handler, name, value, &stamp)) {
                 if (ok) *ok = false;
                 return;
             }
+            m_value.SetCreated(stamp);
             created = &value;
         } else if (name == u"Edited") {
             // An event not edited since it was made has both stamps alike.
             if (created && value == *created) {
-                m_dtEdited = m_dtCreated;
-            } else if (!ParseXMLDate(handler, name, value, &m_dtEdited)) {
-                if (ok) *ok = false;
-                return;
+                m_value.SetEdited(m_value.GetCreated());
+            } else {
+                COleDateTime stamp;
+                if (!ParseXMLDate(handler, name, value, &stamp)) {
+                    if (ok) *ok = false;
+                    return;
+                }
+                m_value.SetEdited(stamp);
             }
         } else {
             ReportUnknownAttribute(handler, name, elementName);
@@ -316,26 +327,32 @@ CEvent::CEvent(CXMLContentHandler* handler, const WString& elementName, const CX
         }
     }
     // The clock is read only for an element without its stamp: a file has one on every event.
-    if (!created) m_dtCreated = NowUtc();
+    if (!created) m_value.SetCreated(NowUtc());
 }
 
-CEvent::~CEvent() = default;
+CEvent::~CEvent() {
+    if (m_nIndex >= 0 && m_pOwner) m_pOwner->UnlinkEventObject(this);
+}
 
-void CEvent::SetEditedNow() {
-    m_dtEdited = NowUtc();
+const CEventValue& CEvent::Value() const {
+    return m_nIndex >= 0 ? m_pOwner->m_events[static_cast<size_t>(m_nIndex)] : m_value;
+}
+
+CEventValue& CEvent::Value() {
+    return m_nIndex >= 0 ? m_pOwner->m_events[static_cast<size_t>(m_nIndex)] : m_value;
 }
 
 IFlockDocument* CEvent::GetDocument() const {
     return m_pOwner ? m_pOwner->GetDocument() : nullptr;
 }
 
-WString CEvent::GetEventName() const {
-    return GetEventNameFromPlugIn(GetDocument(), m_nCode);
+WString CEventValue::GetEventName(IFlockDocument* doc) const {
+    return GetEventNameFromPlugIn(doc, m_nCode);
 }
 
-uint32_t CEvent::HasFlag(uint32_t mask) const {
-    const WString name = GetEventName();
-    auto getType = GetProc<PFN_CVLGetType>(GetDocument(), "CVLGetType");
+uint32_t CEventValue::HasFlag(IFlockDocument* doc, uint32_t mask) const {
+    const WString name = GetEventName(doc);
+    auto getType = GetProc<PFN_CVLGetType>(doc, "CVLGetType");
     if (!getType) return 0;
     const uint32_t flags = getType(static_cast<int32_t>(m_nCode));
     if (flags == 0xFFFFFFFFu) {
@@ -345,16 +362,16 @@ uint32_t CEvent::HasFlag(uint32_t mask) const {
     return flags & mask;
 }
 
-int CEvent::GetParameterCount() const {
+int CEventValue::GetParameterCount(IFlockDocument* doc) const {
     if (CEventTextScope::Current()) {
         CodeText local;
-        return LookupCodeText(GetDocument(), m_nCode, local).count;
+        return LookupCodeText(doc, m_nCode, local).count;
     }
-    auto getCount = GetProc<PFN_CVLGetParameterCount>(GetDocument(), "CVLGetParameterCount");
+    auto getCount = GetProc<PFN_CVLGetParameterCount>(doc, "CVLGetParameterCount");
     return getCount ? static_cast<int>(static_cast<int32_t>(getCount(static_cast<int32_t>(m_nCode)))) : 0;
 }
 
-bool CEvent::IsSystemEvent() const {
+bool CEventValue::IsSystemEvent() const {
     switch (m_nCode) {
         case EVENT_SOLD:
         case EVENT_PURCHASED:
@@ -372,15 +389,14 @@ bool CEvent::IsAddressCode(uint32_t code) {
     return code == 0 || code == 1 || code == 19 || code == 20 || code == 21;
 }
 
-WString CEvent::FormatText(bool includeDate) const {
+WString CEventValue::FormatText(IFlockDocument* doc, bool includeDate) const {
     WString result;
-    if (includeDate) result = m_dtDate.Format("%x") + u'\t';
-    AppendText(result);
+    if (includeDate) result = GetDate().Format("%x") + u'\t';
+    AppendText(doc, result);
     return result;
 }
 
-void CEvent::AppendText(WString& result) const {
-    IFlockDocument* doc = GetDocument();
+void CEventValue::AppendText(IFlockDocument* doc, WString& result) const {
     CodeText local;
     const CodeText& code = LookupCodeText(doc, m_nCode, local);
     const int n = code.count;
@@ -419,7 +435,7 @@ void CEvent::AppendText(WString& result) const {
         const size_t index = static_cast<size_t>(k - 1);
         if (index < m_arrParameters.size()) {
             WString displayName;
-            if (k == 1 && IsAddressCode(m_nCode) && doc &&
+            if (k == 1 && CEvent::IsAddressCode(m_nCode) && doc &&
                 doc->LookupAddress(WString(m_arrParameters[0]), &displayName))
                 result += displayName;
             else
@@ -430,16 +446,16 @@ void CEvent::AppendText(WString& result) const {
     if (last < templ.size()) result.append(templ, last, WString::npos);
 }
 
-int CEvent::Compare(const CEvent& other) const {
+int CEventValue::Compare(IFlockDocument* doc, const CEventValue& other) const {
     SortText text;
-    return Compare(other, text);
+    return Compare(doc, other, text);
 }
 
 namespace {
 
 // Dated events first, then those whose date could not be read, then undated ones.
-int DateRank(const COleDateTime& date) {
-    switch (date.GetStatus()) {
+int DateRank(COleDateTime::DateTimeStatus status) {
+    switch (status) {
         case COleDateTime::valid: return 0;
         case COleDateTime::null: return 3;
         case COleDateTime::error: return 1;
@@ -449,23 +465,23 @@ int DateRank(const COleDateTime& date) {
 
 }  // namespace
 
-int CEvent::Compare(const CEvent& other, SortText& text) const {
-    const int rankA = DateRank(m_dtDate);
-    const int rankB = DateRank(other.m_dtDate);
+int CEventValue::Compare(IFlockDocument* doc, const CEventValue& other, SortText& text) const {
+    const int rankA = DateRank(m_dateStatus);
+    const int rankB = DateRank(other.m_dateStatus);
     if (rankA != rankB) return rankA < rankB ? -1 : 1;
     if (rankA == 0) {
-        const int c = CompareDates(m_dtDate, other.m_dtDate);
+        const int c = CompareDates(GetDate(), other.GetDate());
         if (c != 0) return c;
     }
     if (!text.made) {
         text.text.clear();
-        AppendText(text.text);
+        AppendText(doc, text.text);
         text.made = true;
     }
     // A sorted insert compares with several events: their texts are made in one buffer.
     thread_local WString otherText;
     otherText.clear();
-    other.AppendText(otherText);
+    other.AppendText(doc, otherText);
     int c = CompareOrdinal(text.text, otherText);
     if (c != 0) return c < 0 ? -1 : 1;
     // The same text from different events (a template that shows no parameter) still has one
@@ -481,16 +497,18 @@ int CEvent::Compare(const CEvent& other, SortText& text) const {
     return 0;
 }
 
-void CEvent::Serialize(CArchive& ar) {
+void CEventValue::Serialize(CArchive& ar) {
     if (ar.IsStoring()) {
-        ar << m_dtDate;
+        ar << GetDate();
         ar.WriteCount(uint32_t(m_arrParameters.size()));
         for (size_t i = 0; i < m_arrParameters.size(); ++i) ar.WriteString(m_arrParameters[i]);
         ar << m_nCode;
-        ar << m_dtCreated;
-        ar << m_dtEdited;
+        ar << GetCreated();
+        ar << GetEdited();
     } else {
-        ar >> m_dtDate;
+        COleDateTime date;
+        ar >> date;
+        SetDate(date);
         // The texts go through a list kept from one event to the next, then into one block.
         thread_local std::vector<WString> parameters;
         const uint32_t n = ar.ReadCountChecked(1);  // every text takes at least its length byte
@@ -499,8 +517,10 @@ void CEvent::Serialize(CArchive& ar) {
         m_arrParameters.Assign(parameters);
         if (parameters.capacity() > kKeptParameters) std::vector<WString>().swap(parameters);
         ar >> m_nCode;
-        ar >> m_dtCreated;
-        ar >> m_dtEdited;
+        ar >> date;
+        SetCreated(date);
+        ar >> date;
+        SetEdited(date);
     }
 }
 
@@ -523,26 +543,27 @@ const std::string& CEventXmlNames::Get(IFlockDocument* doc, uint32_t code) {
 
 std::string CEvent::WriteXML(CAddressKeySet& addressKeys) const {
     std::string xml;
-    AppendXML(xml, addressKeys, nullptr);
+    Value().AppendXML(GetDocument(), xml, addressKeys, nullptr);
     return xml;
 }
 
-void CEvent::AppendXML(std::string& out, CAddressKeySet& addressKeys, CEventXmlNames* names) const {
+void CEventValue::AppendXML(IFlockDocument* doc, std::string& out, CAddressKeySet& addressKeys,
+                            CEventXmlNames* names) const {
     out += "<Event Type=\"";
     if (names)
-        out += names->Get(GetDocument(), m_nCode);
+        out += names->Get(doc, m_nCode);
     else
-        out += XmlEventType(GetDocument(), m_nCode);
+        out += XmlEventType(doc, m_nCode);
     out += "\" Created=\"";
-    AppendXMLDateUTC(out, m_dtCreated);
+    CXMLObject::AppendXMLDateUTC(out, GetCreated());
     out += '"';
-    if (m_dtEdited.GetStatus() == COleDateTime::valid) {
+    if (m_editedStatus == COleDateTime::valid) {
         out += " Edited=\"";
-        AppendXMLDateUTC(out, m_dtEdited);
+        CXMLObject::AppendXMLDateUTC(out, GetEdited());
         out += '"';
     }
     out += ">\r\n<Date>";
-    AppendXMLDate(out, m_dtDate);
+    CXMLObject::AppendXMLDate(out, GetDate());
     out += "</Date>\r\n";
     for (size_t i = 0; i < m_arrParameters.size(); ++i) {
         // An empty one is left out, but for the last: it keeps the event's number of parameters,
@@ -551,10 +572,11 @@ void CEvent::AppendXML(std::string& out, CAddressKeySet& addressKeys, CEventXmlN
         out += "<Parameter ID=\"";
         out += std::to_string(i);
         out += "\">";
-        AppendCDATA(out, m_arrParameters[i]);
+        CXMLObject::AppendCDATA(out, m_arrParameters[i]);
         out += "</Parameter>\r\n";
     }
-    if (IsAddressCode(m_nCode) && !m_arrParameters.empty()) addressKeys[WString(m_arrParameters[0])] = 1;
+    if (CEvent::IsAddressCode(m_nCode) && !m_arrParameters.empty())
+        addressKeys[WString(m_arrParameters[0])] = 1;
     out += "</Event>\r\n";
 }
 
@@ -577,12 +599,12 @@ bool CEvent::OnEndElement(CXMLContentHandler* handler, const WString& name, cons
     if (EqualsNoCase(name, u"Date")) {
         // An event without a date is written with an empty Date element: it reads back undated.
         if (IsBlankText(text)) {
-            m_dtDate = COleDateTime::Null();
+            m_value.SetDate(COleDateTime::Null());
             return true;
         }
         COleDateTime date;
         const bool parsed = date.ParseDateTime(text, VAR_DATEVALUEONLY);
-        m_dtDate = date;
+        m_value.SetDate(date);
         return parsed;
     }
     if (EqualsNoCase(name, u"Parameter")) {
@@ -591,11 +613,11 @@ bool CEvent::OnEndElement(CXMLContentHandler* handler, const WString& name, cons
         if (handler)
             handler->PendingParameters().Set(static_cast<size_t>(index), text);
         else
-            m_arrParameters.Set(static_cast<size_t>(index), text);
+            m_value.ParameterTexts().Set(static_cast<size_t>(index), text);
         return true;
     }
     if (EqualsNoCase(name, GetElementName())) {
-        if (handler) handler->PendingParameters().MoveTo(m_arrParameters);
+        if (handler) handler->PendingParameters().MoveTo(m_value.ParameterTexts());
         OnElementComplete(handler, text);
         return handler ? handler->PopObject(name, text) : true;
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/automation/automation.h"
+#include "platform/oledate.h"
 #include "platform/packed_texts.h"
 #include "records/record_interfaces.h"
 #include "records/xml_object.h"
@@ -82,6 +83,79 @@ private:
 // The document's breed export; from the open scope's cache when there is one.
 void* GetScopedBreedProc(IFlockDocument* doc, const char* name);
 
+// An event as its animal keeps it: a plain value, the dates packed so that a million of them take
+// 40 bytes each. What needs the plug-in is asked through the document given.
+class CEventValue {
+public:
+    // Undated, with no code, every stamp null.
+    CEventValue() = default;
+    // Each text that is not null is appended as a parameter, in order; created is stamped now.
+    CEventValue(const COleDateTime& date, uint32_t code, const char16_t* text1 = nullptr,
+                const char16_t* text2 = nullptr, const char16_t* text3 = nullptr);
+
+    COleDateTime GetDate() const { return Unpack(m_date, m_dateStatus); }
+    void SetDate(const COleDateTime& date) { Pack(date, m_date, m_dateStatus); }
+    uint32_t GetCode() const { return m_nCode; }
+    void SetCode(uint32_t code) { m_nCode = code; }
+    std::vector<WString> GetParameters() const { return m_arrParameters.ToVector(); }
+    const CPackedTexts& GetParameterTexts() const { return m_arrParameters; }
+    CPackedTexts& ParameterTexts() { return m_arrParameters; }
+    void SetParameters(const std::vector<WString>& parameters) { m_arrParameters.Assign(parameters); }
+    // The text at position i (parameter i + 1), or empty when the event has none there.
+    WString GetParameter(size_t i) const {
+        return i < m_arrParameters.size() ? WString(m_arrParameters[i]) : WString();
+    }
+    COleDateTime GetCreated() const { return Unpack(m_created, m_createdStatus); }
+    void SetCreated(const COleDateTime& created) { Pack(created, m_created, m_createdStatus); }
+    COleDateTime GetEdited() const { return Unpack(m_edited, m_editedStatus); }
+    void SetEdited(const COleDateTime& edited) { Pack(edited, m_edited, m_editedStatus); }
+    void SetEditedNow();
+
+    WString GetEventName(IFlockDocument* doc) const;
+    uint32_t HasFlag(IFlockDocument* doc, uint32_t mask) const;
+    int GetParameterCount(IFlockDocument* doc) const;
+    bool IsSystemEvent() const;
+    WString FormatText(IFlockDocument* doc, bool includeDate) const;
+    void AppendText(IFlockDocument* doc, WString& result) const;
+    int Compare(IFlockDocument* doc, const CEventValue& other) const;
+    // This event's text for many comparisons: made by the first that needs it. The storage may be
+    // kept from one event's comparisons to the next, made set false between them.
+    struct SortText {
+        WString text;
+        bool made = false;
+    };
+    int Compare(IFlockDocument* doc, const CEventValue& other, SortText& text) const;
+
+    // The fields as the data file has them, after the event's class.
+    void Serialize(CArchive& ar);
+    void PrefetchForStoring() const { __builtin_prefetch(m_arrParameters.Data()); }
+    void AppendXML(IFlockDocument* doc, std::string& out, CAddressKeySet& addressKeys,
+                   CEventXmlNames* names) const;
+
+private:
+    static COleDateTime Unpack(double dt, COleDateTime::DateTimeStatus status) {
+        COleDateTime d(dt);
+        d.SetStatus(status);
+        return d;
+    }
+    static void Pack(const COleDateTime& from, double& dt, COleDateTime::DateTimeStatus& status) {
+        dt = from.m_dt;
+        status = from.GetStatus();
+    }
+
+    CPackedTexts m_arrParameters;
+    double m_date = 0;
+    double m_created = 0;
+    double m_edited = 0;
+    uint32_t m_nCode = EVENT_CODE_NONE;
+    COleDateTime::DateTimeStatus m_dateStatus = COleDateTime::null;
+    COleDateTime::DateTimeStatus m_createdStatus = COleDateTime::null;
+    COleDateTime::DateTimeStatus m_editedStatus = COleDateTime::null;
+};
+
+// The event's automation object, and the form an event takes apart from an animal (a new one, one
+// read from an XML element, one copied to the clipboard). While it stands for an event of an
+// animal, its value is the animal's, and the animal keeps it at its place as the events change.
 class CEvent : public CXMLObject {
     DECLARE_SERIAL(CEvent)
 public:
@@ -89,6 +163,7 @@ public:
     // Each text that is not null is appended as a parameter, in order.
     CEvent(const COleDateTime& date, uint32_t code, const char16_t* text1 = nullptr,
            const char16_t* text2 = nullptr, const char16_t* text3 = nullptr);
+    explicit CEvent(const CEventValue& value) : m_value(value) { EnableAutomation(); }
     CEvent(const CEvent& other);
     // The XML element form: reads Type, Created and Edited; clears *ok (and reports) on a bad one.
     CEvent(CXMLContentHandler* handler, const WString& elementName, const CXMLAttributes& attributes,
@@ -99,56 +174,43 @@ public:
     void SetOwner(CSheep* owner) { m_pOwner = owner; }
     CSheep* GetOwner() const { return m_pOwner; }
 
-    const COleDateTime& GetDate() const { return m_dtDate; }
-    void SetDate(const COleDateTime& date) { m_dtDate = date; }
-    uint32_t GetCode() const { return m_nCode; }
-    void SetCode(uint32_t code) { m_nCode = code; }
-    std::vector<WString> GetParameters() const { return m_arrParameters.ToVector(); }
-    const CPackedTexts& GetParameterTexts() const { return m_arrParameters; }
-    void SetParameters(const std::vector<WString>& parameters) { m_arrParameters.Assign(parameters); }
-    // The text at position i (parameter i + 1), or empty when the event has none there.
-    WString GetParameter(size_t i) const {
-        return i < m_arrParameters.size() ? WString(m_arrParameters[i]) : WString();
-    }
-    const COleDateTime& GetCreated() const { return m_dtCreated; }
-    void SetCreated(const COleDateTime& created) { m_dtCreated = created; }
-    const COleDateTime& GetEdited() const { return m_dtEdited; }
-    void SetEditedNow();
-    void SetEdited(const COleDateTime& edited) { m_dtEdited = edited; }
+    // The event's fields: the animal's while this stands for one of its events.
+    const CEventValue& Value() const;
+    CEventValue& Value();
+
+    COleDateTime GetDate() const { return Value().GetDate(); }
+    void SetDate(const COleDateTime& date) { Value().SetDate(date); }
+    uint32_t GetCode() const { return Value().GetCode(); }
+    void SetCode(uint32_t code) { Value().SetCode(code); }
+    std::vector<WString> GetParameters() const { return Value().GetParameters(); }
+    const CPackedTexts& GetParameterTexts() const { return Value().GetParameterTexts(); }
+    void SetParameters(const std::vector<WString>& parameters) { Value().SetParameters(parameters); }
+    WString GetParameter(size_t i) const { return Value().GetParameter(i); }
+    COleDateTime GetCreated() const { return Value().GetCreated(); }
+    void SetCreated(const COleDateTime& created) { Value().SetCreated(created); }
+    COleDateTime GetEdited() const { return Value().GetEdited(); }
+    void SetEditedNow() { Value().SetEditedNow(); }
+    void SetEdited(const COleDateTime& edited) { Value().SetEdited(edited); }
 
     // The code's name from the plug-in; empty without an owner's plug-in.
-    WString GetEventName() const;
+    WString GetEventName() const { return Value().GetEventName(GetDocument()); }
     // The plug-in's type flags of the code AND mask; message 1034 and 0 when the plug-in has none.
-    uint32_t HasFlag(uint32_t mask) const;
+    uint32_t HasFlag(uint32_t mask) const { return Value().HasFlag(GetDocument(), mask); }
     // The plug-in's parameter count for the code (0xFFFFFFFF as -1: a list of any length).
-    int GetParameterCount() const;
-    bool IsSystemEvent() const;
+    int GetParameterCount() const { return Value().GetParameterCount(GetDocument()); }
+    bool IsSystemEvent() const { return Value().IsSystemEvent(); }
     // The display text through the plug-in's template.
-    WString FormatText(bool includeDate) const;
+    WString FormatText(bool includeDate) const { return Value().FormatText(GetDocument(), includeDate); }
     // The text without the date, added to result; a template the parameters do not fit replaces
     // all of result with the error.
-    void AppendText(WString& result) const;
+    void AppendText(WString& result) const { Value().AppendText(GetDocument(), result); }
     // The order of an animal's events, a strict weak order: by date (undated after dated), then by
     // text, code and parameters.
-    int Compare(const CEvent& other) const;
-    // This event's text for many comparisons: made by the first that needs it. The storage may be
-    // kept from one event's comparisons to the next, made set false between them.
-    struct SortText {
-        WString text;
-        bool made = false;
-    };
-    // The same, with this event's text made once for many comparisons.
-    int Compare(const CEvent& other, SortText& text) const;
+    int Compare(const CEvent& other) const { return Value().Compare(GetDocument(), other.Value()); }
 
-    void Serialize(CArchive& ar) override;
-    // The parameter texts lie apart from the event (see PrefetchForStoring in archive.h).
-    void PrefetchForStoring(int depth) const {
-        if (depth == 0) __builtin_prefetch(m_arrParameters.Data());
-    }
+    void Serialize(CArchive& ar) override { Value().Serialize(ar); }
     // The Event element; enters the address key of codes 0, 1, 19, 20 and 21 in addressKeys.
     std::string WriteXML(CAddressKeySet& addressKeys) const;
-    // The same appended to out, the name taken from names when given.
-    void AppendXML(std::string& out, CAddressKeySet& addressKeys, CEventXmlNames* names) const;
 
     bool OnStartChildElement(CXMLContentHandler* handler, const WString& name,
                              const CXMLAttributes& attributes) override;
@@ -166,7 +228,7 @@ public:
     // for more dimensions. The caller owns the one reference.
     static CEvent* CreateForAutomation(DATE date, uint32_t code, const VARIANT& parameters);
 
-    DATE GetDateAuto() const { return m_dtDate.m_dt; }
+    DATE GetDateAuto() const { return GetDate().m_dt; }
     void SetDateAuto(DATE date);
     IDispatch* GetApplication();
     IDispatch* GetParent();
@@ -194,14 +256,16 @@ protected:
         HRESULT Text(VARIANT includeDate, BSTR* pText) override;
     } m_xEvent{this};
 
-    // The automation form shares these with the dispatch and dual members. Ordered widest first:
-    // a flock holds a million events.
-    CPackedTexts m_arrParameters;
+private:
+    friend class CSheep;  // attaches and detaches, and keeps the place
+
+    CEventValue m_value;  // the event's fields while this stands for none of an animal's
     CSheep* m_pOwner = nullptr;
-    uint32_t m_nCode = EVENT_CODE_NONE;
-    COleDateTime m_dtDate;
-    COleDateTime m_dtCreated;
-    COleDateTime m_dtEdited;
+    // While attached: the event's place among the owner's events, and the next object the owner
+    // has attached.
+    int m_nIndex = -1;
+    CEvent* m_pNextAttached = nullptr;
+    bool m_bHeldByAnimal = false;  // the owner holds a reference it took over
     COleAppLock m_appLock;
 };
 

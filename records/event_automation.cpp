@@ -34,14 +34,14 @@ DispProperty<VT_DATE, &CEvent::GetDateAuto, &CEvent::SetDateAuto>(u"Date"),
         }
     }
     CEvent* event = new CEvent(COleDateTime(date), code);
-    event->m_arrParameters.Assign(texts);
-    event->m_dtEdited = COleDateTime();  // the valid zero date
+    event->m_value.SetParameters(texts);
+    event->m_value.SetEdited(COleDateTime());  // the valid zero date
     return event;
 }
 
 void CEvent::SetDateAuto(DATE date) {
-    m_dtDate = COleDateTime(date);
-    m_dtEdited = COleDateTime::GetCurrentTime();
+    Value().SetDate(COleDateTime(date));
+    Value().SetEdited(COleDateTime::GetCurrentTime());
 }
 
 IDispatch* CEvent::GetApplication() {
@@ -53,12 +53,12 @@ IDispatch* CEvent::GetParent() {
 }
 
 void CEvent::SetValue(const WString& name) {
-    m_nCode = GetEventCodeFromPlugIn(GetDocument(), name);
-    m_dtEdited = COleDateTime::GetCurrentTime();
+    Value().SetCode(GetEventCodeFromPlugIn(GetDocument(), name));
+    Value().SetEdited(COleDateTime::GetCurrentTime());
 }
 
 COleVariant CEvent::GetParametersAuto() const {
-    SAFEARRAY* array = SafeArrayFromStrings(m_arrParameters.ToVector());
+    SAFEARRAY* array = SafeArrayFromStrings(GetParameters());
     if (!array) AfxThrowOleException(E_OUTOFMEMORY);
     return COleVariant::FromSafeArray(array, VT_BSTR);
 }
@@ -67,8 +67,8 @@ void CEvent::SetParametersAuto(const VARIANT& parameters) {
     std::vector<WString> texts;
     if (ReadStringArray(parameters, texts) != StringArrayCheck::Ok)
         AfxThrowOleDispatchExceptionSc(E_INVALIDARG, LoadCvlString(IDS_INVALID_ARGUMENT));
-    m_arrParameters.Assign(texts);
-    m_dtEdited = COleDateTime::GetCurrentTime();
+    Value().SetParameters(texts);
+    Value().SetEdited(COleDateTime::GetCurrentTime());
 }
 
 WString CEvent::TextAuto(const VARIANT& includeDate) const {

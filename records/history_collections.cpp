@@ -12,14 +12,19 @@
 
 // ---- the views an owner made ---------------------------------------------------------------------
 
+void CHistoryViews::Add(CHistoryCollection* view) {
+    if (!m_pViews) m_pViews = std::make_unique<std::vector<CHistoryCollection*>>();
+    m_pViews->push_back(view);
+}
+
 void CHistoryViews::Remove(CHistoryCollection* view) {
-    m_views.erase(std::remove(m_views.begin(), m_views.end(), view), m_views.end());
+    if (m_pViews) m_pViews->erase(std::remove(m_pViews->begin(), m_pViews->end(), view), m_pViews->end());
 }
 
 void CHistoryViews::DetachAll() {
-    std::vector<CHistoryCollection*> views;
-    views.swap(m_views);
-    for (CHistoryCollection* view : views) view->OwnerGone();
+    const std::unique_ptr<std::vector<CHistoryCollection*>> views = std::move(m_pViews);
+    if (views)
+        for (CHistoryCollection* view : *views) view->OwnerGone();
 }
 
 // ---- the shared behaviour ------------------------------------------------------------------------
@@ -106,7 +111,7 @@ CSheep* CEvents::Sheep() const {
 LONG CEvents::ElementCount() {
     return Sheep()->GetEventCount();
 }
-CCmdTarget* CEvents::ElementAt(LONG index) {
+CRefPtr<CCmdTarget> CEvents::ElementAt(LONG index) {
     return Sheep()->GetEventAt(index);
 }
 void CEvents::DeleteAt(LONG index) {
@@ -117,7 +122,7 @@ CAutoCollection* CEvents::EnumClone() {
     return new CEvents(*this);
 }
 
-CCmdTarget* CEvents::AddEvent(DATE date, const WString& codeName, const VARIANT& parameters) {
+CRefPtr<CEvent> CEvents::AddEvent(DATE date, const WString& codeName, const VARIANT& parameters) {
     CSheep* sheep = Sheep();
     IFlockDocument* doc = sheep->GetDocument();
     auto codeOf =
@@ -130,8 +135,8 @@ CCmdTarget* CEvents::AddEvent(DATE date, const WString& codeName, const VARIANT&
     auto event = CRefPtr<CEvent>::Adopt(CEvent::CreateForAutomation(
         date, code, IsMissingArgument(given) ? static_cast<const VARIANT&>(none) : given));
     event->SetOwner(sheep);
-    sheep->AddEvent(event.Get(), true);  // a refused event stays ours and goes with `event`
-    return event.Detach();               // the animal holds the reference now
+    sheep->AddEvent(event, true);
+    return event;
 }
 
 IDispatch* CEvents::Add(DATE date, const WString& codeName, const VARIANT& parameters) {
@@ -142,8 +147,8 @@ HRESULT CEvents::XEvents::Add(DATE date, BSTR codeName, VARIANT parameters, IEve
     if (ppEvent == nullptr) return E_POINTER;
     *ppEvent = nullptr;
     return Dual([&] {
-        CCmdTarget* event = This()->AddEvent(date, BstrToW(codeName), parameters);
-        *ppEvent = CRecordInterface<IEvent>(event, IID_IEvent).Detach();
+        CRefPtr<CEvent> event = This()->AddEvent(date, BstrToW(codeName), parameters);
+        *ppEvent = CRecordInterface<IEvent>(event.Get(), IID_IEvent).Detach();
     });
 }
 
@@ -171,8 +176,8 @@ CSheep* CLambingHistory::Sheep() const {
 LONG CLambingHistory::ElementCount() {
     return Sheep()->GetLambingCount();
 }
-CCmdTarget* CLambingHistory::ElementAt(LONG index) {
-    return Sheep()->GetLambingAt(index);
+CRefPtr<CCmdTarget> CLambingHistory::ElementAt(LONG index) {
+    return CRefPtr<CCmdTarget>(Sheep()->GetLambingAt(index));
 }
 void CLambingHistory::DeleteAt(LONG index) {
     Sheep()->RemoveLambingAt(index);
@@ -208,8 +213,8 @@ CSheep* CTuppingHistory::Sheep() const {
 LONG CTuppingHistory::ElementCount() {
     return Sheep()->GetTuppingCount();
 }
-CCmdTarget* CTuppingHistory::ElementAt(LONG index) {
-    return Sheep()->GetTuppingAt(index);
+CRefPtr<CCmdTarget> CTuppingHistory::ElementAt(LONG index) {
+    return CRefPtr<CCmdTarget>(Sheep()->GetTuppingAt(index));
 }
 void CTuppingHistory::DeleteAt(LONG index) {
     Sheep()->RemoveTuppingAt(index);
@@ -245,8 +250,8 @@ CEweLambingData* CLambs::Record() const {
 LONG CLambs::ElementCount() {
     return Record()->GetLambCount();
 }
-CCmdTarget* CLambs::ElementAt(LONG index) {
-    return Record()->GetLambAt(index);
+CRefPtr<CCmdTarget> CLambs::ElementAt(LONG index) {
+    return CRefPtr<CCmdTarget>(Record()->GetLambAt(index));
 }
 void CLambs::DeleteAt(LONG index) {
     CEweLambingData* record = Record();

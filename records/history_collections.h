@@ -3,11 +3,13 @@
 // the owner detaches every view it made when it goes.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "platform/automation/automation.h"
 #include "records/record_interfaces.h"
 
+class CEvent;
 class CSheep;
 class CEweLambingData;
 struct ISheep;
@@ -111,12 +113,13 @@ public:
     CHistoryViews& operator=(const CHistoryViews&) = delete;
     ~CHistoryViews() { DetachAll(); }
 
-    void Add(CHistoryCollection* view) { m_views.push_back(view); }
+    void Add(CHistoryCollection* view);
     void Remove(CHistoryCollection* view);
     void DetachAll();
 
 private:
-    std::vector<CHistoryCollection*> m_views;
+    // Made by the first view: most records never have one.
+    std::unique_ptr<std::vector<CHistoryCollection*>> m_pViews;
 };
 
 // The family's shared behaviour: Count, Parent, Application, Item and Delete by a zero-based index,
@@ -137,7 +140,8 @@ public:
     // The owner, refusing the call when it is gone or detached itself.
     CCmdTarget* Owner() const;
     virtual LONG ElementCount() = 0;
-    virtual CCmdTarget* ElementAt(LONG index) = 0;
+    // A new reference: an element may be made for the asking.
+    virtual CRefPtr<CCmdTarget> ElementAt(LONG index) = 0;
     virtual void DeleteAt(LONG index) = 0;
 
     // The dual Item's index: converted to 32 bits (a failed conversion is its own result), then cut
@@ -221,14 +225,14 @@ public:
     // A new event of the code that the document's breed plug-in gives the name, inserted in date
     // order; a dispatch error when the plug-in cannot name codes.
     IDispatch* Add(DATE date, const WString& codeName, const VARIANT& parameters);
-    CCmdTarget* AddEvent(DATE date, const WString& codeName, const VARIANT& parameters);
+    CRefPtr<CEvent> AddEvent(DATE date, const WString& codeName, const VARIANT& parameters);
 
     DECLARE_DISPATCH_MAP()
     DECLARE_INTERFACE_MAP()
 
     CSheep* Sheep() const;
     LONG ElementCount() override;
-    CCmdTarget* ElementAt(LONG index) override;
+    CRefPtr<CCmdTarget> ElementAt(LONG index) override;
     void DeleteAt(LONG index) override;
 
 protected:
@@ -254,7 +258,7 @@ public:
 
     CSheep* Sheep() const;
     LONG ElementCount() override;
-    CCmdTarget* ElementAt(LONG index) override;
+    CRefPtr<CCmdTarget> ElementAt(LONG index) override;
     void DeleteAt(LONG index) override;
 
 protected:
@@ -276,7 +280,7 @@ public:
 
     CSheep* Sheep() const;
     LONG ElementCount() override;
-    CCmdTarget* ElementAt(LONG index) override;
+    CRefPtr<CCmdTarget> ElementAt(LONG index) override;
     void DeleteAt(LONG index) override;
 
 protected:
@@ -302,7 +306,7 @@ public:
 
     CEweLambingData* Record() const;
     LONG ElementCount() override;
-    CCmdTarget* ElementAt(LONG index) override;
+    CRefPtr<CCmdTarget> ElementAt(LONG index) override;
     void DeleteAt(LONG index) override;
 
 protected:

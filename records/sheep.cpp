@@ -136,15 +136,11 @@ CSheep::CSheep(const char16_t* tattoo, int32_t sex, IFlockDocument* doc) : CShee
 }
 
 CSheep::~CSheep() {
-    for (auto& event : m_events) {
-        event->SetOwner(nullptr);
-        event->MarkDetached();
-    }
+    DetachEventObjects();
 }
 
 void CSheep::SetDocument(IFlockDocument* doc) {
     m_pDocument = doc;
-    for (auto& event : m_events) event->SetOwner(this);
 }
 
 // ---- setters ---------------------------------------------------------------------------------
@@ -580,12 +576,56 @@ WString CSheep::GetTagDescription() const {
 
 // ---- events ----------------------------------------------------------------------------------
 
-CEvent* CSheep::GetEventAt(int index) const {
+const CEventValue& CSheep::GetEventValue(int index) const {
     if (index < 0 || index >= GetEventCount()) AfxThrowInvalidArgException();
-    return m_events[static_cast<size_t>(index)].Get();
+    return m_events[static_cast<size_t>(index)];
 }
 
-bool CSheep::CanTakeEvent(const CEvent& event, WString* why) {
+CRefPtr<CEvent> CSheep::GetEventAt(int index) const {
+    if (index < 0 || index >= GetEventCount()) AfxThrowInvalidArgException();
+    for (CEvent* object = m_pEventObjects; object; object = object->m_pNextAttached)
+        if (object->m_nIndex == index) return CRefPtr<CEvent>(object);
+    auto object = CRefPtr<CEvent>::Adopt(new CEvent(CEventValue()));
+    AttachEventObject(object.Get(), index);
+    return object;
+}
+
+void CSheep::AttachEventObject(CEvent* object, int index) const {
+    object->m_pOwner = const_cast<CSheep*>(this);
+    object->m_nIndex = index;
+    object->m_value = CEventValue();
+    object->m_pNextAttached = m_pEventObjects;
+    m_pEventObjects = object;
+}
+
+void CSheep::UnlinkEventObject(CEvent* object) const {
+    for (CEvent** link = &m_pEventObjects; *link; link = &(*link)->m_pNextAttached) {
+        if (*link != object) continue;
+        *link = object->m_pNextAttached;
+        break;
+    }
+    object->m_nIndex = -1;
+    object->m_pNextAttached = nullptr;
+}
+
+void CSheep::DetachEventObject(CEvent* object, bool cut) const {
+    object->m_value = m_events[static_cast<size_t>(object->m_nIndex)];
+    UnlinkEventObject(object);
+    if (cut) {
+        object->m_pOwner = nullptr;
+        object->MarkDetached();
+    }
+    if (object->m_bHeldByAnimal) {
+        object->m_bHeldByAnimal = false;
+        object->InternalRelease();  // last: it may be the object's end
+    }
+}
+
+void CSheep::DetachEventObjects() {
+    while (m_pEventObjects) DetachEventObject(m_pEventObjects, true);
+}
+
+bool CSheep::CanTakeEvent(const CEventValue& event, WString* why) {
     if (event.GetCode() == EVENT_RETAG && event.GetParameterTexts().size() < 2) {
         if (why) *why = u"An ear-tag event needs the ear-tag colour and number.";
         return false;
@@ -593,57 +633,104 @@ bool CSheep::CanTakeEvent(const CEvent& event, WString* why) {
     return true;
 }
 
+int CSheep::SortedPlace(const CEventValue& event) const {
+    if (m_events.empty()) return 0;
+    // The search ends before the event is inserted (and any hook runs): one buffer serves all.
+    thread_local CEventValue::SortText text;
+    text.made = false;
+    // Events mostly come in their order (a file, a download, a new one today): one comparison
+    // with the last settles those.
+    if (event.Compare(m_pDocument, m_events.back(), text) != -1) return GetEventCount();
+    int low = 0, high = GetEventCount() - 1, middle = 0, c = 0;
+    do {
+        middle = (low + high) / 2;
+        c = event.Compare(m_pDocument, m_events[static_cast<size_t>(middle)], text);
+        if (c != -1) {
+            low = middle + 1;
+            if (c == 0) break;
+        } else {
+            high = middle - 1;
+        }
+    } while (low <= high);
+    return c != -1 ? middle + 1 : middle;
+}
+
+bool CSheep::AddEvent(CEventValue event, bool stamp) {
+    WString why;
+    if (!CanTakeEvent(event, &why)) AfxThrowOleDispatchExceptionSc(E_INVALIDARG, why);
+    const int place = SortedPlace(event);
+    return InsertEventAt(place, std::move(event), stamp);
+}
+
 bool CSheep::AddEvent(CEvent* event, bool stamp) {
     WString why;
     if (!CanTakeEvent(*event, &why)) AfxThrowOleDispatchExceptionSc(E_INVALIDARG, why);
-    event->SetOwner(this);
-    int position = 0;
-    if (!m_events.empty()) {
-        // The search ends before the event is inserted (and any hook runs): one buffer serves all.
-        thread_local CEvent::SortText text;
-        text.made = false;
-        // Events mostly come in their order (a file, a download, a new one today): one comparison
-        // with the last settles those.
-        if (event->Compare(*m_events.back(), text) != -1) {
-            position = GetEventCount();
-        } else {
-            int low = 0, high = GetEventCount() - 1, middle = 0, c = 0;
-            do {
-                middle = (low + high) / 2;
-                c = event->Compare(*m_events[static_cast<size_t>(middle)], text);
-                if (c != -1) {
-                    low = middle + 1;
-                    if (c == 0) break;
-                } else {
-                    high = middle - 1;
-                }
-            } while (low <= high);
-            position = c != -1 ? middle + 1 : middle;
-        }
-    }
-    return InsertEventAt(position, event, stamp);
+    // An unattached object's document answers for its order as the animal's would.
+    return TakeEvent(SortedPlace(event->Value()), event, stamp, true);
+}
+
+bool CSheep::AddEvent(const CRefPtr<CEvent>& event, bool stamp) {
+    WString why;
+    if (!CanTakeEvent(*event, &why)) AfxThrowOleDispatchExceptionSc(E_INVALIDARG, why);
+    return TakeEvent(SortedPlace(event->Value()), event.Get(), stamp, false);
 }
 
 bool CSheep::InsertEventAt(int index, CEvent* event, bool stamp) {
+    return TakeEvent(index, event, stamp, true);
+}
+
+bool CSheep::InsertEventAt(int index, const CRefPtr<CEvent>& event, bool stamp) {
+    return TakeEvent(index, event.Get(), stamp, false);
+}
+
+int CSheep::PlaceEvent(int index, CEventValue&& event, bool stamp) {
+    WString why;
+    if (!CanTakeEvent(event, &why)) AfxThrowOleDispatchExceptionSc(E_INVALIDARG, why);
+    if (index < -1 || index > GetEventCount()) AfxThrowInvalidArgException();
+    if (stamp) StampEdited();
+    if (index == -1) index = GetEventCount();
+    for (CEvent* object = m_pEventObjects; object; object = object->m_pNextAttached)
+        if (object->m_nIndex >= index) ++object->m_nIndex;
+    m_events.insert(m_events.begin() + index, std::move(event));
+    return index;
+}
+
+bool CSheep::InsertEventAt(int index, CEventValue event, bool stamp) {
+    return OnEventAdded(PlaceEvent(index, std::move(event), stamp), nullptr);
+}
+
+bool CSheep::TakeEvent(int index, CEvent* event, bool stamp, bool adopt) {
     WString why;
     if (!CanTakeEvent(*event, &why)) AfxThrowOleDispatchExceptionSc(E_INVALIDARG, why);
     if (index < -1 || index > GetEventCount()) AfxThrowInvalidArgException();
-    if (stamp) StampEdited();
-    event->SetOwner(this);
-    auto held = CRefPtr<CEvent>::Adopt(event);
-    // An animal has a handful of events at least: fewer steps of growth for each.
-    if (m_events.capacity() == 0) m_events.reserve(8);
-    if (index == -1)
-        m_events.push_back(std::move(held));
-    else
-        m_events.insert(m_events.begin() + index, std::move(held));
-    CallBreedEventHook("CVLOnAddBreedEvent", event);
-    if (!event->IsSystemEvent()) return false;
-    ApplySystemEvent(*event);
+    CRefPtr<CEvent> held = adopt ? CRefPtr<CEvent>::Adopt(event) : CRefPtr<CEvent>(event);
+    if (event->m_nIndex >= 0) {
+        // It already stands for an event (here or on another animal): this one gets a copy.
+        return OnEventAdded(PlaceEvent(index, CEventValue(event->Value()), stamp), nullptr);
+    }
+    const int place = PlaceEvent(index, std::move(event->m_value), stamp);
+    AttachEventObject(event, place);
+    if (adopt) {
+        // The caller's reference is the animal's while the event is.
+        event->InternalAddRef();
+        event->m_bHeldByAnimal = true;
+    }
+    return OnEventAdded(place, std::move(held));
+}
+
+bool CSheep::OnEventAdded(int index, CRefPtr<CEvent> object) {
+    if (m_pDocument && GetScopedBreedProc(m_pDocument, "CVLOnAddBreedEvent")) {
+        if (!object) object = GetEventAt(index);
+        CallBreedEventHook("CVLOnAddBreedEvent", object.Get());
+    }
+    // The hook may have changed the event, or the events: the object knows where it is now.
+    const CEventValue& added = object ? object->Value() : m_events[static_cast<size_t>(index)];
+    if (!added.IsSystemEvent()) return false;
+    ApplySystemEvent(added);
     return true;
 }
 
-void CSheep::ApplySystemEvent(const CEvent& event) {
+void CSheep::ApplySystemEvent(const CEventValue& event) {
     switch (event.GetCode()) {
         case EVENT_PURCHASED:
             m_dtDateofPurchase = event.GetDate();
@@ -674,7 +761,7 @@ void CSheep::ApplySystemEvent(const CEvent& event) {
     }
 }
 
-void CSheep::OnSystemEventRemoved(int index, const CEvent& event) {
+void CSheep::OnSystemEventRemoved(int index, const CEventValue& event) {
     StampEdited();
     switch (event.GetCode()) {
         case EVENT_PURCHASED:
@@ -697,7 +784,7 @@ void CSheep::OnSystemEventRemoved(int index, const CEvent& event) {
                 break;
             WString colour, number;
             for (int i = index - 1; i >= 0; --i) {
-                const CEvent& earlier = *m_events[static_cast<size_t>(i)];
+                const CEventValue& earlier = m_events[static_cast<size_t>(i)];
                 if (earlier.GetCode() == EVENT_RETAG && CanTakeEvent(earlier)) {
                     colour = earlier.GetParameter(0);
                     number = earlier.GetParameter(1);
@@ -716,39 +803,42 @@ void CSheep::OnSystemEventRemoved(int index, const CEvent& event) {
 }
 
 void CSheep::RemoveEventAt(int index, bool deleteEvent) {
-    CEvent* event = GetEventAt(index);
-    if (event->IsSystemEvent()) OnSystemEventRemoved(index, *event);
-    if (event->HasFlag(EVENT_FLAG_REPORT_DELETE)) CallBreedEventHook("CVLOnDeleteBreedEvent", event);
-    CRefPtr<CEvent> held = std::move(m_events[static_cast<size_t>(index)]);
-    m_events.erase(m_events.begin() + index);
-    if (deleteEvent) {
-        held->SetOwner(nullptr);
-        held->MarkDetached();
-        held.Reset();
-    } else {
-        held.Detach();  // the caller now holds the animal's reference
+    const CEventValue& event = GetEventValue(index);
+    if (event.IsSystemEvent()) OnSystemEventRemoved(index, event);
+    if (event.HasFlag(m_pDocument, EVENT_FLAG_REPORT_DELETE)) {
+        CRefPtr<CEvent> object = GetEventAt(index);
+        CallBreedEventHook("CVLOnDeleteBreedEvent", object.Get());
+        // The hook may have moved it.
+        index = object->m_nIndex;
+        if (index < 0) return;
     }
+    for (CEvent* object = m_pEventObjects; object;) {
+        CEvent* next = object->m_pNextAttached;
+        if (object->m_nIndex == index) DetachEventObject(object, deleteEvent);
+        object = next;
+    }
+    m_events.erase(m_events.begin() + index);
+    for (CEvent* object = m_pEventObjects; object; object = object->m_pNextAttached)
+        if (object->m_nIndex > index) --object->m_nIndex;
 }
 
-void CSheep::ReplaceEventAt(int index, CEvent* newEvent) {
-    CEvent* old = GetEventAt(index);
+void CSheep::ReplaceEventAt(int index, const CRefPtr<CEvent>& newEvent) {
+    GetEventValue(index);
     WString why;
     if (!CanTakeEvent(*newEvent, &why)) AfxThrowOleDispatchExceptionSc(E_INVALIDARG, why);
-    RemoveEventAt(index, false);
-    if (old != newEvent) {
-        old->SetOwner(nullptr);
-        old->MarkDetached();
-        old->Release();
-    }
+    // An object standing for the old event other than newEvent is cut from the animal.
+    const bool same = newEvent->m_pOwner == this && newEvent->m_nIndex == index;
+    RemoveEventAt(index, !same);
     AddEvent(newEvent, true);
 }
 
-CEvent* CSheep::FindEvent(int& pos, uint32_t code, const COleDateTime* on, const COleDateTime* to) const {
+const CEventValue* CSheep::FindEvent(int& pos, uint32_t code, const COleDateTime* on,
+                                     const COleDateTime* to) const {
     if (pos < 0 || pos >= GetEventCount()) return nullptr;
     for (int i = pos; i < GetEventCount(); ++i) {
-        CEvent* event = m_events[static_cast<size_t>(i)].Get();
-        if (event->GetCode() != code) continue;
-        const COleDateTime& date = event->GetDate();
+        const CEventValue& event = m_events[static_cast<size_t>(i)];
+        if (event.GetCode() != code) continue;
+        const COleDateTime date = event.GetDate();
         bool match = true;
         if (on && to) {
             match = *on <= date && date <= *to;
@@ -759,31 +849,32 @@ CEvent* CSheep::FindEvent(int& pos, uint32_t code, const COleDateTime* on, const
         }
         if (match) {
             pos = i + 1;
-            return event;
+            return &event;
         }
     }
     pos = -1;
     return nullptr;
 }
 
-CEvent* CSheep::FindFirstEvent(uint32_t code, const COleDateTime* on, const COleDateTime* to) const {
+const CEventValue* CSheep::FindFirstEvent(uint32_t code, const COleDateTime* on,
+                                          const COleDateTime* to) const {
     int pos = 0;
     return FindEvent(pos, code, on, to);
 }
 
-CEvent* CSheep::FindEventOnDate(uint32_t code, const COleDateTime& day, int& index) const {
+const CEventValue* CSheep::FindEventOnDate(uint32_t code, const COleDateTime& day, int& index) const {
     if (m_events.empty()) return nullptr;
-    CEvent* found = nullptr;
+    const CEventValue* found = nullptr;
     index = -1;
     for (int i = 0; i < GetEventCount(); ++i) {
-        CEvent* event = m_events[static_cast<size_t>(i)].Get();
-        if (event->GetCode() != code || !SameDay(event->GetCreated(), day)) continue;
+        const CEventValue& event = m_events[static_cast<size_t>(i)];
+        if (event.GetCode() != code || !SameDay(event.GetCreated(), day)) continue;
         if (found) {
             CvlMessageBoxText(u"Found more than one event of this type created on this day");
             index = -1;
             return nullptr;
         }
-        found = event;
+        found = &event;
         index = i;
     }
     return found;
@@ -831,8 +922,9 @@ bool IsPictureExtension(WStringView extension) {
 }  // namespace
 
 const std::vector<WString>& CSheep::FindImages() {
-    if (m_bImagesLoaded) return m_images;
+    if (m_pImages) return *m_pImages;
     CCvlWaitCursor wait;
+    auto images = std::make_unique<std::vector<WString>>();
     if (HasSafeImageName()) {
         for (const WString& folder : CSheepAppServices::Get().GetImageSearchPath()) {
             const std::string dir = FolderWithSlash(folder);
@@ -847,18 +939,18 @@ const std::vector<WString>& CSheep::FindImages() {
                     continue;
                 const size_t dot = name.rfind(u'.');
                 if (dot == WString::npos || !IsPictureExtension(WStringView(name).substr(dot))) continue;
-                m_images.push_back(Utf8ToW(dir) + name);
+                images->push_back(Utf8ToW(dir) + name);
             }
         }
     }
-    m_bImagesLoaded = true;
-    return m_images;
+    m_pImages = std::move(images);
+    return *m_pImages;
 }
 
 void CSheep::AddImage(const WString& path) {
     // A list filled only now already holds the new file.
     const std::vector<WString>& images = FindImages();
-    if (std::find(images.begin(), images.end(), path) == images.end()) m_images.push_back(path);
+    if (std::find(images.begin(), images.end(), path) == images.end()) m_pImages->push_back(path);
 }
 
 WString CSheep::MakeImageName() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/automation/automation.h"
@@ -154,22 +155,45 @@ public:
 
     // ---- events -------------------------------------------------------------------------------
     int GetEventCount() const { return static_cast<int>(m_events.size()); }
-    // Outside the list: the invalid-argument exception (COleException E_INVALIDARG).
-    CEvent* GetEventAt(int index) const;
+    // Room for count events in all, for a reading that knows how many come.
+    void ReserveEvents(size_t count) { m_events.reserve(count); }
+    // The event as the animal keeps it. Outside the list: the invalid-argument exception
+    // (COleException E_INVALIDARG).
+    const CEventValue& GetEventValue(int index) const;
+    // The event's automation object, made when first asked for: the same object while anyone holds
+    // it, and it follows the event as others come and go. The UI thread's only.
+    CRefPtr<CEvent> GetEventAt(int index) const;
     // The sorted insert; TRUE when the event was a system event. An event CanTakeEvent refuses is
-    // refused with a dispatch error (E_INVALIDARG and the reason) before anything changes, and the
-    // caller keeps its reference; otherwise the animal takes the caller's reference over.
+    // refused with a dispatch error (E_INVALIDARG and the reason) before anything changes.
+    bool AddEvent(CEventValue event, bool stamp);
+    bool InsertEventAt(int index, CEventValue event, bool stamp);
+    // The same for an event object: on success it stands for the added event, and the animal
+    // takes the caller's reference over and keeps it while the event is the animal's; on refusal
+    // the caller keeps it. An object that already stands for an event adds a copy.
     bool AddEvent(CEvent* event, bool stamp);
     bool InsertEventAt(int index, CEvent* event, bool stamp);
-    // With deleteEvent false the caller takes over the animal's reference.
+    // The same, the caller keeping its reference and the animal taking none.
+    bool AddEvent(const CRefPtr<CEvent>& event, bool stamp);
+    bool InsertEventAt(int index, const CRefPtr<CEvent>& event, bool stamp);
+    // The event's object, if any, takes its value (and the animal lets go of a reference it took
+    // over); with deleteEvent it is cut from the animal (a script's calls on it fail), without it
+    // whoever holds it can add the event again through it.
     void RemoveEventAt(int index, bool deleteEvent);
-    void ReplaceEventAt(int index, CEvent* newEvent);
-    CEvent* FindEvent(int& pos, uint32_t code, const COleDateTime* on, const COleDateTime* to) const;
-    CEvent* FindFirstEvent(uint32_t code, const COleDateTime* on, const COleDateTime* to) const;
-    CEvent* FindEventOnDate(uint32_t code, const COleDateTime& day, int& index) const;
+    // newEvent then stands for the event, in its sorted place; the caller keeps its reference.
+    void ReplaceEventAt(int index, const CRefPtr<CEvent>& newEvent);
+    // The place of the event that event stands for among this animal's, or -1.
+    int IndexOfEvent(const CEvent& event) const { return event.m_pOwner == this ? event.m_nIndex : -1; }
+    // The found event stays where it is until the events change.
+    const CEventValue* FindEvent(int& pos, uint32_t code, const COleDateTime* on,
+                                 const COleDateTime* to) const;
+    const CEventValue* FindFirstEvent(uint32_t code, const COleDateTime* on, const COleDateTime* to) const;
+    const CEventValue* FindEventOnDate(uint32_t code, const COleDateTime& day, int& index) const;
     // False (with the reason in *why) for an event that the animal must not take: a re-tag
     // without its colour and number.
-    static bool CanTakeEvent(const CEvent& event, WString* why = nullptr);
+    static bool CanTakeEvent(const CEventValue& event, WString* why = nullptr);
+    static bool CanTakeEvent(const CEvent& event, WString* why = nullptr) {
+        return CanTakeEvent(event.Value(), why);
+    }
 
     // ---- genotype -----------------------------------------------------------------------------
     WString FormatScrapie() const;
@@ -236,35 +260,53 @@ public:
 
 protected:
     void StampEdited();
-    void ApplySystemEvent(const CEvent& event);
-    void OnSystemEventRemoved(int index, const CEvent& event);
+    void ApplySystemEvent(const CEventValue& event);
+    void OnSystemEventRemoved(int index, const CEventValue& event);
     void CallBreedEventHook(const char* exportName, CEvent* event);
+    // The event's place among the events in order.
+    int SortedPlace(const CEventValue& event) const;
+    // The object's event put at index (-1: the end; adopt: the caller's reference handed over).
+    bool TakeEvent(int index, CEvent* event, bool stamp, bool adopt);
+    // Puts event at index (-1: the end), moving the attached objects after it; returns its place.
+    int PlaceEvent(int index, CEventValue&& event, bool stamp);
+    // The add hook and the system event's effect, object standing for the event at index if any.
+    bool OnEventAdded(int index, CRefPtr<CEvent> object);
+    // Links object to the event at index.
+    void AttachEventObject(CEvent* object, int index) const;
+    // Unlinks object: it keeps the event's value; with cut, it is cut from the animal as well.
+    void DetachEventObject(CEvent* object, bool cut = false) const;
+    void DetachEventObjects();
+    void UnlinkEventObject(CEvent* object) const;
     // A finished Event element: checked against the plug-in's parameter count, then added.
     bool AcceptReadEvent(CXMLContentHandler* handler, CRefPtr<CEvent> event);
 
+    // Ordered so that no room is lost between fields: a flock holds a hundred thousand animals.
     WString m_strTattoo;
     uint64_t m_nElectronicID = 0;
     WString m_strSire;
     WString m_strDam;
     WString m_strName;
     WString m_strComments;
+    WString m_strEartagColour;
+    WString m_strEartagNumber;
+    double m_figures[FIG_COUNT];
+    std::vector<CEventValue> m_events;
+    // The event objects that stand for events of this animal, linked through themselves.
+    mutable CEvent* m_pEventObjects = nullptr;
+    COwnedRecords<CRamLambingData> m_tuppingRecords;
+    COwnedRecords<CEweLambingData> m_lambingRecords;
+    IFlockDocument* m_pDocument = nullptr;
+    std::unique_ptr<std::vector<WString>> m_pImages;  // null until looked for
     COleDateTime m_dtDateofBirth;
     COleDateTime m_dtDateofPurchase;
     COleDateTime m_dtDateofDepart;
+    COleDateTime m_dtEdited;
     int32_t m_nDepartReason = DEPART_NONE;
     int32_t m_nSex = SEX_EWE;
     int32_t m_nOneOf = 0;
     int32_t m_nGeneticScrapie = SCRAPIE_UNKNOWN;
-    WString m_strEartagColour;
-    WString m_strEartagNumber;
-    double m_figures[FIG_COUNT];
     uint32_t m_nFlags = 0;
-    std::vector<CRefPtr<CEvent>> m_events;
-    COwnedRecords<CRamLambingData> m_tuppingRecords;
-    COwnedRecords<CEweLambingData> m_lambingRecords;
-    COleDateTime m_dtEdited;
-    IFlockDocument* m_pDocument = nullptr;
-    std::vector<WString> m_images;
-    bool m_bImagesLoaded = false;
     COleAppLock m_appLock;
+
+    friend class CEvent;
 };

@@ -46,10 +46,16 @@ constexpr SignetFigure kFigureSlots[] = {
 
 CSheepAutomation::~CSheepAutomation() {
     m_views.DetachAll();
-    for (CAutoCollection* c :
-         {static_cast<CAutoCollection*>(m_pEvents), static_cast<CAutoCollection*>(m_pLambingHistory),
-          static_cast<CAutoCollection*>(m_pTuppingHistory)})
-        if (c != nullptr) c->Release();
+    if (m_pCollections)
+        for (CAutoCollection* c : {static_cast<CAutoCollection*>(m_pCollections->events),
+                                   static_cast<CAutoCollection*>(m_pCollections->lambings),
+                                   static_cast<CAutoCollection*>(m_pCollections->tuppings)})
+            if (c != nullptr) c->Release();
+}
+
+CSheepAutomation::CCollections& CSheepAutomation::Collections() {
+    if (!m_pCollections) m_pCollections = std::make_unique<CCollections>();
+    return *m_pCollections;
 }
 
 CSheep* CSheepAutomation::Sheep() {
@@ -61,18 +67,21 @@ void CSheepAutomation::StampEditedLocal() {
 }
 
 CEvents* CSheepAutomation::GetEventsObject() {
-    if (m_pEvents == nullptr) m_pEvents = new CEvents(Sheep());
-    return m_pEvents;
+    CEvents*& events = Collections().events;
+    if (events == nullptr) events = new CEvents(Sheep());
+    return events;
 }
 
 CLambingHistory* CSheepAutomation::GetLambingHistoryObject() {
-    if (m_pLambingHistory == nullptr) m_pLambingHistory = new CLambingHistory(Sheep());
-    return m_pLambingHistory;
+    CLambingHistory*& lambings = Collections().lambings;
+    if (lambings == nullptr) lambings = new CLambingHistory(Sheep());
+    return lambings;
 }
 
 CTuppingHistory* CSheepAutomation::GetTuppingHistoryObject() {
-    if (m_pTuppingHistory == nullptr) m_pTuppingHistory = new CTuppingHistory(Sheep());
-    return m_pTuppingHistory;
+    CTuppingHistory*& tuppings = Collections().tuppings;
+    if (tuppings == nullptr) tuppings = new CTuppingHistory(Sheep());
+    return tuppings;
 }
 
 // ---- dispatch members ----------------------------------------------------------------------------

@@ -3,6 +3,8 @@
 // animal needs for automation: the interfaces, the cached history collections and the members.
 #pragma once
 
+#include <memory>
+
 #include "platform/automation/automation.h"
 #include "records/history_collections.h"
 #include "records/record_interfaces.h"
@@ -229,7 +231,12 @@ protected:
     CSupportErrorInfoImpl<CSheepAutomation, IID_ISheep> m_xSupportErrorInfo{this};
 
     CHistoryViews m_views;
-    CEvents* m_pEvents = nullptr;
-    CLambingHistory* m_pLambingHistory = nullptr;
-    CTuppingHistory* m_pTuppingHistory = nullptr;
+    // Made by the first script that asks for one: most animals never meet one.
+    struct CCollections {
+        CEvents* events = nullptr;
+        CLambingHistory* lambings = nullptr;
+        CTuppingHistory* tuppings = nullptr;
+    };
+    std::unique_ptr<CCollections> m_pCollections;
+    CCollections& Collections();
 };

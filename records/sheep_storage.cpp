@@ -204,16 +204,13 @@ void CSheep::Serialize(CArchive& ar) {
             m_dtDateofPurchase >> m_dtDateofDepart >> m_strComments;
         for (SignetFigure f : kArchiveFigures) ar >> m_figures[f];
         ar >> m_nElectronicID >> m_nGeneticScrapie >> m_nFlags;
-        for (auto& event : m_events) event->MarkDetached();
+        DetachEventObjects();
         m_tuppingRecords.RemoveAll();
         m_lambingRecords.RemoveAll();
     }
-    SerializeObjectArray(ar, m_events);
+    SerializeValueArray(ar, m_events, RUNTIME_CLASS(CEvent));
     SerializeObjectArray(ar, m_tuppingRecords);
     SerializeObjectArray(ar, m_lambingRecords);
-    if (ar.IsLoading()) {
-        for (auto& event : m_events) event->SetOwner(this);
-    }
 }
 
 void CSheep::PrefetchForStoring(int depth) const {
@@ -229,13 +226,13 @@ void CSheep::PrefetchForStoring(int depth) const {
             __builtin_prefetch(m_lambingRecords.data());
             break;
         case 1:
-            for (size_t i = 0; i < events; ++i) PrefetchMemory(m_events[i].Get(), sizeof(CEvent));
+            PrefetchMemory(m_events.data(), events * sizeof(CEventValue));
             for (const auto& r : m_lambingRecords) PrefetchMemory(r.Get(), sizeof(CEweLambingData));
             for (const auto& r : m_tuppingRecords) PrefetchMemory(r.Get(), sizeof(CRamLambingData));
             break;
         default:
-            for (size_t i = 0; i < events; ++i)
-                if (m_events[i]) m_events[i]->PrefetchForStoring(depth - 2);
+            if (depth == 2)
+                for (size_t i = 0; i < events; ++i) m_events[i].PrefetchForStoring();
             for (const auto& r : m_lambingRecords)
                 if (r) r->PrefetchForStoring(depth - 2);
             break;
@@ -295,11 +292,11 @@ void CSheep::AppendXML(std::string& s, const CExcludedCodes& excluded, CAddressK
                                ScrapieAlleleToText(m_nGeneticScrapie & 7, second))
         s += "<Genetics>\r\n<Scrapie>" + EncodeUTF8(FormatScrapie(), false) + "</Scrapie>\r\n</Genetics>\r\n";
     for (size_t i = 0; i < m_events.size(); ++i) {
-        ::PrefetchForStoring(m_events, i);
-        const CEvent& event = *m_events[i];
+        if (i + 4 < m_events.size()) m_events[i + 4].PrefetchForStoring();
+        const CEventValue& event = m_events[i];
         auto it = excluded.find(event.GetCode());
         if (it != excluded.end() && it->second != 1) continue;
-        event.AppendXML(s, addresses, names);
+        event.AppendXML(m_pDocument, s, addresses, names);
     }
     // An animal of neither sex keeps both kinds.
     if (m_nSex != SEX_EWE)
@@ -476,6 +473,6 @@ bool CSheep::AcceptReadEvent(CXMLContentHandler* handler, CRefPtr<CEvent> event)
         ReportError(handler, why, 7);
         return false;
     }
-    AddEvent(event.Detach(), false);
+    AddEvent(event, false);
     return true;
 }

@@ -718,14 +718,15 @@ CGeneratedFlock CFlockBuilder::Finish(CGeneratedFlock out) {
         std::stable_sort(a.events.begin(), a.events.end(),
                          [](const GenEvent& x, const GenEvent& y) { return x.date < y.date; });
         double lastEdit = a.arrival;
+        s.ReserveEvents(size_t(s.GetEventCount()) + a.events.size());
         for (GenEvent& e : a.events) {
-            auto event = CRefPtr<CEvent>::Adopt(new CEvent(COleDateTime(e.date), e.code));
-            event->SetParameters(std::move(e.params));
+            CEventValue event(COleDateTime(e.date), e.code);
+            event.SetParameters(std::move(e.params));
             const double entered = Entered(e.date);
-            event->SetCreated(COleDateTime(entered));
-            event->SetEdited(COleDateTime(entered));
+            event.SetCreated(COleDateTime(entered));
+            event.SetEdited(COleDateTime(entered));
             lastEdit = std::max(lastEdit, entered);
-            s.InsertEventAt(-1, event.Detach(), false);
+            s.InsertEventAt(-1, std::move(event), false);
         }
         out.eventCount += s.GetEventCount();
         a.events = {};

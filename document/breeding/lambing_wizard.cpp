@@ -700,10 +700,10 @@ void ApplyLambingWizard(CSheepDoc& doc, CLambingWizard& wiz) {
 
         const COleDateTime& date = copy->GetDate();
         int index = -1;
-        if (CEvent* lambed = ewe->FindEventOnDate(EVENT_LAMBED, copy->GetCreated(), index)) {
-            CRefPtr<CEvent> moved(lambed);
+        if (ewe->FindEventOnDate(EVENT_LAMBED, copy->GetCreated(), index)) {
+            CRefPtr<CEvent> moved = ewe->GetEventAt(index);
             moved->SetDate(date);
-            ewe->ReplaceEventAt(index, moved.Get());
+            ewe->ReplaceEventAt(index, moved);
         } else {
             auto* event = new CEvent(date, EVENT_LAMBED);
             // Created on the record's day, so that the next run finds it by the same rule.
@@ -720,11 +720,11 @@ void ApplyLambingWizard(CSheepDoc& doc, CLambingWizard& wiz) {
             if (CSheep* existing = doc.FindSheep(text)) {
                 existing->SetOneOf(oneOf);
                 int next = 0;
-                if (CEvent* birth = existing->FindEvent(next, EVENT_BORN, nullptr, nullptr)) {
+                if (existing->FindEvent(next, EVENT_BORN, nullptr, nullptr)) {
                     // FindEvent leaves the position after the event it found.
-                    CRefPtr<CEvent> moved(birth);
+                    CRefPtr<CEvent> moved = existing->GetEventAt(next - 1);
                     moved->SetDate(date);
-                    existing->ReplaceEventAt(next - 1, moved.Get());
+                    existing->ReplaceEventAt(next - 1, moved);
                 }
                 existing->StoreDateofBirth(date);
                 existing->SetEditedNow();

@@ -394,7 +394,7 @@ void CMultiEventWizard::Apply() {
                 ++refused;
                 continue;
             }
-            sheep->AddEvent(event.Detach(), true);
+            sheep->AddEvent(event, true);
         }
     }
     m_perAnimalEvents.clear();

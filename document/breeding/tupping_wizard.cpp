@@ -34,9 +34,9 @@ uint32_t EweEventCode(int32_t method) {
 }
 
 // The ewe's tupping event made with the record created on day: code 7, or else 6.
-CEvent* FindEweTuppingEvent(const CSheep& ewe, const COleDateTime& day, int& index) {
+const CEventValue* FindEweTuppingEvent(const CSheep& ewe, const COleDateTime& day, int& index) {
     index = -1;
-    if (CEvent* event = ewe.FindEventOnDate(EVENT_TUPPED, day, index)) return event;
+    if (const CEventValue* event = ewe.FindEventOnDate(EVENT_TUPPED, day, index)) return event;
     index = -1;
     return ewe.FindEventOnDate(EVENT_INSEMINATED, day, index);
 }
@@ -501,12 +501,12 @@ void ApplyTuppingWizard(CSheepDoc& doc, CTuppingWizard& wiz, int sheetResult) {
         if (left.erase(tattoo)) {
             int index = -1;
             if (!ewe) continue;
-            if (CEvent* event = FindEweTuppingEvent(*ewe, day, index)) {
-                CRefPtr<CEvent> moved(event);
+            if (FindEweTuppingEvent(*ewe, day, index)) {
+                CRefPtr<CEvent> moved = ewe->GetEventAt(index);
                 moved->SetDate(working.GetDateIn());
                 // The event says how she was served: it follows a change of method.
                 if (moved->GetCode() != EweEventCode(method)) moved->SetCode(EweEventCode(method));
-                ewe->ReplaceEventAt(index, moved.Get());
+                ewe->ReplaceEventAt(index, moved);
             }
         } else if (ewe) {
             AddEweToRecord(*ewe, working, ramTattoo, day);
@@ -530,13 +530,13 @@ void ApplyTuppingWizard(CSheepDoc& doc, CTuppingWizard& wiz, int sheetResult) {
                             (a.GetStatus() == b.GetStatus() && a.m_dt == b.m_dt);
     if (!sameEdited) old.SetEditedNow();
     int index = -1;
-    if (CEvent* event = ram->FindEventOnDate(EVENT_TUPPING, day, index)) {
-        CRefPtr<CEvent> moved(event);
+    if (ram->FindEventOnDate(EVENT_TUPPING, day, index)) {
+        CRefPtr<CEvent> moved = ram->GetEventAt(index);
         moved->SetDate(working.GetDateIn());
         std::vector<WString> parameters = moved->GetParameters();
         if (parameters.empty()) parameters.resize(1);
         parameters[0] = MethodWord(method);
         moved->SetParameters(parameters);
-        ram->ReplaceEventAt(index, moved.Get());
+        ram->ReplaceEventAt(index, moved);
     }
 }

@@ -148,9 +148,9 @@ void CEventHistoryList::Save(CSheepDoc* doc, CDocView* sender) {
     CCvlWaitCursor wait;
     std::vector<CRefPtr<CEvent>> taken;
     while (sheep->GetEventCount() > 0) {
-        CEvent* event = sheep->GetEventAt(0);
+        CRefPtr<CEvent> event = sheep->GetEventAt(0);
         sheep->RemoveEventAt(0, false);
-        taken.push_back(CRefPtr<CEvent>::Adopt(event));
+        taken.push_back(std::move(event));
     }
     // What the animal holds now, less what the user took out of the list, plus what the user put in.
     std::vector<CRefPtr<CEvent>> result;
@@ -165,7 +165,7 @@ void CEventHistoryList::Save(CSheepDoc* doc, CDocView* sender) {
         if (!contains(m_loaded, event.Get()) && !contains(result, event.Get())) place(event);
     for (auto& event : result) {
         if (!CSheep::CanTakeEvent(*event)) continue;
-        sheep->InsertEventAt(-1, CRefPtr<CEvent>(event).Detach(), false);
+        sheep->InsertEventAt(-1, event, false);
     }
     // From now on what the list shows is its starting point; events it never showed stay out of it.
     m_loaded = m_items;

@@ -456,7 +456,7 @@ int CSheepDoc::ReplaceParameterValues(const std::map<WString, WString>& oldToNew
         if (progress) host.StepProgress();
         if (!getCount || !getType) continue;
         for (int e = 0; e < sheep->GetEventCount(); ++e) {
-            CEvent* event = sheep->GetEventAt(e);
+            const CEventValue* event = &sheep->GetEventValue(e);
             int32_t code = int32_t(event->GetCode());
             int32_t count = int32_t(getCount(code));
             std::vector<WString> parameters = event->GetParameters();
@@ -475,8 +475,9 @@ int CSheepDoc::ReplaceParameterValues(const std::map<WString, WString>& oldToNew
                 for (size_t i = 0; i < parameters.size(); ++i) replace(i);
             }
             if (!changed) continue;
-            event->SetParameters(std::move(parameters));
-            event->SetEditedNow();
+            CRefPtr<CEvent> edited = sheep->GetEventAt(e);
+            edited->SetParameters(std::move(parameters));
+            edited->SetEditedNow();
             replaced += changed;
         }
     }

@@ -137,12 +137,9 @@ COleDateTime ParseImportDate(const WString& text) {
 
 void AddImportEvent(CSheep& sheep, const COleDateTime& date, uint32_t code, const char16_t* first,
                     const char16_t* second = nullptr) {
-    auto* event = new CEvent(date, code, first, second);
-    if (!CSheep::CanTakeEvent(*event)) {
-        event->Release();
-        return;
-    }
-    sheep.AddEvent(event, false);
+    CEventValue event(date, code, first, second);
+    if (!CSheep::CanTakeEvent(event)) return;
+    sheep.AddEvent(std::move(event), false);
 }
 
 // One animal from the twelve fields of a line; null with the reason when the line is refused.

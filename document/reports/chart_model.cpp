@@ -189,7 +189,7 @@ CChartSeriesData BuildWeightChart(const CSheep& sheep, int32_t unitFlag) {
     std::vector<Weighing> weighings;
     CChartSeriesData data;
     int next = 0;
-    for (CEvent* event = sheep.FindEvent(next, EVENT_WEIGHED, nullptr, nullptr); event;
+    for (const CEventValue* event = sheep.FindEvent(next, EVENT_WEIGHED, nullptr, nullptr); event;
          event = sheep.FindEvent(next, EVENT_WEIGHED, nullptr, nullptr)) {
         // A weighing without a date has no place on the date axis.
         if (event->GetDate().GetStatus() != COleDateTime::valid) continue;

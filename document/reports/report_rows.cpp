@@ -87,7 +87,7 @@ bool IsArrival(int32_t kind) {
 struct CLifePoint {
     double when;
     int32_t kind;
-    const CEvent* event;  // null for the 365th day
+    const CEventValue* event;  // null for the 365th day
 };
 
 constexpr size_t kInPlaceSortPoints = 64;
@@ -113,7 +113,7 @@ struct CBookBuilder {
     }
 
     void AddRow(const COleDateTime& date, int32_t kind, const CSheep& sheep, int32_t sign, int32_t cls,
-                const CEvent* event, int from, int to) {
+                const CEventValue* event, int from, int to) {
         auto row = CRefPtr<CMovementRow>::Adopt(new CMovementRow);
         row->m_dtDate = date;
         row->m_nKind = kind;
@@ -143,7 +143,7 @@ struct CBookBuilder {
         points.clear();
         lastOfAnimal = nullptr;
         for (int i = 0; i < sheep.GetEventCount(); ++i) {
-            const CEvent* event = sheep.GetEventAt(i);
+            const CEventValue* event = &sheep.GetEventValue(i);
             // Only a movement's date is looked at: the events are in date order, so the first
             // movement past the year ends the walk.
             const int32_t kind = MovementKindOf(event->GetCode());
@@ -344,7 +344,7 @@ std::vector<CRefPtr<CEventRow>> FindAddressEvents(const CSheepDoc& doc, const WS
     for (int i = 0; i < doc.GetSheepCount(); ++i) {
         CSheep* sheep = doc.GetSheepAt(i);
         for (int e = 0; e < sheep->GetEventCount(); ++e) {
-            const CEvent* event = sheep->GetEventAt(e);
+            const CEventValue* event = &sheep->GetEventValue(e);
             switch (event->GetCode()) {
                 case EVENT_SOLD:
                 case EVENT_PURCHASED:
@@ -426,14 +426,14 @@ WString GetMovementCellText(const CMovementRow& row, unsigned kind) {
 WString GetEventCellText(const CEventRow& row, unsigned kind) {
     const CSheep* sheep = row.GetSheep();
     if (!sheep || row.GetIndex() >= sheep->GetEventCount()) return {};
-    const CEvent* event = sheep->GetEventAt(row.GetIndex());
+    const CEventValue* event = &sheep->GetEventValue(row.GetIndex());
     switch (kind) {
         case 100:
             return event->GetDate().Format("%x");
         case 101:
             return sheep->GetTattoo();
         case 102:
-            return event->GetEventName();
+            return event->GetEventName(sheep->GetDocument());
         case 103:
             return event->GetParameter(1);
         default:
@@ -463,8 +463,8 @@ int CompareEventRows(const CEventRow& a, const CEventRow& b, unsigned kind) {
         case 100: {
             const CSheep* sa = a.GetSheep();
             const CSheep* sb = b.GetSheep();
-            return CompareDates(sa->GetEventAt(a.GetIndex())->GetDate(),
-                                sb->GetEventAt(b.GetIndex())->GetDate());
+            return CompareDates(sa->GetEventValue(a.GetIndex()).GetDate(),
+                                sb->GetEventValue(b.GetIndex()).GetDate());
         }
         case 101:
         case 102:

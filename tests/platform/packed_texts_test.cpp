@@ -23,6 +23,37 @@ TEST(PackedTexts, KeepsEveryTextInOrder) {
     }
 }
 
+// Short, long and many texts: each form a list can take keeps them, through copies and sets that
+// move a list from one form to another.
+TEST(PackedTexts, ShortLongAndManyTextsKeepTheirPlaces) {
+    const WString huge(70000, u'x');
+    std::vector<WString> many(40000);
+    many[1] = u"second";
+    many.back() = u"last";
+    const std::vector<std::vector<WString>> lists = {
+        {u"abc"}, {u"abcd"}, {u"\u00e9"}, {huge}, {u"a", huge, u"z"}, many, {huge.substr(0, 65535), u"b"},
+    };
+    for (const auto& list : lists) {
+        const CPackedTexts packed(list);
+        ASSERT_EQ(packed.size(), list.size());
+        EXPECT_EQ(packed.ToVector(), list);
+        CPackedTexts copy(packed);
+        EXPECT_EQ(copy, packed);
+        CPackedTexts moved(std::move(copy));
+        EXPECT_EQ(moved.ToVector(), list);
+        EXPECT_TRUE(copy.empty());
+        // Growing a short list into a long one and back.
+        moved.Set(0, huge);
+        EXPECT_EQ(moved[0], huge);
+        moved.Set(0, list[0]);
+        EXPECT_EQ(moved, packed);
+    }
+    CPackedTexts shortOne(std::vector<WString>{u"ab"});
+    shortOne.Set(1, shortOne[0]);
+    EXPECT_EQ(shortOne.ToVector(), (std::vector<WString>{u"ab", u"ab"}));
+    EXPECT_FALSE(CPackedTexts(std::vector<WString>{u"ab"}) == CPackedTexts(std::vector<WString>{u"abc"}));
+}
+
 TEST(PackedTexts, CopiesAreIndependentAndEqual) {
     CPackedTexts a(std::vector<WString>{u"one", u"two"});
     CPackedTexts b(a);

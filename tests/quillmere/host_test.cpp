@@ -52,7 +52,7 @@ void EditEvent(CSheepDoc& d, const char16_t* tattoo, uint32_t code, const char16
     CSheep* s = d.FindSheep(tattoo);
     ASSERT_NE(s, nullptr);
     for (int i = 0; i < s->GetEventCount(); ++i)
-        if (CEvent* e = s->GetEventAt(i); e->GetCode() == code) {
+        if (CRefPtr<CEvent> e = s->GetEventAt(i); e->GetCode() == code) {
             e->SetParameters({text});
             e->SetEdited(COleDateTime(edited));
         }

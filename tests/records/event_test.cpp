@@ -310,7 +310,8 @@ TEST_F(EventTest, AWritingRunsNamesAreTheElementsNamesAndANewRunSeesARename) {
     const auto written = [&](CEventXmlNames* names) {
         std::string out;
         CAddressKeySet keys;
-        for (const CEvent* event : {weighed.Get(), treated.Get(), weighed.Get()}) event->AppendXML(out, keys, names);
+        for (const CEvent* event : {weighed.Get(), treated.Get(), weighed.Get()})
+            event->Value().AppendXML(event->GetDocument(), out, keys, names);
         return out;
     };
     const auto plain = [&] {
@@ -337,7 +338,7 @@ TEST_F(EventTest, AWritingRunsNamesAreTheElementsNamesAndANewRunSeesARename) {
     unnamed->SetOwner(other);
     std::string out;
     CAddressKeySet keys;
-    unnamed->AppendXML(out, keys, &first);
+    unnamed->Value().AppendXML(unnamed->GetDocument(), out, keys, &first);
     // Without a name the code's number stands for it.
     EXPECT_EQ(out.rfind("<Event Type=\"4\" ", 0), 0u) << out;
     unnamed->SetOwner(nullptr);

@@ -371,7 +371,7 @@ TEST_F(SheepTest, TattooOfAnAnimalInADocumentKeepsItsKey) {
 TEST_F(SheepTest, EventsKeepDateThenTextOrder) {
     CSheep* s = New(u"A1", &doc_);
     const COleDateTime d1(2003, 1, 1, 0, 0, 0), d2(2003, 2, 1, 0, 0, 0);
-    auto* first = new CEvent(d2, 30, u"b", u"x");
+    auto first = MakeRef<CEvent>(d2, 30, u"b", u"x");
     s->AddEvent(first, true);
     Add(s, 30, d1, {u"z", u"x"});
     Add(s, 30, d2, {u"a", u"x"});                    // same date: by text
@@ -468,7 +468,7 @@ TEST_F(SheepTest, RetagWithoutColourAndNumberIsRefusedBeforeItReachesTheAnimal) 
 
     // Replacing with such an event keeps the old one.
     Add(s, EVENT_BORN, kDay);
-    EXPECT_THROW(s->ReplaceEventAt(0, shortTag.Get()), COleDispatchException);
+    EXPECT_THROW(s->ReplaceEventAt(0, shortTag), COleDispatchException);
     EXPECT_EQ(s->GetEventCount(), 1);
     EXPECT_EQ(s->GetEventAt(0)->GetCode(), EVENT_BORN);
 }
@@ -490,25 +490,64 @@ TEST_F(SheepTest, ReplaceAndRemoveReleaseTheOldEvent) {
     CSheep* s = New(u"A1", &doc_);
     Add(s, EVENT_BORN, kDay);
     CRefPtr<CEvent> held(s->GetEventAt(0));  // a client still holding the event
-    auto* replacement = new CEvent(COleDateTime(2003, 1, 1, 0, 0, 0), EVENT_BORN);
+    auto replacement = MakeRef<CEvent>(COleDateTime(2003, 1, 1, 0, 0, 0), EVENT_BORN);
     s->ReplaceEventAt(0, replacement);
     EXPECT_EQ(s->GetEventAt(0), replacement);
     EXPECT_EQ(s->GetDateofBirth(), COleDateTime(2003, 1, 1, 0, 0, 0));
     EXPECT_EQ(held->GetOwner(), nullptr);
     EXPECT_TRUE(held->IsDetached());
     EXPECT_EQ(held->GetRefCount(), 1u);
+    EXPECT_EQ(held->GetDate(), kDay);  // it keeps what it was
 
     // Replacing an event with itself puts it back in order.
     replacement->SetDate(COleDateTime(2002, 1, 1, 0, 0, 0));
     s->ReplaceEventAt(0, replacement);
     EXPECT_EQ(s->GetEventAt(0), replacement);
     EXPECT_FALSE(replacement->IsDetached());
+    EXPECT_EQ(replacement->GetRefCount(), 1u);  // the animal holds no reference of its own
 
-    // Removing without deleting hands the animal's reference over.
+    // Removing without deleting leaves the event with its object, to be added again.
     s->RemoveEventAt(0, false);
-    EXPECT_EQ(replacement->GetRefCount(), 1u);
-    replacement->Release();
+    EXPECT_EQ(s->GetEventCount(), 0);
+    EXPECT_EQ(replacement->GetDate(), COleDateTime(2002, 1, 1, 0, 0, 0));
+    EXPECT_FALSE(replacement->IsDetached());
+    s->AddEvent(replacement, false);
+    EXPECT_EQ(s->GetEventAt(0), replacement);
+    replacement.Reset();
+    s->RemoveEventAt(0, true);
     EXPECT_THROW(s->RemoveEventAt(0, true), COleException);
+}
+
+// An event's object is made when asked for, is the same one while held, follows its event as
+// others come and go, and lets the animal keep the event once it is let go.
+TEST_F(SheepTest, AnEventsObjectIsTheSameWhileHeldAndFollowsItsEvent) {
+    CSheep* s = New(u"A1", &doc_);
+    Add(s, EVENT_WEIGHED, COleDateTime(2003, 3, 1, 0, 0, 0), {u"30"});
+    Add(s, EVENT_WEIGHED, COleDateTime(2003, 5, 1, 0, 0, 0), {u"50"});
+    CRefPtr<CEvent> may = s->GetEventAt(1);
+    EXPECT_EQ(s->GetEventAt(1), may);
+    EXPECT_NE(s->GetEventAt(0), may);
+    // An earlier event comes, then the first one goes: the object keeps to May's weighing.
+    Add(s, EVENT_WEIGHED, COleDateTime(2003, 1, 1, 0, 0, 0), {u"10"});
+    EXPECT_EQ(s->GetEventAt(2), may);
+    s->RemoveEventAt(0, true);
+    EXPECT_EQ(s->GetEventAt(1), may);
+    // Through the object the animal's event changes.
+    may->SetParameters({u"55"});
+    EXPECT_EQ(s->GetEventValue(1).GetParameter(0), u"55");
+    // An object let go leaves the event with the animal.
+    s->GetEventAt(0)->SetParameters({u"33"});
+    EXPECT_EQ(s->GetEventValue(0).GetParameter(0), u"33");
+    EXPECT_EQ(s->GetEventAt(0)->GetParameter(0), u"33");
+
+    // The animal going, a held object keeps the event's value, cut from it.
+    auto other = MakeRef<CSheep>(u"B1", SEX_EWE, &doc_);
+    other->AddEvent(new CEvent(kDay, EVENT_WEIGHED, u"7"), false);
+    CRefPtr<CEvent> kept = other->GetEventAt(0);
+    other.Reset();
+    EXPECT_TRUE(kept->IsDetached());
+    EXPECT_EQ(kept->GetOwner(), nullptr);
+    EXPECT_EQ(kept->GetParameter(0), u"7");
 }
 
 TEST_F(SheepTest, FindEventByCodeAndDates) {
@@ -522,7 +561,8 @@ TEST_F(SheepTest, FindEventByCodeAndDates) {
     // Order: d1 Born, d1 Weighed (by text), d2, d3, then the undated one.
     int pos = 0;
     std::vector<WString> all;
-    while (CEvent* e = s->FindEvent(pos, EVENT_WEIGHED, nullptr, nullptr)) all.push_back(e->GetParameter(0));
+    while (const CEventValue* e = s->FindEvent(pos, EVENT_WEIGHED, nullptr, nullptr))
+        all.push_back(e->GetParameter(0));
     EXPECT_EQ(all, (std::vector<WString>{u"1", u"2", u"4", u"3"}));
     EXPECT_EQ(pos, 5);  // the last match was the last event: the next call stops at once
     pos = 1;
@@ -536,7 +576,8 @@ TEST_F(SheepTest, FindEventByCodeAndDates) {
     EXPECT_EQ(s->FindFirstEvent(EVENT_WEIGHED, &invalid, nullptr), nullptr);
     pos = 0;
     std::vector<WString> range;
-    while (CEvent* e = s->FindEvent(pos, EVENT_WEIGHED, &d1, &d2)) range.push_back(e->GetParameter(0));
+    while (const CEventValue* e = s->FindEvent(pos, EVENT_WEIGHED, &d1, &d2))
+        range.push_back(e->GetParameter(0));
     EXPECT_EQ(range, (std::vector<WString>{u"1", u"2"}));
 }
 
@@ -547,10 +588,10 @@ TEST_F(SheepTest, FindEventOnCreatedDay) {
     EXPECT_EQ(index, 42);  // no events: untouched
 
     Add(s, EVENT_BORN, kDay);
-    auto* tupped = new CEvent(kDay, 31, u"R1", u"x");
+    auto tupped = MakeRef<CEvent>(kDay, 31, u"R1", u"x");
     tupped->SetCreated(COleDateTime(2003, 7, 15, 8, 0, 0));
     s->AddEvent(tupped, true);
-    EXPECT_EQ(s->FindEventOnDate(31, COleDateTime(2003, 7, 15, 23, 0, 0), index), tupped);
+    EXPECT_EQ(s->FindEventOnDate(31, COleDateTime(2003, 7, 15, 23, 0, 0), index), &tupped->Value());
     EXPECT_EQ(index, 1);
     EXPECT_EQ(s->FindEventOnDate(31, COleDateTime(2003, 7, 16, 0, 0, 0), index), nullptr);
     EXPECT_EQ(index, -1);

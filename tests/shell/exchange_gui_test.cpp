@@ -49,7 +49,7 @@ std::string Described(CSheep& sheep) {
     for (unsigned field = 0; field <= SF_FLAG_LAST; ++field) s += WToUtf8(sheep.GetFieldText(field)) + "|";
     s += WToUtf8(sheep.GetName()) + "|" + WToUtf8(sheep.GetComments()) + "|" + std::to_string(sheep.GetSex());
     for (int e = 0; e < sheep.GetEventCount(); ++e) {
-        const CEvent& event = *sheep.GetEventAt(e);
+        const CEventValue& event = sheep.GetEventValue(e);
         s += "|" + std::to_string(event.GetCode()) + ":" + std::to_string(event.GetDate().GetStatus());
         for (const WString& p : event.GetParameters()) s += ":" + WToUtf8(p);
     }

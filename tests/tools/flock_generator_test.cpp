@@ -56,7 +56,7 @@ std::string Dump(const CGeneratedFlock& f) {
         for (int i = 0; i < FIG_COUNT; ++i) out += "|" + Bits(s.GetFigure(SignetFigure(i)));
         out += "\n";
         for (int i = 0; i < s.GetEventCount(); ++i) {
-            const CEvent& e = *s.GetEventAt(i);
+            const CEventValue& e = s.GetEventValue(i);
             out += " " + Date(e.GetDate()) + " " + std::to_string(e.GetCode()) + " " + Date(e.GetCreated()) +
                    " " + Date(e.GetEdited());
             for (const WString& p : e.GetParameters()) out += " [" + U8(p) + "]";
@@ -208,7 +208,7 @@ TEST(FlockGenerator, EventsMatchTheAnimalsFields) {
         SCOPED_TRACE(U8(s.GetTattoo()));
         double previous = -1e9;
         for (int i = 0; i < s.GetEventCount(); ++i) {
-            const CEvent& e = *s.GetEventAt(i);
+            const CEventValue& e = s.GetEventValue(i);
             ++codes[e.GetCode()];
             ASSERT_GE(e.GetDate().m_dt, previous);
             previous = e.GetDate().m_dt;
@@ -308,9 +308,9 @@ TEST(FlockGenerator, LambTattoosAndTagsFollowTheYear) {
         EXPECT_TRUE(numbers[year].insert(number).second);
         EXPECT_EQ(s.GetTattoo(), GeneratedLambTattoo(number, year));
         // The first tag is the year's colour and the lamb's number; a lost one comes back red.
-        const CEvent* tag = nullptr;
+        const CEventValue* tag = nullptr;
         for (int i = 0; i < s.GetEventCount() && !tag; ++i)
-            if (s.GetEventAt(i)->GetCode() == EVENT_RETAG) tag = s.GetEventAt(i);
+            if (s.GetEventValue(i).GetCode() == EVENT_RETAG) tag = &s.GetEventValue(i);
         ASSERT_TRUE(tag);
         EXPECT_EQ(tag->GetParameter(0), f.yearColours.at(FormatW("%d", year)));
         EXPECT_EQ(tag->GetParameter(1), FormatW("%04d", number));

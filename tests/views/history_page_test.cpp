@@ -399,7 +399,7 @@ TEST_F(HistoryPageTest, WeightsTypedIntoTheGridAreStoredPerAnimal) {
     int i = 0;
     for (const char16_t* tattoo : {u"A100", u"B200", u"C300"}) {
         CSheep* sheep = core().FindSheep(tattoo);
-        CEvent* weighing = sheep->FindFirstEvent(4, nullptr, nullptr);
+        const CEventValue* weighing = sheep->FindFirstEvent(4, nullptr, nullptr);
         ASSERT_NE(weighing, nullptr) << WToUtf8(tattoo);
         EXPECT_EQ(weighing->GetParameters(), std::vector<WString>{stored[i++]});
     }

@@ -105,8 +105,8 @@ protected:
         EXPECT_NE(sheep, nullptr) << WToUtf8(tattoo);
         return *sheep;
     }
-    std::vector<CEvent*> Events(const WString& tattoo, uint32_t code) {
-        std::vector<CEvent*> found;
+    std::vector<CRefPtr<CEvent>> Events(const WString& tattoo, uint32_t code) {
+        std::vector<CRefPtr<CEvent>> found;
         CSheep& sheep = Animal(tattoo);
         for (int i = 0; i < sheep.GetEventCount(); ++i)
             if (sheep.GetEventAt(i)->GetCode() == code) found.push_back(sheep.GetEventAt(i));

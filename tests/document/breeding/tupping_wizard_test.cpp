@@ -305,7 +305,7 @@ TEST_F(TuppingWizard, BackKeepsTheDateAndMethodChosen) {
         const CSheep& ewe = *saved.FindSheep(u"E1");
         int inseminated = 0;
         for (int i = 0; i < ewe.GetEventCount(); ++i) {
-            const CEvent& event = *ewe.GetEventAt(i);
+            const CEventValue& event = ewe.GetEventValue(i);
             EXPECT_NE(event.GetCode(), EVENT_TUPPED);
             if (event.GetCode() == EVENT_INSEMINATED) {
                 ++inseminated;

@@ -54,7 +54,7 @@ TEST_F(TextImport, EachFieldLandsWhereItsPositionSays) {
     EXPECT_EQ(ram->GetDepartReason(), -1);
     EXPECT_EQ(Codes(u"R1"), (std::vector<uint32_t>{EVENT_RETAG, EVENT_BORN}));
     // The tagging event is dated with the birth and names the colour, then the number.
-    CEvent* tag = ram->FindFirstEvent(EVENT_RETAG, nullptr, nullptr);
+    const CEventValue* tag = ram->FindFirstEvent(EVENT_RETAG, nullptr, nullptr);
     ASSERT_NE(tag, nullptr);
     EXPECT_EQ(tag->GetParameters(), (std::vector<WString>{u"Red", u"042"}));
     EXPECT_EQ(tag->GetDate().Format(u"%Y-%m-%d"), u"2022-03-20");

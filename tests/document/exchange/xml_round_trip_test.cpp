@@ -185,7 +185,7 @@ std::vector<std::string> Contents(CSheepDoc& doc, const std::vector<WString>& ad
         // makes need not follow: compared as a set, day by day.
         std::vector<std::string> events;
         for (int e = 0; e < s.GetEventCount(); ++e) {
-            const CEvent& event = *s.GetEventAt(e);
+            const CEventValue& event = s.GetEventValue(e);
             std::string parameters;
             for (const WString& p : event.GetParameters()) parameters += Text(p);
             events.push_back(Day(event.GetDate()) + " " + std::to_string(event.GetCode()) + " " + parameters +
@@ -268,7 +268,7 @@ TEST_F(XmlRoundTrip, GeneratedFlocksWithAwkwardValuesComeBackAsTheyWereExported)
         for (int i = 0; i < source.GetSheepCount(); ++i) {
             const CSheep& sheep = *source.GetSheepAt(i);
             for (int e = 0; e < sheep.GetEventCount(); ++e) {
-                const CEvent& event = *sheep.GetEventAt(e);
+                const CEventValue& event = sheep.GetEventValue(e);
                 if (CEvent::IsAddressCode(event.GetCode()) && !event.GetParameters().empty() &&
                     source.LookupAddress(event.GetParameters()[0]))
                     referred.insert(event.GetParameters()[0]);

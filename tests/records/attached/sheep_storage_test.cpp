@@ -161,6 +161,24 @@ TEST(SheepArchive, ArraysCarryTheirClassesAndComeBackInOrder) {
     EXPECT_EQ(loaded.GetElectronicID(), kEid);
 }
 
+// An animal keeps its events as its own: a file in which one event stands twice (a reference back
+// to it), or a null one, is damaged.
+TEST(SheepArchive, AnEventReferredToAgainOrNullIsDamage) {
+    auto s = MakeSmallEwe();
+    const auto event = Store(*MakeEvent(EVENT_WEIGHED, u"40"));
+    const auto head = Concat({Hex(kSmallEweHead), Hex("0200 FFFF 0100 0600 434576656E74"), event});
+    for (const char* second : {"0200", "0000", "0100"}) {
+        CSheep loaded;
+        EXPECT_THROW(Load(loaded, Concat({head, Hex(second), Hex("0000 0000")})), CArchiveException)
+            << second;
+    }
+    // The same two events each written whole load as two.
+    CSheep loaded;
+    Load(loaded, Concat({head, Hex("0180"), event, Hex("0000 0000")}));
+    ASSERT_EQ(loaded.GetEventCount(), 2);
+    EXPECT_EQ(loaded.GetEventValue(1).GetParameter(0), u"40");
+}
+
 TEST(SheepArchive, EveryTruncationThrows) {
     auto s = MakeSmallEwe();
     s->AddLambingRecord(MakeLambing(u"R7", kDay, kCreated));

@@ -115,7 +115,7 @@ TEST_F(HistoryTest, ItemsByIndexInTheOwnersOrder) {
     // The text "2" is an index: the third event in date order.
     IDispatch* third = ItemOf(Events(), COleVariant(u"2"), &keep);
     ASSERT_NE(third, nullptr);
-    EXPECT_EQ(CCmdTarget::FromIDispatch(third), sheep_->GetEventAt(2));
+    EXPECT_EQ(CCmdTarget::FromIDispatch(third), sheep_->GetEventAt(2).Get());
     EXPECT_EQ(COleDateTime(InvokeByName(third, u"Date").value.date).GetYear(), 2006);
     IDispatch* lambing =
         ItemOf(sheep_->GetLambingHistoryObject()->GetIDispatch(false), COleVariant(SHORT(1)), &keep);
@@ -146,7 +146,7 @@ TEST_F(HistoryTest, EnumeratorSharesOnePositionAndClonesIt) {
     EXPECT_NE(IdentityOf(clone), IdentityOf(enumerator));
     EXPECT_EQ(clone->Next(3, items, &fetched), S_FALSE);
     ASSERT_EQ(fetched, 1u);
-    EXPECT_EQ(CCmdTarget::FromIDispatch(items[0].pdispVal), sheep_->GetEventAt(2));
+    EXPECT_EQ(CCmdTarget::FromIDispatch(items[0].pdispVal), sheep_->GetEventAt(2).Get());
     VariantClear(&items[0]);
     // The first pass ends; a second yields nothing until Reset.
     EXPECT_EQ(enumerator->Next(3, items, &fetched), S_FALSE);
@@ -184,7 +184,7 @@ TEST_F(HistoryTest, EventsAddThroughTheDocumentsPlugIn) {
     EXPECT_EQ(event->GetCode(), 4u);
     EXPECT_EQ(event->GetParameters(), std::vector<WString>{u"12"});
     EXPECT_EQ(sheep_->GetEventCount(), 4);
-    EXPECT_EQ(sheep_->GetEventAt(1), event);  // in date order
+    EXPECT_EQ(sheep_->GetEventAt(1).Get(), event);  // in date order
     EXPECT_EQ(event->GetOwner(), sheep_);
     EXPECT_GT(sheep_->GetEdited().GetYear(), 2000);
     // The parameters may be left out.
@@ -274,9 +274,11 @@ TEST_F(HistoryTest, EverySlotOfTheFourDualInterfaces) {
         LONG count;
         CCmdTarget* second;
         size_t deleteSlot;
-    } cases[] = {
-        {sheep_->GetEventsObject(), &IID_IEvents, sheep_->GetControllingUnknown(), 3, sheep_->GetEventAt(1),
-         13},
+    };
+    // Held, so that the collection hands out the same object.
+    CRefPtr<CEvent> secondEvent = sheep_->GetEventAt(1);
+    const Case cases[] = {
+        {sheep_->GetEventsObject(), &IID_IEvents, sheep_->GetControllingUnknown(), 3, secondEvent.Get(), 13},
         {sheep_->GetLambingHistoryObject(), &IID_ILambingHistory, sheep_->GetControllingUnknown(), 2,
          sheep_->GetLambingAt(1), 12},
         {sheep_->GetTuppingHistoryObject(), &IID_ITuppingHistory, sheep_->GetControllingUnknown(), 2,

@@ -78,9 +78,9 @@ const Bought kBought[] = {
 constexpr const char* kSeller = "Hill Farm";
 const COleDateTime kSpringSale(2026, 3, 14, 0, 0, 0);
 
-const CEvent* EventOf(const CSheep* sheep, uint32_t code) {
+const CEventValue* EventOf(const CSheep* sheep, uint32_t code) {
     for (int i = 0; sheep && i < sheep->GetEventCount(); ++i)
-        if (sheep->GetEventAt(i)->GetCode() == code) return sheep->GetEventAt(i);
+        if (sheep->GetEventValue(i).GetCode() == code) return &sheep->GetEventValue(i);
     return nullptr;
 }
 
@@ -217,7 +217,7 @@ protected:
             const CSheep* sheep = saved->FindSheep(Utf8ToW(animal.tattoo));
             ASSERT_NE(sheep, nullptr);
             EXPECT_EQ(sheep->GetSex(), animal.sex);
-            const CEvent* bought = EventOf(sheep, EVENT_PURCHASED);
+            const CEventValue* bought = EventOf(sheep, EVENT_PURCHASED);
             ASSERT_NE(bought, nullptr);
             EXPECT_TRUE(SameDay(bought->GetDate(), kSpringSale)) << WToUtf8(bought->GetDate().Format("%Y-%m-%d"));
             ASSERT_GE(bought->GetParameters().size(), 2u);
@@ -306,7 +306,7 @@ protected:
         for (const Bought& animal : kBought) {
             const CSheep* sheep = imported->GetCore().FindSheep(Utf8ToW(animal.tattoo));
             ASSERT_NE(sheep, nullptr) << animal.tattoo;
-            const CEvent* bought = EventOf(sheep, EVENT_PURCHASED);
+            const CEventValue* bought = EventOf(sheep, EVENT_PURCHASED);
             ASSERT_NE(bought, nullptr) << animal.tattoo;
             EXPECT_TRUE(SameDay(bought->GetDate(), kSpringSale)) << animal.tattoo;
         }
@@ -462,7 +462,7 @@ TEST_F(FarmersYearTest, EveryRecordPageIsEditedAndSaved) {
     EXPECT_EQ(ewe->GetElectronicID(), 826000000000401u);
     EXPECT_EQ(ewe->GetSire(), u"UK0301");
     EXPECT_EQ(ewe->GetGeneticScrapie(), 1 * 8 + 4);
-    const CEvent* weighed = EventOf(ewe, EVENT_WEIGHED);
+    const CEventValue* weighed = EventOf(ewe, EVENT_WEIGHED);
     ASSERT_NE(weighed, nullptr);
     EXPECT_EQ(weighed->GetParameters()[0], u"62.5");
     EXPECT_TRUE(SameDay(weighed->GetDate(), COleDateTime::GetCurrentTime()));
@@ -481,7 +481,7 @@ TEST_F(FarmersYearTest, ARamIsSoldToAnAddress) {
     ASSERT_TRUE(saved);
     const CSheep* ram = saved->FindSheep(u"UK0302");
     ASSERT_NE(ram, nullptr);
-    const CEvent* sale = EventOf(ram, EVENT_SOLD);
+    const CEventValue* sale = EventOf(ram, EVENT_SOLD);
     ASSERT_NE(sale, nullptr);
     EXPECT_EQ(sale->GetParameters()[0], u"Mart Ltd");
     EXPECT_TRUE(SameDay(sale->GetDate(), sold));
@@ -614,7 +614,7 @@ TEST_F(FarmersYearTest, ADateTypedInTheFarmersOrderIsStoredAsMeant) {
     AddEvent(view, EVENT_WEIGHED, {"58"}, nullptr, "01/02/2026");  // 1 February
     auto saved = SaveAndReadBack();
     ASSERT_TRUE(saved);
-    const CEvent* weighed = EventOf(saved->FindSheep(u"UK0402"), EVENT_WEIGHED);
+    const CEventValue* weighed = EventOf(saved->FindSheep(u"UK0402"), EVENT_WEIGHED);
     ASSERT_NE(weighed, nullptr);
     EXPECT_TRUE(SameDay(weighed->GetDate(), COleDateTime(2026, 2, 1, 0, 0, 0)))
         << WToUtf8(weighed->GetDate().Format("%Y-%m-%d"));
@@ -646,7 +646,7 @@ TEST_F(FarmersYearTest, AEweCopiedIsPastedIntoANewFlock) {
     Command(ID_EDIT_PASTE);
     const CSheep* ewe = second->GetCore().FindSheep(u"UK0401");
     ASSERT_NE(ewe, nullptr);
-    const CEvent* bought = EventOf(ewe, EVENT_PURCHASED);
+    const CEventValue* bought = EventOf(ewe, EVENT_PURCHASED);
     ASSERT_NE(bought, nullptr);
     EXPECT_TRUE(SameDay(bought->GetDate(), kSpringSale));
     second->Modify(false);
@@ -696,7 +696,7 @@ TEST_F(FarmersYearTest, TheFlockIsWeighedWithMultipleDataEntry) {
     ASSERT_TRUE(saved);
     ASSERT_EQ(typed.size(), std::size(kBought));
     for (const auto& [tattoo, weight] : typed) {
-        const CEvent* weighed = EventOf(saved->FindSheep(tattoo), EVENT_WEIGHED);
+        const CEventValue* weighed = EventOf(saved->FindSheep(tattoo), EVENT_WEIGHED);
         ASSERT_NE(weighed, nullptr) << WToUtf8(tattoo);
         EXPECT_EQ(weighed->GetParameters(), std::vector<WString>{FromWx(weight)}) << WToUtf8(tattoo);
     }
@@ -848,9 +848,9 @@ TEST_F(FarmersYearTest, TheReadersWeighingsAreDownloadedOnceThoughTheReaderKeeps
         SCOPED_TRACE(r.tattoo);
         const CSheep* ewe = saved->FindSheep(Utf8ToW(r.tattoo));
         ASSERT_NE(ewe, nullptr);
-        std::vector<const CEvent*> weighings;
+        std::vector<const CEventValue*> weighings;
         for (int i = 0; i < ewe->GetEventCount(); ++i)
-            if (ewe->GetEventAt(i)->GetCode() == EVENT_WEIGHED) weighings.push_back(ewe->GetEventAt(i));
+            if (ewe->GetEventValue(i).GetCode() == EVENT_WEIGHED) weighings.push_back(&ewe->GetEventValue(i));
         ASSERT_EQ(weighings.size(), 1u);
         EXPECT_TRUE(SameDay(weighings[0]->GetDate(), weighed)) << WToUtf8(weighings[0]->GetDate().Format("%Y-%m-%d"));
         EXPECT_EQ(weighings[0]->GetParameters(), std::vector<WString>{Utf8ToW(r.kept)});

@@ -30,8 +30,8 @@ protected:
         log = reinterpret_cast<const char* (*)()>(doc.GetBreedProc("TestBreedLog"));
         clear = reinterpret_cast<void (*)()>(doc.GetBreedProc("TestBreedClearLog"));
     }
-    CEvent* Give(CSheep* sheep, int day, uint32_t code, const char16_t* p1 = u"1") {
-        auto* event = new CEvent(March(day), code, p1);
+    CRefPtr<CEvent> Give(CSheep* sheep, int day, uint32_t code, const char16_t* p1 = u"1") {
+        auto event = MakeRef<CEvent>(March(day), code, p1);
         sheep->AddEvent(event, false);
         return event;
     }
@@ -107,9 +107,9 @@ TEST_F(EventHistory, SavingWritesTheListBackInAscendingOrderTellingThePlugInOfEa
 }
 
 TEST_F(EventHistory, SavingGoesIntoTheAnimalLoadedAndKeepsWhatOtherRoutesDid) {
-    CEvent* kept = Give(ewe, 1, 4);
-    CEvent* deletedByUser = Give(ewe, 2, 4);
-    CEvent* removedElsewhere = Give(ewe, 3, 4);
+    CRefPtr<CEvent> kept = Give(ewe, 1, 4);
+    CRefPtr<CEvent> deletedByUser = Give(ewe, 2, 4);
+    CRefPtr<CEvent> removedElsewhere = Give(ewe, 3, 4);
     CEventHistoryList list;
     list.Load(ewe);
     // Another animal becomes current; a script adds one event to the ewe and removes another.
@@ -117,7 +117,7 @@ TEST_F(EventHistory, SavingGoesIntoTheAnimalLoadedAndKeepsWhatOtherRoutesDid) {
     Give(ewe, 4, 4);
     for (int i = 0; i < ewe->GetEventCount(); ++i)
         if (ewe->GetEventAt(i) == removedElsewhere) ewe->RemoveEventAt(i, true);
-    list.RemoveAt(list.IndexOf(deletedByUser));
+    list.RemoveAt(list.IndexOf(deletedByUser.Get()));
     list.Add(CRefPtr<CEvent>::Adopt(new CEvent(March(6), 4, u"9")));
     list.Save(&doc, nullptr);
     EXPECT_EQ(Days(ewe), (std::vector<int>{1, 4, 6}));
@@ -142,7 +142,7 @@ TEST_F(EventHistory, NothingIsSavedIntoAnAnimalThatLeftTheDocument) {
 }
 
 TEST_F(EventHistory, EditReplacesTheItemKeepingOwnerAndCreated) {
-    CEvent* old = Give(ewe, 1, 4, u"10");
+    CRefPtr<CEvent> old = Give(ewe, 1, 4, u"10");
     old->SetCreated(COleDateTime(2020, 1, 1, 0, 0, 0));
     CEventHistoryList list;
     list.Load(ewe);
@@ -150,7 +150,7 @@ TEST_F(EventHistory, EditReplacesTheItemKeepingOwnerAndCreated) {
     const int at = list.Replace(0, CRefPtr<CEvent>::Adopt(new CEvent(March(2), 4, u"11")));
     ASSERT_EQ(at, 0);
     CEvent* replaced = list.GetAt(0);
-    EXPECT_NE(replaced, old);
+    EXPECT_NE(replaced, old.Get());
     EXPECT_EQ(replaced->GetOwner(), ewe);
     EXPECT_EQ(replaced->GetCreated(), COleDateTime(2020, 1, 1, 0, 0, 0));
     EXPECT_GE(replaced->GetEdited().m_dt, before.m_dt - 1.0 / 86400);
@@ -160,9 +160,9 @@ TEST_F(EventHistory, EditReplacesTheItemKeepingOwnerAndCreated) {
 }
 
 TEST_F(EventHistory, CopiedEventsAsTextAndAsTheirPrivateArchive) {
-    CEvent* a = Give(ewe, 1, 4, u"10");
-    CEvent* b = Give(ewe, 2, 31, u"Hill");
-    const std::vector<uint8_t> text = BuildEventText({a, b});
+    CRefPtr<CEvent> a = Give(ewe, 1, 4, u"10");
+    CRefPtr<CEvent> b = Give(ewe, 2, 31, u"Hill");
+    const std::vector<uint8_t> text = BuildEventText({a.Get(), b.Get()});
     WString expected = a->FormatText(true) + u"\r\n" + b->FormatText(true) + u"\r\n";
     expected.push_back(u'\0');
     ASSERT_EQ(text.size(), 2 + expected.size() * 2);
@@ -175,10 +175,10 @@ TEST_F(EventHistory, CopiedEventsAsTextAndAsTheirPrivateArchive) {
 
     a->SetCreated(COleDateTime(2020, 1, 2, 3, 4, 5));
     std::vector<CRefPtr<CEvent>> pasted;
-    ASSERT_TRUE(ReadEventArchive(BuildEventArchive({a, b}), pasted));
+    ASSERT_TRUE(ReadEventArchive(BuildEventArchive({a.Get(), b.Get()}), pasted));
     ASSERT_EQ(pasted.size(), 2u);
     for (size_t i = 0; i < 2; ++i) {
-        const CEvent* original = i == 0 ? a : b;
+        const CEvent* original = (i == 0 ? a : b).Get();
         EXPECT_EQ(pasted[i]->GetDate(), original->GetDate());
         EXPECT_EQ(pasted[i]->GetCode(), original->GetCode());
         EXPECT_EQ(pasted[i]->GetParameters(), original->GetParameters());
@@ -186,7 +186,7 @@ TEST_F(EventHistory, CopiedEventsAsTextAndAsTheirPrivateArchive) {
         EXPECT_EQ(pasted[i]->GetEdited(), original->GetEdited());
         EXPECT_EQ(pasted[i]->GetOwner(), nullptr);
     }
-    std::vector<uint8_t> damaged = BuildEventArchive({a, b});
+    std::vector<uint8_t> damaged = BuildEventArchive({a.Get(), b.Get()});
     damaged.resize(damaged.size() / 2);
     EXPECT_FALSE(ReadEventArchive(damaged, pasted));
     EXPECT_TRUE(pasted.empty());

@@ -158,7 +158,7 @@ TEST_F(SheepDialogs, AddMakesTheAnimalWithItsPurchaseAndElectronicId) {
     EXPECT_TRUE(doc.LookupTattooByEID(3000, &holder));
     EXPECT_EQ(holder, u"D401");
     ASSERT_EQ(sheep->GetEventCount(), 1);
-    const CEvent* purchase = sheep->GetEventAt(0);
+    CRefPtr<CEvent> purchase = sheep->GetEventAt(0);
     EXPECT_EQ(purchase->GetCode(), 1u);
     EXPECT_EQ(purchase->GetParameters(), (std::vector<WString>{u"J. Price", u"120", u""}));
 }
