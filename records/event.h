@@ -171,7 +171,11 @@ public:
     ~CEvent() override;
     CEvent& operator=(const CEvent&) = delete;
 
-    void SetOwner(CSheep* owner) { m_pOwner = owner; }
+    // The animal whose document answers for an event apart from it; one that stands for an
+    // animal's event keeps that animal.
+    void SetOwner(CSheep* owner) {
+        if (m_nIndex < 0) m_pOwner = owner;
+    }
     CSheep* GetOwner() const { return m_pOwner; }
 
     // The event's fields: the animal's while this stands for one of its events.
