@@ -388,9 +388,10 @@ void SerializeObjectArray(CArchive& ar, std::vector<CRefPtr<T>>& items, bool all
 }
 
 // An array of records kept by value, each stored as an object of cls (the count, then each with its
-// class, as SerializeObjectArray stores them) through V's Serialize(CArchive&).
+// class, as SerializeObjectArray stores them) through V's Serialize(CArchive&). A record takes at
+// least minBytes of the file, so that a damaged count makes no room beyond the file's worth.
 template <class V>
-void SerializeValueArray(CArchive& ar, std::vector<V>& items, const CRuntimeClass* cls) {
+void SerializeValueArray(CArchive& ar, std::vector<V>& items, const CRuntimeClass* cls, uint64_t minBytes) {
     if (ar.IsStoring()) {
         ar.WriteCount(uint32_t(items.size()));
         constexpr size_t kAhead = 4;
@@ -402,7 +403,7 @@ void SerializeValueArray(CArchive& ar, std::vector<V>& items, const CRuntimeClas
         }
         return;
     }
-    uint32_t n = ar.ReadCountChecked(2);  // every object takes at least a 2-byte tag
+    uint32_t n = ar.ReadCountChecked(minBytes);
     std::vector<V> loaded;
     loaded.reserve(n);
     for (uint32_t i = 0; i < n; ++i) {

@@ -53,7 +53,9 @@ IDispatch* CEvent::GetParent() {
 }
 
 void CEvent::SetValue(const WString& name) {
-    Value().SetCode(GetEventCodeFromPlugIn(GetDocument(), name));
+    // The plug-in is asked before the event is reached: it may change the animal's events.
+    const uint32_t code = GetEventCodeFromPlugIn(GetDocument(), name);
+    Value().SetCode(code);
     Value().SetEdited(COleDateTime::GetCurrentTime());
 }
 

@@ -609,7 +609,8 @@ void CSheep::UnlinkEventObject(CEvent* object) const {
 }
 
 void CSheep::DetachEventObject(CEvent* object, bool cut) const {
-    object->m_value = m_events[static_cast<size_t>(object->m_nIndex)];
+    // The slot goes right after: its value moves, which cannot fail (an animal's end calls this).
+    object->m_value = std::move(m_events[static_cast<size_t>(object->m_nIndex)]);
     UnlinkEventObject(object);
     if (cut) {
         object->m_pOwner = nullptr;
@@ -687,11 +688,14 @@ int CSheep::PlaceEvent(int index, CEventValue&& event, bool stamp) {
     WString why;
     if (!CanTakeEvent(event, &why)) AfxThrowOleDispatchExceptionSc(E_INVALIDARG, why);
     if (index < -1 || index > GetEventCount()) AfxThrowInvalidArgException();
-    if (stamp) StampEdited();
     if (index == -1) index = GetEventCount();
+    // Room first: a want of memory leaves the events, the event given and the objects' places as
+    // they were; the insert then moves values that cannot fail to move.
+    if (m_events.size() == m_events.capacity()) m_events.reserve(m_events.size() + m_events.size() / 2 + 1);
+    m_events.insert(m_events.begin() + index, std::move(event));
     for (CEvent* object = m_pEventObjects; object; object = object->m_pNextAttached)
         if (object->m_nIndex >= index) ++object->m_nIndex;
-    m_events.insert(m_events.begin() + index, std::move(event));
+    if (stamp) StampEdited();
     return index;
 }
 
@@ -703,19 +707,27 @@ bool CSheep::TakeEvent(int index, CEvent* event, bool stamp, bool adopt) {
     WString why;
     if (!CanTakeEvent(*event, &why)) AfxThrowOleDispatchExceptionSc(E_INVALIDARG, why);
     if (index < -1 || index > GetEventCount()) AfxThrowInvalidArgException();
-    CRefPtr<CEvent> held = adopt ? CRefPtr<CEvent>::Adopt(event) : CRefPtr<CEvent>(event);
+    // The caller's reference is taken over only once the event is in: whatever fails before,
+    // the caller still holds it and lets it go.
+    CRefPtr<CEvent> held(event);
+    bool system = false;
     if (event->m_nIndex >= 0) {
         // It already stands for an event (here or on another animal): this one gets a copy.
-        return OnEventAdded(PlaceEvent(index, CEventValue(event->Value()), stamp), nullptr);
+        system = OnEventAdded(PlaceEvent(index, CEventValue(event->Value()), stamp), nullptr);
+        if (adopt) event->InternalRelease();
+        return system;
     }
     const int place = PlaceEvent(index, std::move(event->m_value), stamp);
     AttachEventObject(event, place);
+    system = OnEventAdded(place, held);
     if (adopt) {
-        // The caller's reference is the animal's while the event is.
-        event->InternalAddRef();
-        event->m_bHeldByAnimal = true;
+        // Kept by the animal while the event is its own; a hook may have taken the event away.
+        if (event->m_pOwner == this && event->m_nIndex >= 0)
+            event->m_bHeldByAnimal = true;
+        else
+            event->InternalRelease();
     }
-    return OnEventAdded(place, std::move(held));
+    return system;
 }
 
 bool CSheep::OnEventAdded(int index, CRefPtr<CEvent> object) {

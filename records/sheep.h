@@ -179,7 +179,8 @@ public:
     // over); with deleteEvent it is cut from the animal (a script's calls on it fail), without it
     // whoever holds it can add the event again through it.
     void RemoveEventAt(int index, bool deleteEvent);
-    // newEvent then stands for the event, in its sorted place; the caller keeps its reference.
+    // newEvent then stands for the event, in its sorted place (one that already stands for another
+    // event adds a copy); the caller keeps its reference.
     void ReplaceEventAt(int index, const CRefPtr<CEvent>& newEvent);
     // The place of the event that event stands for among this animal's, or -1.
     int IndexOfEvent(const CEvent& event) const { return event.m_pOwner == this ? event.m_nIndex : -1; }

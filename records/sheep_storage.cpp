@@ -208,7 +208,9 @@ void CSheep::Serialize(CArchive& ar) {
         m_tuppingRecords.RemoveAll();
         m_lambingRecords.RemoveAll();
     }
-    SerializeValueArray(ar, m_events, RUNTIME_CLASS(CEvent));
+    // An event takes its tag, three dates of 12 bytes, its parameters' count and its code at least.
+    constexpr uint64_t kLeastEventBytes = 2 + 3 * 12 + 2 + 4;
+    SerializeValueArray(ar, m_events, RUNTIME_CLASS(CEvent), kLeastEventBytes);
     SerializeObjectArray(ar, m_tuppingRecords);
     SerializeObjectArray(ar, m_lambingRecords);
 }

@@ -228,9 +228,9 @@ void CLambingWizard1Model::Fill(bool rebuild) {
                     wiz.m_mapLambNames[copy->GetLambAt(l)->GetTattoo()] = lamb->GetName();
             wiz.m_mapEwes[ewe->GetTattoo()] = std::move(copy);
             for (int e = ewe->GetEventCount() - 1; e >= 0; --e) {
-                const uint32_t code = ewe->GetEventAt(e)->GetCode();
+                const uint32_t code = ewe->GetEventValue(e).GetCode();
                 if (code == EVENT_BREED_TUPPING || code == EVENT_INSEMINATED || code == EVENT_TUPPED) {
-                    wiz.m_mapTupDates[ewe->GetTattoo()] = ewe->GetEventAt(e)->GetDate();
+                    wiz.m_mapTupDates[ewe->GetTattoo()] = ewe->GetEventValue(e).GetDate();
                     break;
                 }
             }

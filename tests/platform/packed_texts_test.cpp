@@ -31,7 +31,17 @@ TEST(PackedTexts, ShortLongAndManyTextsKeepTheirPlaces) {
     many[1] = u"second";
     many.back() = u"last";
     const std::vector<std::vector<WString>> lists = {
-        {u"abc"}, {u"abcd"}, {u"\u00e9"}, {huge}, {u"a", huge, u"z"}, many, {huge.substr(0, 65535), u"b"},
+        {u"abc"},
+        {u"abcd"},
+        {u"\u00e9"},
+        {huge},
+        {u"a", huge, u"z"},
+        many,
+        {huge.substr(0, 65535), u"b"},
+        {huge.substr(0, 65535)},
+        {huge.substr(0, 65536)},
+        std::vector<WString>(0x7FFE, u"e"),
+        std::vector<WString>(0x7FFF, u"f"),
     };
     for (const auto& list : lists) {
         const CPackedTexts packed(list);
