@@ -213,6 +213,51 @@ TEST_F(ExchangeTest, AnAnimalAddedWhereMemoryRunsOutIsTheFlocksOrStaysTheCallers
     EXPECT_EQ(outcomes[kImported], 1);
 }
 
+// An event added where memory runs out at each step is the animal's or stays the caller's, and the
+// objects a script holds for the animal's other events keep to them either way.
+TEST_F(ExchangeTest, AnEventAddedWhereMemoryRunsOutLeavesTheHeldEventsInPlace) {
+    CSheepDoc doc;
+    BindBreed(doc, kGeneral);
+    auto* ewe = new CSheep(u"A100", SEX_EWE, &doc);
+    ASSERT_GE(doc.AddSheep(ewe, false), 0);
+    // Seven events fill the room the animal made for them: the next one needs more.
+    for (int day = 2; day <= 8; ++day)
+        ewe->AddEvent(CEventValue(COleDateTime(2024, 5, day, 0, 0, 0), EVENT_WEIGHED,
+                                  Utf8ToW(std::to_string(day * 10)).c_str()),
+                      false);
+    const CRefPtr<CEvent> first = ewe->GetEventAt(0), last = ewe->GetEventAt(6);
+
+    std::map<int, int> outcomes;
+    for (int64_t limit = 0; limit <= (int64_t(1) << 16); limit += 8 + limit / 8) {
+        SCOPED_TRACE(testing::Message() << "heap limit " << limit);
+        const int outcome = InChild([&] {
+            auto added = MakeRef<CEvent>(COleDateTime(2024, 5, 1, 0, 0, 0), EVENT_WEIGHED, u"five");
+            const auto inPlace = [&](int count) {
+                return ewe->GetEventCount() == count && ewe->GetEventAt(count - 7) == first &&
+                       ewe->GetEventAt(count - 1) == last && first->GetParameter(0) == u"20" &&
+                       last->GetParameter(0) == u"80";
+            };
+            g_left = limit;
+            g_limited = true;
+            try {
+                ewe->AddEvent(added, false);
+                g_limited = false;
+                return int(inPlace(8) && ewe->GetEventAt(0) == added ? kImported : kFault);
+            } catch (const std::bad_alloc&) {
+                g_limited = false;
+                const bool callers = added->GetRefCount() == 1 && ewe->IndexOfEvent(*added) < 0 &&
+                                     added->GetParameter(0) == u"five";
+                return int(inPlace(7) && callers ? kRefused : kFault);
+            }
+        });
+        EXPECT_NE(outcome, kFault);
+        ++outcomes[outcome];
+        if (outcome == kImported) break;
+    }
+    EXPECT_GT(outcomes[kRefused], 0);
+    EXPECT_EQ(outcomes[kImported], 1);
+}
+
 // Under an address-space limit that leaves no room for a thread's own allocator arena, File Import's
 // checks run on the program's heap and end as ever: a flock comes in, and a file with an element of
 // 100,000 attributes is refused with its reason before the parser meets that element.
