@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "platform/automation/automation.h"
@@ -155,6 +156,8 @@ public:
 
     // ---- events -------------------------------------------------------------------------------
     int GetEventCount() const { return static_cast<int>(m_events.size()); }
+    // The events in order, for a walk over them that changes none.
+    std::span<const CEventValue> GetEvents() const { return m_events; }
     // Room for count events in all, for a reading that knows how many come.
     void ReserveEvents(size_t count) { m_events.reserve(count); }
     // The event as the animal keeps it. Outside the list: the invalid-argument exception

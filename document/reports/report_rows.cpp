@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "document/core/sheep_doc.h"
+#include "platform/archive.h"
 #include "records/app_services.h"
 #include "records/event.h"
 #include "records/lambing.h"
@@ -142,8 +143,8 @@ struct CBookBuilder {
 
         points.clear();
         lastOfAnimal = nullptr;
-        for (int i = 0; i < sheep.GetEventCount(); ++i) {
-            const CEventValue* event = &sheep.GetEventValue(i);
+        for (const CEventValue& each : sheep.GetEvents()) {
+            const CEventValue* event = &each;
             // Only a movement's date is looked at: the events are in date order, so the first
             // movement past the year ends the walk.
             const int32_t kind = MovementKindOf(event->GetCode());
@@ -276,7 +277,13 @@ std::vector<CRefPtr<CMovementRow>> BuildMovementBook(const CSheepDoc& doc, int y
     auto opening = CRefPtr<CMovementRow>::Adopt(new CMovementRow);
     opening->m_dtDate = COleDateTime(year, 1, 1, 0, 0, 0);
     builder.rows.push_back(opening);
-    for (int i = 0; i < doc.GetSheepCount(); ++i) builder.Walk(*doc.GetSheepAt(i));
+    // The animals and their events lie scattered: each is fetched while those before it are walked.
+    const int count = doc.GetSheepCount();
+    for (int i = 0; i < count; ++i) {
+        if (i + 8 < count) PrefetchMemory(doc.GetSheepAt(i + 8), sizeof(CSheep));
+        if (i + 4 < count) __builtin_prefetch(doc.GetSheepAt(i + 4)->GetEvents().data());
+        builder.Walk(*doc.GetSheepAt(i));
+    }
     opening->m_counts = builder.opening;
 
     auto& rows = builder.rows;
