@@ -408,9 +408,8 @@ TEST_F(ExchangeTest, AnImportTakenBackForWantOfMemoryLeavesTheSavedFlockByteForB
     }
 }
 
-// File Export whose workers run out of memory: the error comes out of the export on the calling
-// thread as it always did, the file that was there stays, no worker is left, and the next export
-// with memory to spare writes the file.
+// File Export whose workers run out of memory: the export says memory ran out, the file that was
+// there stays, no worker is left, and the next export with memory to spare writes the file.
 TEST_F(ExchangeTest, AnExportWhoseWorkersRunOutOfMemoryKeepsTheOldFileAndEndsThem) {
     if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "the export has no workers here";
     CSheepDoc doc;
@@ -433,14 +432,11 @@ TEST_F(ExchangeTest, AnExportWhoseWorkersRunOutOfMemoryKeepsTheOldFileAndEndsThe
         // A first thread of the child, so that what a sanitizer starts with it is counted before.
         std::thread([] {}).join();
         const int before = threads();
-        bool ranOut = false;
         g_othersRefused = true;
-        try {
-            ExportXMLFile(doc, path, false);
-        } catch (const std::bad_alloc&) {
-            ranOut = true;
-        }
+        const int written = ExportXMLFile(doc, path, false);
         g_othersRefused = false;
+        const bool ranOut = written == -1 && host.Messages().size() == 1 &&
+                            host.Messages()[0].text.starts_with(u"There is not enough memory to export");
         if (!ranOut || ExchangeFolder::Read(path) != old || threads() != before || leftOvers() != 0) {
             std::fprintf(stderr, "ran out %d, %d threads of %d, %d left over\n", int(ranOut), threads(), before,
                          leftOvers());
