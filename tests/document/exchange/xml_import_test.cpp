@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "document/core/sheep_doc.h"
@@ -391,6 +393,41 @@ TEST_F(XmlImport, ALargeFilesChecksAndValidatorSpeakAsOneAfterTheOther) {
         // The breed's refusal of A--1 comes first in the file, but the schema's refusal speaks alone.
         EXPECT_EQ(shown.find("A--1"), std::string::npos) << shown;
     }
+}
+
+// The bytes the program has read from files so far.
+uint64_t BytesRead() {
+    std::ifstream io("/proc/self/io");
+    for (std::string line; std::getline(io, line);)
+        if (line.rfind("rchar:", 0) == 0) return std::stoull(line.substr(6));
+    ADD_FAILURE() << "no count of bytes read";
+    return 0;
+}
+
+// The checks refuse a large file of deeply nested records at its first record: that refusal stops
+// the validator and the reading beside them too, which would otherwise read it all, the validator
+// making a tree of each record.
+TEST_F(XmlImport, ADeeplyNestedFileStopsEveryPassAtTheChecksRefusal) {
+    const std::string nested = [] {
+        std::string open, close;
+        for (int i = 0; i < 400; ++i) open += "<Comment>", close += "</Comment>";
+        return open + "x" + close;
+    }();
+    std::string body;
+    for (int i = 0; body.size() < (size_t(40) << 20); ++i) body += Animal("A" + std::to_string(i), nested);
+    const std::string path = folder.Write("deep.xml", FlockFile(body));
+    const uint64_t size = std::filesystem::file_size(path);
+    CSheepDoc doc;
+    BindBreed(doc, kGeneral);
+    const uint64_t before = BytesRead();
+    EXPECT_FALSE(doc.ImportXML(path));
+    const uint64_t read = BytesRead() - before;
+    ASSERT_EQ(host.Messages().size(), 1u);
+    EXPECT_NE(WToUtf8(host.Messages()[0].text).find("Failed to load"), std::string::npos)
+        << WToUtf8(host.Messages()[0].text);
+    EXPECT_EQ(doc.GetSheepCount(), 0);
+    // The passes read in blocks and begin side by side: each may have read some way before it was told.
+    EXPECT_LT(read, size / 2) << read << " of " << size << " bytes";
 }
 
 // A large file is read while it is checked; the flock takes what was read only once the checks
