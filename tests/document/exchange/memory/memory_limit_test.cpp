@@ -452,10 +452,10 @@ TEST_F(ExchangeTest, AnImportTakenBackForWantOfMemoryLeavesTheSavedFlockByteForB
     }
 }
 
-// File Export and the opening of a data file where memory runs out, from a limit that stops them at
-// once to one they fit in: each either ends whole, or says memory ran out and leaves the flock and the
-// files as they were, never a refusal of the file as damaged.
-TEST_F(ExchangeTest, AnExportOrAnOpenThatRunsOutOfMemorySaysSoAndChangesNothing) {
+// File Export, the opening of a data file and its saving where memory runs out, from a limit that
+// stops them at once to one they fit in: each either ends whole, or says memory ran out and leaves
+// the flock and the files as they were, never a refusal of the file as damaged.
+TEST_F(ExchangeTest, AnExportOpenOrSaveThatRunsOutOfMemorySaysSoAndChangesNothing) {
     CSheepDoc doc;
     LoadFlock(doc, 2000, 5, kGeneral);
     doc.GetExtractionCriteria().m_nType = CRITERIA_ALL;
@@ -463,6 +463,7 @@ TEST_F(ExchangeTest, AnExportOrAnOpenThatRunsOutOfMemorySaysSoAndChangesNothing)
     ASSERT_TRUE(doc.OnSaveDocument(flockPath));
     const std::string flockFile = ExchangeFolder::Read(flockPath);
     const std::string old = "<old export/>\n", exportPath = folder.Write("flock.xml", old);
+    const std::string savePath = folder.Path("saved.cvl");
     const std::vector<std::string> before = Picture(doc);
     const auto saidOnly = [&](const char16_t* start) {
         const auto& messages = host.Messages();
@@ -472,7 +473,8 @@ TEST_F(ExchangeTest, AnExportOrAnOpenThatRunsOutOfMemorySaysSoAndChangesNothing)
         bool leftOver = false;
         for (const auto& entry : std::filesystem::directory_iterator(folder.root))
             leftOver = leftOver || entry.path().filename().string().ends_with(".tmp");
-        return !leftOver && ExchangeFolder::Read(flockPath) == flockFile && ExchangeFolder::Read(exportPath) == old;
+        return !leftOver && ExchangeFolder::Read(flockPath) == flockFile && ExchangeFolder::Read(exportPath) == old &&
+               !std::filesystem::exists(savePath);
     };
     struct Road {
         const char* what;
@@ -499,6 +501,14 @@ TEST_F(ExchangeTest, AnExportOrAnOpenThatRunsOutOfMemorySaysSoAndChangesNothing)
              const bool empty = opened.GetSheepCount() == 0 && opened.GetDocString(FARM_BREED).empty();
              return empty && filesAsTheyWere() && saidOnly(u"There is not enough memory to open") ? int(kRefused)
                                                                                                   : int(kFault);
+         }},
+        {"saving the flock under another name",
+         [&] {
+             const bool saved = doc.OnSaveDocument(savePath);
+             g_limited = false;
+             if (saved) return std::filesystem::exists(savePath) ? int(kImported) : int(kFault);
+             const bool same = Picture(doc) == before && filesAsTheyWere();
+             return same && saidOnly(u"There is not enough memory to save") ? int(kRefused) : int(kFault);
          }},
     };
     for (const Road& road : roads) {
