@@ -52,7 +52,7 @@ constexpr int kParseOptions = XML_PARSE_NONET;
 // entity expansion: safe only because every pass refuses a document type declaration before the
 // parser is given it (CAttributeScan), so no entity is ever declared. What a pass holds stays in
 // proportion to the file. The passes read UTF-8 alone (CAttributeScan::Head refuses any other
-// encoding): the parser never decodes what the count of attributes did not see as it sees it.
+// encoding), so the parser reads the very bytes the count of attributes saw.
 constexpr int kExchangeParseOptions = kParseOptions | XML_PARSE_HUGE | XML_PARSE_IGNORE_ENC;
 constexpr uint32_t kEFail = 0x80004005u;
 
@@ -1636,14 +1636,16 @@ bool RunValidatorPass(const std::string& xsl, const std::string& path, WString* 
     CScannedFile input;
     input.stop = stop;
     input.file.reset(std::fopen(path.c_str(), "rb"));
+    const auto scanRefused = [&] {
+        *reason =
+            input.scan.Refusal() + FormatW(" at line %d column %d", input.scan.Line(), input.scan.Column());
+        return false;
+    };
     // The reader asks for its first bytes a few at a time: the start is looked at before it has any.
     if (input.file) {
         std::string head(kChunk, '\0');
         head.resize(std::fread(head.data(), 1, head.size(), input.file.get()));
-        if (!input.scan.Head(head)) {
-            *reason = input.scan.Refusal() + FormatW(" at line %d column %d", input.scan.Line(), input.scan.Column());
-            return false;
-        }
+        if (!input.scan.Head(head)) return scanRefused();
         std::rewind(input.file.get());
     }
     std::unique_ptr<xmlTextReader, void (*)(xmlTextReaderPtr)> reader(
@@ -1696,11 +1698,7 @@ bool RunValidatorPass(const std::string& xsl, const std::string& path, WString* 
         ok = ok && applied.ok;
     }
     if (stop && *stop) return false;
-    if (!ok && input.scanStopped) {
-        *reason =
-            input.scan.Refusal() + FormatW(" at line %d column %d", input.scan.Line(), input.scan.Column());
-        return false;
-    }
+    if (!ok && input.scanStopped) return scanRefused();
     if (!ok) explain(applied, reader != nullptr);
     return ok;
 }

@@ -401,13 +401,17 @@ bool WriteExportFile(CSheepDoc& doc, const std::string& path,
         return false;
     } catch (const std::bad_alloc&) {
         // The half-written file went with the safe save.
-        CvlMessageBoxText(FormatW("There is not enough memory to export %s.\nA file that was there under that "
-                                  "name has not been changed.",
-                                  path.c_str()),
-                          MB_OK | MB_ICONERROR);
+        ShowExportOutOfMemory(path);
         return false;
     }
     return true;
+}
+
+void ShowExportOutOfMemory(const std::string& path) {
+    CvlMessageBoxText(FormatW("There is not enough memory to export %s.\nA file that was there under that name "
+                              "has not been changed.",
+                              path.c_str()),
+                      MB_OK | MB_ICONERROR);
 }
 
 int ExportXMLFile(CSheepDoc& doc, const std::string& path, bool currentOnly) {
