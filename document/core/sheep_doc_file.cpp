@@ -17,7 +17,8 @@ constexpr unsigned IDS_SAVING = 1024;
 const char16_t kReadFailed[] = u"%1 could not be read: %2";
 const char16_t kNotDataFile[] = u"%1 is not a Corvalen data file, or it is damaged. It has not been opened.";
 const char16_t kNoMemoryToOpen[] = u"There is not enough memory to open %1. It has not been opened.";
-const char16_t kNoMemoryToSave[] = u"There is not enough memory to save %1.\nThe file on disk has not been changed.";
+const char16_t kNoMemoryToSave[] =
+    u"There is not enough memory to save %1.\nThe file on disk has not been changed.";
 const char16_t kEmbeddedItems[] =
     u"%1 holds embedded objects, which Corvalen cannot keep on this system. The file has not been "
     u"opened and has not been changed.";

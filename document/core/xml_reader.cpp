@@ -153,8 +153,9 @@ const char kForeignEncoding[] = "Encoded in %s: only UTF-8 is read";
 std::string ForeignEncoding(std::string_view head) {
     const auto at = [&](size_t i) { return i < head.size() ? static_cast<unsigned char>(head[i]) : 0x100u; };
     const unsigned b0 = at(0), b1 = at(1), b2 = at(2), b3 = at(3);
-    const bool ucs4Mark = (b0 == 0 && b1 == 0 && ((b2 == 0xFE && b3 == 0xFF) || (b2 == 0xFF && b3 == 0xFE))) ||
-                          (b2 == 0 && b3 == 0 && ((b0 == 0xFF && b1 == 0xFE) || (b0 == 0xFE && b1 == 0xFF)));
+    const bool ucs4Mark =
+        (b0 == 0 && b1 == 0 && ((b2 == 0xFE && b3 == 0xFF) || (b2 == 0xFF && b3 == 0xFE))) ||
+        (b2 == 0 && b3 == 0 && ((b0 == 0xFF && b1 == 0xFE) || (b0 == 0xFE && b1 == 0xFF)));
     const int zeros = int(b0 == 0) + int(b1 == 0) + int(b2 == 0) + int(b3 == 0);
     if (ucs4Mark || (zeros == 3 && head.size() >= 4)) return "UCS-4";
     if (b0 == 0xFE && b1 == 0xFF) return "UTF-16 (big-endian)";
@@ -187,7 +188,8 @@ std::string ForeignEncoding(std::string_view head) {
         if (upper == "UTF-8") return {};
         // Shown as the declaration has it, within reason.
         for (char& c : declared)
-            if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_' && c != '.' && c != ':') c = '?';
+            if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_' && c != '.' && c != ':')
+                c = '?';
         if (declared.size() > 40) declared = declared.substr(0, 40) + "...";
         return declared.empty() ? "an unnamed encoding" : declared;
     }

@@ -408,10 +408,11 @@ bool WriteExportFile(CSheepDoc& doc, const std::string& path,
 }
 
 void ShowExportOutOfMemory(const std::string& path) {
-    CvlMessageBoxText(FormatW("There is not enough memory to export %s.\nA file that was there under that name "
-                              "has not been changed.",
-                              path.c_str()),
-                      MB_OK | MB_ICONERROR);
+    CvlMessageBoxText(
+        FormatW("There is not enough memory to export %s.\nA file that was there under that name "
+                "has not been changed.",
+                path.c_str()),
+        MB_OK | MB_ICONERROR);
 }
 
 int ExportXMLFile(CSheepDoc& doc, const std::string& path, bool currentOnly) {

@@ -68,9 +68,10 @@ inline std::vector<HostileEncoding> HostileEncodings() {
     };
     return {
         {"UTF-16 with a byte-order mark",
-         [](const std::string& utf8) { return "\xFF\xFE" + Encoded(utf8, "UTF-16LE"); }, "UTF-16 (little-endian)"},
-        {"UTF-16 without a byte-order mark", [](const std::string& utf8) { return Encoded(utf8, "UTF-16BE"); },
-         "UTF-16 (big-endian)"},
+         [](const std::string& utf8) { return "\xFF\xFE" + Encoded(utf8, "UTF-16LE"); },
+         "UTF-16 (little-endian)"},
+        {"UTF-16 without a byte-order mark",
+         [](const std::string& utf8) { return Encoded(utf8, "UTF-16BE"); }, "UTF-16 (big-endian)"},
         // A character whose low byte is a quote, then more attributes than any tag may have: counted
         // byte by byte, the quote would hide them.
         {"UTF-16 with a quote byte inside a character",

@@ -239,11 +239,11 @@ TEST_F(XmlImport, RefusedFilesSayWhyAndChangeNothing) {
         {"an empty file", "", 0, "Failed to load"},
     };
     // Also where the file is large enough that its passes run side by side.
+    const std::string plain = FlockFile(Animal("A1"));
     for (const HostileEncoding& hostile : HostileEncodings())
         for (const bool large : {false, true})
-            cases.push_back({hostile.what,
-                             hostile.encode(large ? LargeExchangeFile(FlockFile(Animal("A1"))) : FlockFile(Animal("A1"))),
-                             0, std::string("Encoded in ") + hostile.named + ": only UTF-8 is read"});
+            cases.push_back({hostile.what, hostile.encode(large ? LargeExchangeFile(plain) : plain), 0,
+                             std::string("Encoded in ") + hostile.named + ": only UTF-8 is read"});
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.what << ", " << c.file.size() << " bytes");
         host.Clear();
@@ -633,7 +633,8 @@ TEST_F(XmlImport, TheReadingAndThePropertyRefuseAnotherEncodingByName) {
     for (const HostileEncoding& hostile : HostileEncodings()) {
         SCOPED_TRACE(hostile.what);
         const std::string bytes = hostile.encode(FlockFile(Animal("A1")));
-        const std::string named = std::string("Encoded in ") + hostile.named + ": only UTF-8 is read at line 1 column 1";
+        const std::string named =
+            std::string("Encoded in ") + hostile.named + ": only UTF-8 is read at line 1 column 1";
         const CXmlCheckResult check = CheckXmlText(bytes, nullptr);
         EXPECT_EQ(check.kind, CXmlCheckResult::Malformed);
         EXPECT_EQ(WToUtf8(check.reason) + " at line " + std::to_string(check.line) + " column " +
@@ -763,10 +764,10 @@ TEST_F(XmlImport, TheBreedsValidatorSeesEveryRecordWhereverItsBatchBreaks) {
          }(),
          false, "Encoded in ISO-8859-1: only UTF-8 is read at line 1 column 1"},
     };
-    for (const HostileEncoding& hostile : HostileEncodings())
-        cases.push_back({hostile.what, flock(-1, ""), false,
-                         std::string("Encoded in ") + hostile.named + ": only UTF-8 is read at line 1 column 1",
-                         hostile.encode});
+    for (const HostileEncoding& hostile : HostileEncodings()) {
+        const std::string said = std::string("Encoded in ") + hostile.named + ": only UTF-8 is read";
+        cases.push_back({hostile.what, flock(-1, ""), false, said + " at line 1 column 1", hostile.encode});
+    }
     // Each file as it is, and made larger than the size from which the batches are read by the
     // workers themselves: both readings give the same verdict.
     const auto padded = [](std::string file) {

@@ -473,8 +473,8 @@ TEST_F(ExchangeTest, AnExportOpenOrSaveThatRunsOutOfMemorySaysSoAndChangesNothin
         bool leftOver = false;
         for (const auto& entry : std::filesystem::directory_iterator(folder.root))
             leftOver = leftOver || entry.path().filename().string().ends_with(".tmp");
-        return !leftOver && ExchangeFolder::Read(flockPath) == flockFile && ExchangeFolder::Read(exportPath) == old &&
-               !std::filesystem::exists(savePath);
+        return !leftOver && ExchangeFolder::Read(flockPath) == flockFile &&
+               ExchangeFolder::Read(exportPath) == old && !std::filesystem::exists(savePath);
     };
     struct Road {
         const char* what;
@@ -487,10 +487,11 @@ TEST_F(ExchangeTest, AnExportOpenOrSaveThatRunsOutOfMemorySaysSoAndChangesNothin
          [&] {
              const int written = ExportXMLFile(doc, exportPath, false);
              g_limited = false;
-             if (written == doc.GetSheepCount() && ExchangeFolder::Read(exportPath) != old) return int(kImported);
+             if (written == doc.GetSheepCount() && ExchangeFolder::Read(exportPath) != old)
+                 return int(kImported);
              const bool same = Picture(doc) == before && filesAsTheyWere();
              return written == -1 && same && saidOnly(u"There is not enough memory to export") ? int(kRefused)
-                                                                                              : int(kFault);
+                                                                                               : int(kFault);
          }},
         {"opening the data file",
          [&] {
@@ -499,8 +500,9 @@ TEST_F(ExchangeTest, AnExportOpenOrSaveThatRunsOutOfMemorySaysSoAndChangesNothin
              g_limited = false;
              if (ok) return Picture(opened) == before ? int(kImported) : int(kFault);
              const bool empty = opened.GetSheepCount() == 0 && opened.GetDocString(FARM_BREED).empty();
-             return empty && filesAsTheyWere() && saidOnly(u"There is not enough memory to open") ? int(kRefused)
-                                                                                                  : int(kFault);
+             return empty && filesAsTheyWere() && saidOnly(u"There is not enough memory to open")
+                        ? int(kRefused)
+                        : int(kFault);
          }},
         {"saving the flock under another name",
          [&] {
@@ -524,7 +526,8 @@ TEST_F(ExchangeTest, AnExportOpenOrSaveThatRunsOutOfMemorySaysSoAndChangesNothin
                 const int ended = road.run();
                 if (ended == kFault) {
                     const auto& messages = host.Messages();
-                    std::fprintf(stderr, "said: %s\n", messages.empty() ? "" : WToUtf8(messages.back().text).c_str());
+                    std::fprintf(stderr, "said: %s\n",
+                                 messages.empty() ? "" : WToUtf8(messages.back().text).c_str());
                 }
                 return ended;
             });
