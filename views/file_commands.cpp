@@ -95,9 +95,17 @@ int ExportToPath(CSheepDoc& doc, wxView* activeView, const std::string& path) {
         written = ExportXMLFile(doc, path, recordView);
         if (written < 0) return -1;
     } else if (auto* list = dynamic_cast<CBaseListView*>(activeView)) {
-        std::ostringstream rows;
-        list->Export(mode, rows);
-        const std::string bytes = rows.str();
+        std::string bytes;
+        try {
+            std::ostringstream rows;
+            list->Export(mode, rows);
+            // The stream takes its own failure to grow as its bad state, not as an exception.
+            if (rows.bad()) throw std::bad_alloc();
+            bytes = rows.str();
+        } catch (const std::bad_alloc&) {
+            ShowExportOutOfMemory(path);
+            return -1;
+        }
         // A report list refuses XML itself: nothing is written, and a file there stays.
         if (mode != EXPORT_XML) {
             if (!WriteExportFile(doc, path, [&](CSafeSaveFile& file) {

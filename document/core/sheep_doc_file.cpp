@@ -16,6 +16,9 @@ constexpr unsigned IDS_SAVING = 1024;
 
 const char16_t kReadFailed[] = u"%1 could not be read: %2";
 const char16_t kNotDataFile[] = u"%1 is not a Corvalen data file, or it is damaged. It has not been opened.";
+const char16_t kNoMemoryToOpen[] = u"There is not enough memory to open %1. It has not been opened.";
+const char16_t kNoMemoryToSave[] =
+    u"There is not enough memory to save %1.\nThe file on disk has not been changed.";
 const char16_t kEmbeddedItems[] =
     u"%1 holds embedded objects, which Corvalen cannot keep on this system. The file has not been "
     u"opened and has not been changed.";
@@ -229,26 +232,36 @@ bool CSheepDoc::OnOpenDocument(const std::string& path) {
                 break;
         }
         return false;
+    } catch (const std::bad_alloc&) {
+        ShowFileMessage(kNoMemoryToOpen, path);
+        return false;
     } catch (const std::exception&) {
         // The archive's own exceptions, and anything a damaged record could still raise.
         ShowFileMessage(kNotDataFile, path);
         return false;
     }
 
-    DeleteContents();
-    GetSummaryInfo() = std::move(summary);
-    TakeArchive(std::move(loaded));
-
-    const WString breed = GetDocString(FARM_BREED);
-    int result = LoadBreedPlugIn(breed, false);
-    if (result != BREED_LOADED) {
-        ReportBreedPlugInResult(result, breed);
+    // What was taken goes again when the opening fails from here: the document is left empty.
+    const auto emptied = [this] {
         DeleteContents();
         GetSummaryInfo() = CSummaryInfo();
         return false;
+    };
+    DeleteContents();
+    try {
+        GetSummaryInfo() = std::move(summary);
+        TakeArchive(std::move(loaded));
+        const WString breed = GetDocString(FARM_BREED);
+        const int result = LoadBreedPlugIn(breed, false);
+        if (result != BREED_LOADED) {
+            ReportBreedPlugInResult(result, breed);
+            return emptied();
+        }
+        VerifyAddresses();
+    } catch (const std::bad_alloc&) {
+        ShowFileMessage(kNoMemoryToOpen, path);
+        return emptied();
     }
-
-    VerifyAddresses();
 
     if (readOnly) ShowFileMessage(kOpenElsewhere, path, holder);
     if (!ownLock) m_file.m_lock = std::move(lock);
@@ -303,6 +316,11 @@ bool CSheepDoc::OnSaveDocument(const std::string& path) {
         // Storing refuses only values that the stored form would cut.
         summary = before;
         ShowFileMessage(kSaveFailed, path, WToUtf8(kValueTooLarge));
+        return false;
+    } catch (const std::bad_alloc&) {
+        // The half-written copy went with the safe save.
+        summary = before;
+        ShowFileMessage(kNoMemoryToSave, path);
         return false;
     }
 

@@ -104,7 +104,9 @@ bool CSheepDoc::ImportCheckedXML(const std::string& path) {
     bool readWhole = false;
     const auto readBeside = [&](const std::atomic<bool>& refused) {
         staged.m_pRefused = &refused;
+        stagedReader.SetStop(&refused);
         readWhole = stagedReader.ParseFile(path) && !refused;
+        stagedReader.SetStop(nullptr);
         staged.m_pRefused = nullptr;
         // What a reading that will not be used holds goes now, not after the checks.
         if (!readWhole) staged.m_records = {};

@@ -13,11 +13,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -49,8 +51,9 @@ constexpr int kParseOptions = XML_PARSE_NONET;
 // which the writer writes for a longer text the flock holds. HUGE also lifts the parser's check of
 // entity expansion: safe only because every pass refuses a document type declaration before the
 // parser is given it (CAttributeScan), so no entity is ever declared. What a pass holds stays in
-// proportion to the file.
-constexpr int kExchangeParseOptions = kParseOptions | XML_PARSE_HUGE;
+// proportion to the file. The passes read UTF-8 alone (CAttributeScan::Head refuses any other
+// encoding), so the parser reads the very bytes the count of attributes saw.
+constexpr int kExchangeParseOptions = kParseOptions | XML_PARSE_HUGE | XML_PARSE_IGNORE_ENC;
 constexpr uint32_t kEFail = 0x80004005u;
 
 const char16_t kNoDoctype[] = u"A document type declaration is not allowed in this file";
@@ -143,6 +146,54 @@ struct CParserError {
 
 const char kTooManyAttributes[] =
     "An element with more than %d attributes (far more than any element of this file may have)";
+const char kForeignEncoding[] = "Encoded in %s: only UTF-8 is read";
+
+// The encoding of the input other than UTF-8 that its first bytes show or its declaration names;
+// empty for UTF-8. head is the start of the input, as much of it as is at hand.
+std::string ForeignEncoding(std::string_view head) {
+    const auto at = [&](size_t i) { return i < head.size() ? static_cast<unsigned char>(head[i]) : 0x100u; };
+    const unsigned b0 = at(0), b1 = at(1), b2 = at(2), b3 = at(3);
+    const bool ucs4Mark =
+        (b0 == 0 && b1 == 0 && ((b2 == 0xFE && b3 == 0xFF) || (b2 == 0xFF && b3 == 0xFE))) ||
+        (b2 == 0 && b3 == 0 && ((b0 == 0xFF && b1 == 0xFE) || (b0 == 0xFE && b1 == 0xFF)));
+    const int zeros = int(b0 == 0) + int(b1 == 0) + int(b2 == 0) + int(b3 == 0);
+    if (ucs4Mark || (zeros == 3 && head.size() >= 4)) return "UCS-4";
+    if (b0 == 0xFE && b1 == 0xFF) return "UTF-16 (big-endian)";
+    if (b0 == 0xFF && b1 == 0xFE) return "UTF-16 (little-endian)";
+    // Markup in UTF-16 without a byte-order mark: every other byte of its first characters is zero.
+    if (b0 == 0 && b1 != 0 && b1 < 0x80 && b2 == 0) return "UTF-16 (big-endian)";
+    if (b0 != 0 && b0 < 0x80 && b1 == 0 && (b3 == 0 || b3 == 0x100u)) return "UTF-16 (little-endian)";
+    if (b0 == 0x4C && b1 == 0x6F && b2 == 0xA7 && b3 == 0x94) return "EBCDIC";
+    // What the declaration names, as the parser would read it.
+    if (head.starts_with("\xEF\xBB\xBF")) head.remove_prefix(3);
+    if (!head.starts_with("<?xml") || head.size() < 6 || !std::strchr(" \t\r\n", head[5])) return {};
+    head = head.substr(0, head.find("?>"));
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    for (size_t from = 5;;) {
+        const size_t name = head.find("encoding", from);
+        if (name == std::string_view::npos) return {};
+        from = name + 8;
+        if (!blank(head[name - 1])) continue;
+        size_t i = from;
+        while (i < head.size() && blank(head[i])) ++i;
+        if (i == head.size() || head[i] != '=') continue;
+        ++i;
+        while (i < head.size() && blank(head[i])) ++i;
+        if (i == head.size() || (head[i] != '"' && head[i] != '\'')) return {};
+        const size_t close = head.find(head[i], i + 1);
+        if (close == std::string_view::npos) return {};
+        std::string declared(head.substr(i + 1, close - i - 1));
+        std::string upper = declared;
+        for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+        if (upper == "UTF-8") return {};
+        // Shown as the declaration has it, within reason.
+        for (char& c : declared)
+            if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_' && c != '.' && c != ':')
+                c = '?';
+        if (declared.size() > 40) declared = declared.substr(0, 40) + "...";
+        return declared.empty() ? "an unnamed encoding" : declared;
+    }
+}
 
 // Counts the attributes of each start tag in the bytes before the parser is given them: libxml2
 // compares an element's attributes with each other in quadratic time before any callback could stop
@@ -154,6 +205,13 @@ class CAttributeScan {
 public:
     static constexpr int kMaxAttributes = 1000;
 
+    // False when the input, whose start head is, is not UTF-8: the parser is then given none of it.
+    bool Head(std::string_view head) {
+        m_encoding = ForeignEncoding(head);
+        if (m_encoding.empty()) return true;
+        m_tagLine = m_tagColumn = 1;
+        return false;
+    }
     // False once a start tag carries more than kMaxAttributes or a declaration begins; Line() and
     // Column() tell where it began, Declared() which. Lines and columns are counted in runs, from one
     // tag's start to the next.
@@ -238,8 +296,10 @@ public:
     int Line() const { return m_tagLine; }
     int Column() const { return m_tagColumn; }
     bool Declared() const { return m_declared; }
+    bool ForeignEncoded() const { return !m_encoding.empty(); }
     // Why the scan stopped, as the passes tell it.
     WString Refusal() const {
+        if (!m_encoding.empty()) return FormatW(kForeignEncoding, m_encoding.c_str());
         return m_declared ? WString(kNoDoctype) : FormatW(kTooManyAttributes, kMaxAttributes);
     }
 
@@ -264,12 +324,14 @@ private:
     int m_line = 1, m_column = 1;
     int m_tagLine = 0, m_tagColumn = 0;
     bool m_declared = false;
+    std::string m_encoding;
 };
 
 // Feeds the input to a push parser in blocks; false when the file cannot be opened or the parser
-// cannot be made, which only want of memory does (noMemory then tells which).
+// cannot be made, which only want of memory does (noMemory then tells which). Once stop is raised no
+// more is fed, and the input does not count as well-formed.
 bool Pump(xmlSAXHandler* sax, void* user, std::string_view text, const std::string* path, void** slot,
-          bool* wellFormed, CParserError* why, bool* noMemory) {
+          bool* wellFormed, CParserError* why, bool* noMemory, const std::atomic<bool>* stop = nullptr) {
     *noMemory = false;
     std::unique_ptr<FILE, int (*)(FILE*)> file(nullptr, &fclose);
     if (path) {
@@ -289,9 +351,17 @@ bool Pump(xmlSAXHandler* sax, void* user, std::string_view text, const std::stri
     *slot = ctxt;
     CAttributeScan scan;
     bool scanStopped = false;
-    auto stopped = [&] { return scanStopped || ctxt->disableSAX || ctxt->instate == XML_PARSER_EOF; };
+    bool told = false;
+    auto stopped = [&] {
+        told = told || (stop && stop->load());
+        return told || scanStopped || ctxt->disableSAX || ctxt->instate == XML_PARSER_EOF;
+    };
+    bool first = true;
     auto feed = [&](const char* bytes, size_t n) {
-        if (!scan.Feed(bytes, n))
+        // The first block holds the start of the input, its declaration with it.
+        if (std::exchange(first, false) && !scan.Head({bytes, n}))
+            scanStopped = true;
+        else if (!scan.Feed(bytes, n))
             scanStopped = true;
         else
             xmlParseChunk(ctxt, bytes, static_cast<int>(n), 0);
@@ -305,7 +375,7 @@ bool Pump(xmlSAXHandler* sax, void* user, std::string_view text, const std::stri
             feed(text.data() + at, std::min(kChunk, text.size() - at));
     }
     if (!stopped()) xmlParseChunk(ctxt, nullptr, 0, 1);
-    if (wellFormed) *wellFormed = ctxt->wellFormed != 0 && !scanStopped;
+    if (wellFormed) *wellFormed = ctxt->wellFormed != 0 && !scanStopped && !told;
     // The parser stops where its own memory ran out (its input buffer's too, which it notes only as
     // the parse's end) without always calling the text ill-formed.
     if (!scanStopped && (ctxt->errNo == XML_ERR_NO_MEMORY || (ctxt->wellFormed && ctxt->errNo != XML_ERR_OK &&
@@ -316,7 +386,7 @@ bool Pump(xmlSAXHandler* sax, void* user, std::string_view text, const std::stri
     // Kept before the context goes: the global error handler, which a caller may read instead, is
     // given neither the line nor the column.
     if (scanStopped && why && ctxt->wellFormed) {
-        why->code = XML_ERR_USER_STOP;
+        why->code = scan.ForeignEncoded() ? XML_ERR_UNSUPPORTED_ENCODING : XML_ERR_USER_STOP;
         why->message = scan.Refusal();
         why->line = scan.Line();
         why->column = scan.Column();
@@ -563,7 +633,7 @@ bool CXmlReader::Run(std::string_view text, const std::string* path) {
         CEventTextScope eventTexts;
         CParserError why;
         bool noMemory = false;
-        if (!Pump(&sax, this, text, path, &m_pContext, &wellFormed, &why, &noMemory)) {
+        if (!Pump(&sax, this, text, path, &m_pContext, &wellFormed, &why, &noMemory, m_pStop)) {
             if (noMemory) m_bOutOfMemory = true;
             Fail(FormatW("(%#.8lx) %s", static_cast<unsigned long>(kEFail),
                          path ? ("Cannot open " + *path).c_str() : "Cannot read the text"),
@@ -582,6 +652,7 @@ bool CXmlReader::Run(std::string_view text, const std::string* path) {
                  0);
             m_failure.line = why.line;
             m_failure.column = why.column;
+            m_failure.encoding = why.code == XML_ERR_UNSUPPORTED_ENCODING;
         } else if (!wellFormed && !m_failure.failed) {
             Fail(FormatW("(%#.8lx) %s", static_cast<unsigned long>(kEFail),
                          quiet.text.empty() ? "The text is not well-formed" : quiet.text.c_str()),
@@ -1140,6 +1211,26 @@ private:
     int m_fd;
 };
 
+// The C library reserves a new thread's arena as a 64 MB region (asking for twice that to align it).
+// Where the address-space limit leaves no room for it, each allocation of the thread becomes a mapping
+// of its own and the thread runs many times slower: work that would have gone to it is done on the
+// threads that have one, or on the calling thread. Of `wanted` new threads, how many have room.
+unsigned ArenasWithRoom(unsigned wanted) {
+    struct rlimit limit {};
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return wanted;
+    // Each thread's arena reservation and its stack, all held at once while they are counted.
+    const size_t room = (size_t(128) << 20) + (size_t(16) << 20);
+    std::array<void*, 16> probes{};
+    unsigned found = 0;
+    while (found < std::min<unsigned>(wanted, probes.size())) {
+        void* probe = mmap(nullptr, room, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (probe == MAP_FAILED) break;
+        probes[found++] = probe;
+    }
+    for (unsigned i = 0; i < found; ++i) munmap(probes[i], room);
+    return found;
+}
+
 // Applies batches on worker threads while the reading goes on, and gives the outcome of the first
 // batch that refused in the file's order, with the style sheet's messages of the batches before
 // it, as applying them one after the other would. Few batches wait at a time, so that the trees in
@@ -1149,6 +1240,7 @@ public:
     CValidatorWorkers(xsltStylesheetPtr style, unsigned threads, const CRecordSlices* slices = nullptr)
         : m_style(style), m_slices(slices) {
         try {
+            threads = ArenasWithRoom(threads);
             for (unsigned i = 0; i < threads; ++i) m_threads.emplace_back([this] { Work(); });
         } catch (const std::system_error&) {
             // Fewer threads, or none: the batches are then applied where they are read.
@@ -1352,9 +1444,11 @@ struct CScannedFile {
     std::unique_ptr<FILE, int (*)(FILE*)> file{nullptr, &fclose};
     CAttributeScan scan;
     bool scanStopped = false;
+    const std::atomic<bool>* stop = nullptr;  // raised: the reading ends here
 
     static int Read(void* ctx, char* buffer, int size) {
         auto& self = *static_cast<CScannedFile*>(ctx);
+        if (self.stop && *self.stop) return -1;
         const size_t n = std::fread(buffer, 1, size_t(size), self.file.get());
         if (n == 0) return std::ferror(self.file.get()) ? -1 : 0;
         if (!self.scan.Feed(buffer, n)) {
@@ -1470,7 +1564,8 @@ struct CRecordFinder {
 // The validator over a large UTF-8 file: one event-driven pass finds the records, and the workers
 // read, parse and check each batch of them. Nothing when the file is not one this serves (its
 // encoding, or a file that is not well-formed, whose refusal the streaming pass words).
-std::optional<CBatchOutcome> ApplyToSlices(xsltStylesheetPtr style, const std::string& path, unsigned threads) {
+std::optional<CBatchOutcome> ApplyToSlices(xsltStylesheetPtr style, const std::string& path, unsigned threads,
+                                           const std::atomic<bool>* stop) {
     CRecordSlices slices(path);
     if (!slices.IsOpen()) return std::nullopt;
     CValidatorWorkers workers(style, threads, &slices);
@@ -1484,7 +1579,7 @@ std::optional<CBatchOutcome> ApplyToSlices(xsltStylesheetPtr style, const std::s
         &CRecordFinder::Guarded<&CRecordFinder::End, const xmlChar*, const xmlChar*, const xmlChar*>;
     bool wellFormed = false, noMemory = false;
     CParserError why;
-    const bool opened = Pump(&sax, &finder, {}, &path, &finder.ctxt, &wellFormed, &why, &noMemory);
+    const bool opened = Pump(&sax, &finder, {}, &path, &finder.ctxt, &wellFormed, &why, &noMemory, stop);
     bool whole = opened && !finder.lost && (finder.refused || (wellFormed && !noMemory && finder.depth == 0));
     // As the streaming pass does, the last batch goes even when empty: a root without records is
     // checked once too.
@@ -1495,9 +1590,11 @@ std::optional<CBatchOutcome> ApplyToSlices(xsltStylesheetPtr style, const std::s
     return applied;
 }
 
-// compiled is called once the style sheet is compiled (or could not be), when given.
+// compiled is called once the style sheet is compiled (or could not be), when given. Once stop is
+// raised the pass reads no further and refuses, its reason unsaid.
 bool RunValidatorPass(const std::string& xsl, const std::string& path, WString* reason, bool* badStyle,
-                      bool* outOfMemory, const std::function<void()>& compiled = {}) {
+                      bool* outOfMemory, const std::function<void()>& compiled = {},
+                      const std::atomic<bool>* stop = nullptr) {
     *badStyle = false;
     if (outOfMemory) *outOfMemory = false;
     CQuietErrors quiet;
@@ -1531,14 +1628,28 @@ bool RunValidatorPass(const std::string& xsl, const std::string& path, WString* 
                            applied.messages.find("out of memory") != std::string::npos;
     };
     if (const unsigned threads = ValidatorThreads(path)) {
-        if (const std::optional<CBatchOutcome> applied = ApplyToSlices(style, path, threads)) {
+        if (const std::optional<CBatchOutcome> applied = ApplyToSlices(style, path, threads, stop)) {
             if (!applied->ok) explain(*applied, true);
             return applied->ok;
         }
+        if (stop && *stop) return false;
     }
     // The file is read as a stream: only the root and the batches being checked are trees.
     CScannedFile input;
+    input.stop = stop;
     input.file.reset(std::fopen(path.c_str(), "rb"));
+    const auto scanRefused = [&] {
+        *reason =
+            input.scan.Refusal() + FormatW(" at line %d column %d", input.scan.Line(), input.scan.Column());
+        return false;
+    };
+    // The reader asks for its first bytes a few at a time: the start is looked at before it has any.
+    if (input.file) {
+        std::string head(kChunk, '\0');
+        head.resize(std::fread(head.data(), 1, head.size(), input.file.get()));
+        if (!input.scan.Head(head)) return scanRefused();
+        std::rewind(input.file.get());
+    }
     std::unique_ptr<xmlTextReader, void (*)(xmlTextReaderPtr)> reader(
         input.file ? xmlReaderForIO(&CScannedFile::Read, nullptr, &input, path.c_str(), nullptr,
                                     kExchangeParseOptions)
@@ -1588,11 +1699,8 @@ bool RunValidatorPass(const std::string& xsl, const std::string& path, WString* 
         applied = workers.Finish();
         ok = ok && applied.ok;
     }
-    if (!ok && input.scanStopped) {
-        *reason =
-            input.scan.Refusal() + FormatW(" at line %d column %d", input.scan.Line(), input.scan.Column());
-        return false;
-    }
+    if (stop && *stop) return false;
+    if (!ok && input.scanStopped) return scanRefused();
     if (!ok) explain(applied, reader != nullptr);
     return ok;
 }
@@ -1618,26 +1726,13 @@ public:
     ~CApartPass() {
         if (m_thread.joinable()) m_thread.join();
     }
+    static bool RoomForAnArena() { return ArenasWithRoom(1) == 1; }
     CApartPass(const CApartPass&) = delete;
     CApartPass& operator=(const CApartPass&) = delete;
     // Waits for the pass; what it threw is thrown here.
     void Finish() {
         if (m_thread.joinable()) m_thread.join();
         if (m_failure) std::rethrow_exception(std::exchange(m_failure, nullptr));
-    }
-
-    // The C library reserves a new thread's arena as a 64 MB region (asking for twice that to align
-    // it). Where the address-space limit leaves no room for it, each allocation of the thread becomes
-    // a mapping of its own and the pass runs many times slower: it then runs here, on the program's heap.
-    static bool RoomForAnArena() {
-        struct rlimit limit {};
-        if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return true;
-        // The arena's reservation and the thread's stack.
-        const size_t room = (size_t(128) << 20) + (size_t(16) << 20);
-        void* probe = mmap(nullptr, room, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-        if (probe == MAP_FAILED) return false;
-        munmap(probe, room);
-        return true;
     }
 
 private:
@@ -1679,22 +1774,26 @@ CXmlImportChecks CheckXmlImport(const std::string& path, const CXmlSchema* schem
             compiled = true;
             changed.notify_all();
         };
+        // The first refusal, the checks' or the validator's, stops the passes that read on: what they
+        // would find is never used.
+        std::atomic<bool> refused{false};
         std::optional<CApartPass> validator;
         if (xsl)
             validator.emplace([&] {
                 try {
                     checks.validated = RunValidatorPass(*xsl, path, &checks.reason, &checks.badStyle,
-                                                        &checks.outOfMemory, done);
+                                                        &checks.outOfMemory, done, &refused);
                 } catch (...) {
                     done();
+                    refused = true;
                     throw;
                 }
+                if (!checks.validated) refused = true;
             });
         {
             std::unique_lock lock(mutex);
             changed.wait(lock, [&] { return compiled; });
         }
-        std::atomic<bool> refused{false};
         std::optional<CApartPass> beside;
         if (alongside) {
             beside.emplace([&] { alongside(refused); });
@@ -1709,7 +1808,6 @@ CXmlImportChecks CheckXmlImport(const std::string& path, const CXmlSchema* schem
         check.Finish();
         if (checks.check.kind == CXmlCheckResult::Ok) {
             if (validator) validator->Finish();
-            if (!checks.validated) refused = true;
             if (beside) beside->Finish();
             return checks;
         }

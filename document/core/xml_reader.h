@@ -1,7 +1,7 @@
-// Reading exchange files and web replies over libxml2's event-driven parser, safely: no network,
-// no document type declaration at all (so no external entities and no entity expansion), the
-// parser's own limits on depth and sizes, and at most 1000 attributes on an element (counted before
-// the parser sees the element). Nothing is ever held as a whole tree: a breed plug-in's
+// Reading exchange files and web replies over libxml2's event-driven parser, safely: UTF-8 only, no
+// network, no document type declaration at all (so no external entities and no entity expansion),
+// the parser's own limits on depth and sizes, and at most 1000 attributes on an element (counted
+// before the parser sees the element). Nothing is ever held as a whole tree: a breed plug-in's
 // validator style sheet sees the file's records a batch at a time.
 #pragma once
 
@@ -54,6 +54,7 @@ struct CXmlFailure {
     unsigned helpId = 0;   // 0x30000 + the string number of a record's refusal, else 0
     int line = 0;
     int column = 0;
+    bool encoding = false;  // the text is in an encoding other than UTF-8
 };
 
 // The content handler of one reading: a stack of the records under construction, the text and
@@ -77,6 +78,8 @@ public:
     bool WasReported() const { return m_bReported; }
     // Shows the failure, unless the owner already did.
     void ShowFailure() const;
+    // While stop is given, its raising ends the parse where it is, as a failure (one that is not shown).
+    void SetStop(const std::atomic<bool>* stop) { m_pStop = stop; }
 
     // ---- CXMLContentHandler / CXMLObjectStack --------------------------------------------------
     void SetError(const WString& text, unsigned number) override;
@@ -123,6 +126,7 @@ private:
     bool m_bOutOfMemory = false;  // a record could not be made; where the parse stopped
     int m_nStopLine = 0, m_nStopColumn = 0;
     void* m_pContext = nullptr;  // the libxml2 parser context while a parse runs
+    const std::atomic<bool>* m_pStop = nullptr;
 };
 
 // The checks of an exchange file before anything is read from it: well-formed, no document type
@@ -180,7 +184,8 @@ struct CXmlImportChecks {
     bool ranAlongside = false;
 };
 // A pass that may run beside the checks of a large file, on a thread of its own: the reading, so that
-// it need not wait for them. The flag is raised once the checks refused the file: the pass may stop.
+// it need not wait for them. The flag is raised once the checks or the validator refused the file: the
+// pass stops then.
 using CXmlAlongside = std::function<void(const std::atomic<bool>& refused)>;
 // The check, then (when xsl is given and the check passed) the validator, each on a thread of its
 // own as RunXmlValidator runs it. What a pass threw is thrown here. alongside, when given, runs beside

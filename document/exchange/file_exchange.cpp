@@ -399,8 +399,20 @@ bool WriteExportFile(CSheepDoc& doc, const std::string& path,
                     path.c_str(), e.what()),
             MB_OK | MB_ICONERROR);
         return false;
+    } catch (const std::bad_alloc&) {
+        // The half-written file went with the safe save.
+        ShowExportOutOfMemory(path);
+        return false;
     }
     return true;
+}
+
+void ShowExportOutOfMemory(const std::string& path) {
+    CvlMessageBoxText(
+        FormatW("There is not enough memory to export %s.\nA file that was there under that name "
+                "has not been changed.",
+                path.c_str()),
+        MB_OK | MB_ICONERROR);
 }
 
 int ExportXMLFile(CSheepDoc& doc, const std::string& path, bool currentOnly) {
@@ -420,6 +432,12 @@ int ExportXMLFile(CSheepDoc& doc, const std::string& path, bool currentOnly) {
         written = writer.GetSheepCount();
     });
     if (!saved) return -1;
-    CopyPictures(doc, path, pictures);
+    try {
+        CopyPictures(doc, path, pictures);
+    } catch (const std::bad_alloc&) {
+        // A picture copied in part went with its safe save; the exchange file stands.
+        CvlMessageBoxText(FormatW("There is not enough memory to copy the pictures beside %s.", path.c_str()),
+                          MB_OK | MB_ICONERROR);
+    }
     return written;
 }

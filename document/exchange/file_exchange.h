@@ -49,6 +49,8 @@ bool ImportFile(CSheepDoc& doc, const std::string& path);
 // and leaves the file that was there byte for byte as it was. True when the new file is in place.
 bool WriteExportFile(CSheepDoc& doc, const std::string& path,
                      const std::function<void(CSafeSaveFile&)>& make);
+// Tells that an export to path ran out of memory and left a file there as it was.
+void ShowExportOutOfMemory(const std::string& path);
 
 // Writes the exchange file: every animal that passes the criteria, or with currentOnly the current
 // animal (none when there is none); then copies the animals' pictures into the "Images" folder

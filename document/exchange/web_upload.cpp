@@ -129,6 +129,8 @@ CWebReplyOutcome ReadWebReply(const std::string& url, const CHttpReply& reply) {
     // A reply that holds no SheepResponse says nothing either.
     if (!reader.Parse(reply.body) || !owner.m_response) {
         outcome.text = kParseFailed;
+        // A reply in another encoding is a fault of the server's that its support would want named.
+        if (reader.GetFailure().encoding) outcome.text += u"\n" + reader.GetFailure().text;
         return outcome;
     }
     outcome.response = owner.m_response;

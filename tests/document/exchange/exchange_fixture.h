@@ -4,10 +4,12 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <iconv.h>
 #include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -29,6 +31,64 @@ inline const std::u16string kNoValidator = u"Lean";
 // by side.
 inline std::string LargeExchangeFile(std::string file) {
     return file.insert(file.find("?>") + 2, "<!--" + std::string(9 << 20, 'p') + "-->");
+}
+
+// The bytes in another encoding, through the C library's converter.
+inline std::string Encoded(const std::string& utf8, const char* encoding) {
+    iconv_t convert = iconv_open(encoding, "UTF-8");
+    if (convert == iconv_t(-1)) {
+        ADD_FAILURE() << "no converter to " << encoding;
+        return utf8;
+    }
+    std::string out(utf8.size() * 4 + 4, '\0');
+    char* in = const_cast<char*>(utf8.data());
+    char* to = out.data();
+    size_t inLeft = utf8.size(), outLeft = out.size();
+    if (iconv(convert, &in, &inLeft, &to, &outLeft) == size_t(-1)) ADD_FAILURE() << "not in " << encoding;
+    iconv_close(convert);
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+// An exchange file (UTF-8, with its declaration) made hostile by its encoding: each way turns the
+// file's bytes into ones every reader must refuse, saying the encoding by the name given.
+struct HostileEncoding {
+    const char* what;
+    std::function<std::string(const std::string&)> encode;
+    const char* named;
+};
+inline std::vector<HostileEncoding> HostileEncodings() {
+    const auto declared = [](const char* encoding) {
+        return [encoding](const std::string& utf8) {
+            std::string file = utf8;
+            const size_t at = file.find("encoding=\"UTF-8\"");
+            if (at == std::string::npos) ADD_FAILURE() << "no declaration of UTF-8";
+            return at == std::string::npos ? file : file.replace(at + 10, 5, encoding);
+        };
+    };
+    return {
+        {"UTF-16 with a byte-order mark",
+         [](const std::string& utf8) { return "\xFF\xFE" + Encoded(utf8, "UTF-16LE"); },
+         "UTF-16 (little-endian)"},
+        {"UTF-16 without a byte-order mark",
+         [](const std::string& utf8) { return Encoded(utf8, "UTF-16BE"); }, "UTF-16 (big-endian)"},
+        // A character whose low byte is a quote, then more attributes than any tag may have: counted
+        // byte by byte, the quote would hide them.
+        {"UTF-16 with a quote byte inside a character",
+         [](const std::string& utf8) {
+             std::string attributes = " Note=\"\xC4\xA2\"";
+             for (int i = 0; i < 1001; ++i) attributes += " a" + std::to_string(i) + "=\"1\"";
+             std::string file = utf8;
+             const size_t root = file.find('<', file.find("?>"));
+             file.insert(file.find_first_of(" >", root), attributes);
+             return Encoded(file, "UTF-16LE");
+         },
+         "UTF-16 (little-endian)"},
+        {"UCS-4", [](const std::string& utf8) { return Encoded(utf8, "UCS-4"); }, "UCS-4"},
+        {"EBCDIC", [](const std::string& utf8) { return Encoded(utf8, "IBM037"); }, "EBCDIC"},
+        {"a declaration of UTF-16 over UTF-8 bytes", declared("UTF-16"), "UTF-16"},
+        {"a declaration of ISO-8859-1", declared("ISO-8859-1"), "ISO-8859-1"},
+    };
 }
 
 class ExchangeFolder {

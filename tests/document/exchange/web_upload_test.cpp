@@ -299,6 +299,23 @@ TEST_F(WebUpload, ARepliesReaderTakesTheResponseAndNothingElse) {
     EXPECT_EQ(doc.GetLastWebResponse()->m_nStatus, 7);
     EXPECT_EQ(MessageTexts(),
               (std::vector<WString>{u"Failed to parse data. Please contact support@velmora.example", u"no"}));
+
+    // A reply in any encoding but UTF-8 is refused as it stands, and the encoding is named.
+    const std::string fine =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Corvalen xmlns=\"" + ns +
+        "\"><SheepResponse><Status>0</Status><Message>fine</Message></SheepResponse></Corvalen>";
+    for (const HostileEncoding& hostile : HostileEncodings()) {
+        SCOPED_TRACE(hostile.what);
+        host.Clear();
+        reply.body = hostile.encode(fine);
+        const CWebReplyOutcome refused = TakeWebReply(doc, "http://x/", reply);
+        EXPECT_FALSE(refused.ok);
+        EXPECT_EQ(doc.GetLastWebResponse()->m_nStatus, 7);
+        EXPECT_EQ(WToUtf8(refused.text),
+                  "Failed to parse data. Please contact support@velmora.example\n(0x00000020) "
+                  "Encoded in " +
+                      std::string(hostile.named) + ": only UTF-8 is read at line 1 column 1");
+    }
 }
 
 TEST_F(WebUpload, EachAnimalIsPostedWithItsOwnDocumentAndListedWithItsOwnAnswer) {

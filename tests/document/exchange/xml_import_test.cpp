@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include "document/core/sheep_doc.h"
 #include "document/core/xml_exchange.h"
@@ -188,11 +191,11 @@ TEST_F(XmlImport, RefusedFilesSayWhyAndChangeNothing) {
         const char* what;
         std::string file;
         unsigned messageId;      // a string of the table, or 0 for a text
-        const char* textPart;    // part of the text shown
+        std::string textPart;    // part of the text shown
     };
     std::string deep;
     for (int i = 0; i < 400; ++i) deep += "<Comment>";
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"another namespace", FlockFile(Animal("A1"), "General Sheep", "1", "1", "<Corvalen xmlns=\"urn:other\">"),
          67, ""},
         {"a second namespace", FlockFile(Animal("A1"), "General Sheep", "1", "1",
@@ -235,8 +238,14 @@ TEST_F(XmlImport, RefusedFilesSayWhyAndChangeNothing) {
         {"a truncated file", FlockFile(Animal("A1")).substr(0, 300), 0, "Failed to load"},
         {"an empty file", "", 0, "Failed to load"},
     };
+    // Also where the file is large enough that its passes run side by side.
+    const std::string plain = FlockFile(Animal("A1"));
+    for (const HostileEncoding& hostile : HostileEncodings())
+        for (const bool large : {false, true})
+            cases.push_back({hostile.what, hostile.encode(large ? LargeExchangeFile(plain) : plain), 0,
+                             std::string("Encoded in ") + hostile.named + ": only UTF-8 is read"});
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(testing::Message() << c.what << ", " << c.file.size() << " bytes");
         host.Clear();
         CSheepDoc doc;
         BindBreed(doc, kGeneral);
@@ -384,6 +393,41 @@ TEST_F(XmlImport, ALargeFilesChecksAndValidatorSpeakAsOneAfterTheOther) {
         // The breed's refusal of A--1 comes first in the file, but the schema's refusal speaks alone.
         EXPECT_EQ(shown.find("A--1"), std::string::npos) << shown;
     }
+}
+
+// The bytes the program has read from files so far.
+uint64_t BytesRead() {
+    std::ifstream io("/proc/self/io");
+    for (std::string line; std::getline(io, line);)
+        if (line.rfind("rchar:", 0) == 0) return std::stoull(line.substr(6));
+    ADD_FAILURE() << "no count of bytes read";
+    return 0;
+}
+
+// The checks refuse a large file of deeply nested records at its first record: that refusal stops
+// the validator and the reading beside them too, which would otherwise read it all, the validator
+// making a tree of each record.
+TEST_F(XmlImport, ADeeplyNestedFileStopsEveryPassAtTheChecksRefusal) {
+    const std::string nested = [] {
+        std::string open, close;
+        for (int i = 0; i < 400; ++i) open += "<Comment>", close += "</Comment>";
+        return open + "x" + close;
+    }();
+    std::string body;
+    for (int i = 0; body.size() < (size_t(40) << 20); ++i) body += Animal("A" + std::to_string(i), nested);
+    const std::string path = folder.Write("deep.xml", FlockFile(body));
+    const uint64_t size = std::filesystem::file_size(path);
+    CSheepDoc doc;
+    BindBreed(doc, kGeneral);
+    const uint64_t before = BytesRead();
+    EXPECT_FALSE(doc.ImportXML(path));
+    const uint64_t read = BytesRead() - before;
+    ASSERT_EQ(host.Messages().size(), 1u);
+    EXPECT_NE(WToUtf8(host.Messages()[0].text).find("Failed to load"), std::string::npos)
+        << WToUtf8(host.Messages()[0].text);
+    EXPECT_EQ(doc.GetSheepCount(), 0);
+    // The passes read in blocks and begin side by side: each may have read some way before it was told.
+    EXPECT_LT(read, size / 2) << read << " of " << size << " bytes";
 }
 
 // A large file is read while it is checked; the flock takes what was read only once the checks
@@ -582,6 +626,41 @@ TEST_F(XmlImport, AFileThatIsNotWellFormedIsReportedWithTheParsersReasonAndPlace
     }
 }
 
+// The reading itself and the XML property read UTF-8 alone, as the checks do: a text in another
+// encoding, told by its first bytes or named by its declaration, is refused before any of it is read,
+// by the encoding's name. (File Import, the validator and web replies have their own tables.)
+TEST_F(XmlImport, TheReadingAndThePropertyRefuseAnotherEncodingByName) {
+    for (const HostileEncoding& hostile : HostileEncodings()) {
+        SCOPED_TRACE(hostile.what);
+        const std::string bytes = hostile.encode(FlockFile(Animal("A1")));
+        const std::string named =
+            std::string("Encoded in ") + hostile.named + ": only UTF-8 is read at line 1 column 1";
+        const CXmlCheckResult check = CheckXmlText(bytes, nullptr);
+        EXPECT_EQ(check.kind, CXmlCheckResult::Malformed);
+        EXPECT_EQ(WToUtf8(check.reason) + " at line " + std::to_string(check.line) + " column " +
+                      std::to_string(check.column),
+                  named);
+        const std::string path = folder.Write("encoded.xml", bytes);
+        for (const bool fromFile : {false, true}) {
+            CXmlReader reader(1, nullptr, nullptr);
+            EXPECT_FALSE(fromFile ? reader.ParseFile(path) : reader.Parse(bytes));
+            EXPECT_TRUE(reader.GetFailure().encoding);
+            EXPECT_NE(WToUtf8(reader.GetFailure().text).find(named), std::string::npos)
+                << WToUtf8(reader.GetFailure().text);
+        }
+        // The property takes text: only bytes that are UTF-8 already reach it.
+        if (WToUtf8(Utf8ToW(bytes)) != bytes) continue;
+        host.Clear();
+        CSheepDoc doc;
+        BindBreed(doc, kGeneral);
+        doc.PutXMLText(Utf8ToW(bytes));
+        ASSERT_EQ(host.Messages().size(), 2u);
+        EXPECT_NE(WToUtf8(host.Messages()[0].text).find(named), std::string::npos)
+            << WToUtf8(host.Messages()[0].text);
+        EXPECT_EQ(doc.GetSheepCount(), 0);
+    }
+}
+
 // The count of attributes before the parser passes over comments, CDATA sections, instructions and
 // quoted values (their '=', quotes, '>' and line ends among them, wherever the parser's blocks
 // break) and tells the line and column where the tag of too many begins.
@@ -632,12 +711,15 @@ TEST_F(XmlImport, TheBreedsValidatorSeesEveryRecordWhereverItsBatchBreaks) {
         }
         return FlockFile(body);
     };
-    const struct {
+    struct Case {
         const char* what;
         std::string file;
         bool accepted;
-        const char* said;
-    } cases[] = {
+        std::string said;
+        // The file's bytes as read, from its UTF-8 once it has been padded.
+        std::function<std::string(const std::string&)> encode = [](const std::string& utf8) { return utf8; };
+    };
+    std::vector<Case> cases = {
         {"the whole flock", flock(-1, ""), true, ""},
         {"no records at all", "<?xml version=\"1.0\"?><Corvalen xmlns=\"" + Ns() + "\"/>", true, ""},
         {"the first animal", flock(0, Animal("A 0 ")), false, "The tattoo 'A 0 ' is not valid"},
@@ -674,13 +756,18 @@ TEST_F(XmlImport, TheBreedsValidatorSeesEveryRecordWhereverItsBatchBreaks) {
         {"a record without content", flock(13, "<Dedov Sex=\"Ewe\" Note=\"/\"/>"), false, "The tattoo ''"},
         {"a tattoo of more than ASCII", flock(14, Animal("\xC3\x84" "14")), false, "The tattoo '\xC3\x84" "14'"},
         {"a byte-order mark", "\xEF\xBB\xBF" + flock(16, Animal("A/.16")), false, "The tattoo 'A/.16'"},
+        // Read as UTF-8 only: the declaration alone is enough to refuse it.
         {"a file in ISO-8859-1", [&] {
              std::string file = flock(17, Animal("\xC4" "17"));
              file.replace(file.find("UTF-8"), 5, "ISO-8859-1");
              return file;
          }(),
-         false, "The tattoo '\xC3\x84" "17'"},
+         false, "Encoded in ISO-8859-1: only UTF-8 is read at line 1 column 1"},
     };
+    for (const HostileEncoding& hostile : HostileEncodings()) {
+        const std::string said = std::string("Encoded in ") + hostile.named + ": only UTF-8 is read";
+        cases.push_back({hostile.what, flock(-1, ""), false, said + " at line 1 column 1", hostile.encode});
+    }
     // Each file as it is, and made larger than the size from which the batches are read by the
     // workers themselves: both readings give the same verdict.
     const auto padded = [](std::string file) {
@@ -693,8 +780,8 @@ TEST_F(XmlImport, TheBreedsValidatorSeesEveryRecordWhereverItsBatchBreaks) {
             SCOPED_TRACE(testing::Message() << c.what << (large ? ", large" : ""));
             WString reason;
             bool badStyle = true, outOfMemory = true;
-            EXPECT_EQ(RunXmlValidator(xsl, folder.Write("v.xml", large ? padded(c.file) : c.file), &reason,
-                                      &badStyle, &outOfMemory),
+            EXPECT_EQ(RunXmlValidator(xsl, folder.Write("v.xml", c.encode(large ? padded(c.file) : c.file)),
+                                      &reason, &badStyle, &outOfMemory),
                       c.accepted);
             EXPECT_FALSE(badStyle);
             EXPECT_FALSE(outOfMemory);

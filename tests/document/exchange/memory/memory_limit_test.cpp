@@ -8,9 +8,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 #include "document/core/data_file.h"
@@ -90,6 +92,43 @@ std::string FlockXml(int animals, uint64_t seed, const std::u16string& breed) {
     LoadFlock(source, animals, seed, breed);
     return WriteFlockXML(source, false);
 }
+
+// Threads that each hold an allocator arena while the object lives. A forked child's new threads
+// would take up the arenas that the test program's threads left free; held, they are not there, and a
+// thread started under an address-space limit finds none, as in a program that never had them.
+class CArenasHeld {
+public:
+    explicit CArenasHeld(int threads) {
+        for (int i = 0; i < threads; ++i)
+            m_threads.emplace_back([this] {
+                void* volatile block = std::malloc(1);
+                std::unique_lock lock(m_mutex);
+                ++m_holding;
+                m_changed.notify_all();
+                m_changed.wait(lock, [this] { return m_released; });
+                std::free(block);
+            });
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_holding == threads; });
+    }
+    ~CArenasHeld() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_released = true;
+        }
+        m_changed.notify_all();
+        for (std::thread& thread : m_threads) thread.join();
+    }
+    CArenasHeld(const CArenasHeld&) = delete;
+    CArenasHeld& operator=(const CArenasHeld&) = delete;
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_holding = 0;
+    bool m_released = false;
+    std::vector<std::thread> m_threads;
+};
 
 // Runs child in a process of its own, which lives on as the outcome it returns; the test fails when
 // it did not live on. The child sets its own heap limit.
@@ -259,8 +298,9 @@ TEST_F(ExchangeTest, AnEventAddedWhereMemoryRunsOutLeavesTheHeldEventsInPlace) {
 }
 
 // Under an address-space limit that leaves no room for a thread's own allocator arena, File Import's
-// checks run on the program's heap and end as ever: a flock comes in, and a file with an element of
-// 100,000 attributes is refused with its reason before the parser meets that element.
+// checks, and the validator's workers of a large file, run on the program's heap and end as ever: a
+// flock comes in, and a file with an element of 100,000 attributes is refused with its reason before
+// the parser meets that element.
 TEST_F(ExchangeTest, UnderAnAddressSpaceLimitTheChecksEndAsEver) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the sanitizer reserves more address space than any limit leaves";
@@ -270,6 +310,8 @@ TEST_F(ExchangeTest, UnderAnAddressSpaceLimitTheChecksEndAsEver) {
     for (int i = 0; i < 100000; ++i) attributes += " a" + std::to_string(i) + "=\"1\"";
     std::string hostile = flock;
     hostile.replace(hostile.find("<Tattoo>"), 8, "<Tattoo" + attributes + ">");
+    // Large enough that the validator hands its batches to worker threads.
+    const std::string largeFlock = FlockXml(4000, 11, kGeneral);
     struct Case {
         const char* what;
         const std::string& file;
@@ -277,6 +319,7 @@ TEST_F(ExchangeTest, UnderAnAddressSpaceLimitTheChecksEndAsEver) {
     } cases[] = {
         {"a flock", flock, kImported},
         {"an element with 100,000 attributes", hostile, kRefused},
+        {"a flock in a large file", largeFlock, kImported},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -286,6 +329,7 @@ TEST_F(ExchangeTest, UnderAnAddressSpaceLimitTheChecksEndAsEver) {
             alarm(600);
             CSheepDoc doc;
             BindBreed(doc, kGeneral);
+            const CArenasHeld held(24);
             // What the child maps already and room for the reading, but not for a second arena.
             long mapped = 0;
             std::ifstream status("/proc/self/status");
@@ -408,9 +452,96 @@ TEST_F(ExchangeTest, AnImportTakenBackForWantOfMemoryLeavesTheSavedFlockByteForB
     }
 }
 
-// File Export whose workers run out of memory: the error comes out of the export on the calling
-// thread as it always did, the file that was there stays, no worker is left, and the next export
-// with memory to spare writes the file.
+// File Export, the opening of a data file and its saving where memory runs out, from a limit that
+// stops them at once to one they fit in: each either ends whole, or says memory ran out and leaves
+// the flock and the files as they were, never a refusal of the file as damaged.
+TEST_F(ExchangeTest, AnExportOpenOrSaveThatRunsOutOfMemorySaysSoAndChangesNothing) {
+    CSheepDoc doc;
+    LoadFlock(doc, 2000, 5, kGeneral);
+    doc.GetExtractionCriteria().m_nType = CRITERIA_ALL;
+    const std::string flockPath = folder.Path("flock.cvl");
+    ASSERT_TRUE(doc.OnSaveDocument(flockPath));
+    const std::string flockFile = ExchangeFolder::Read(flockPath);
+    const std::string old = "<old export/>\n", exportPath = folder.Write("flock.xml", old);
+    const std::string savePath = folder.Path("saved.cvl");
+    const std::vector<std::string> before = Picture(doc);
+    const auto saidOnly = [&](const char16_t* start) {
+        const auto& messages = host.Messages();
+        return messages.size() == 1 && messages[0].text.starts_with(start);
+    };
+    const auto filesAsTheyWere = [&] {
+        bool leftOver = false;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.root))
+            leftOver = leftOver || entry.path().filename().string().ends_with(".tmp");
+        return !leftOver && ExchangeFolder::Read(flockPath) == flockFile &&
+               ExchangeFolder::Read(exportPath) == old && !std::filesystem::exists(savePath);
+    };
+    struct Road {
+        const char* what;
+        // Under the limit: kImported when it ended whole, kRefused when it said memory ran out and
+        // changed nothing, else kFault.
+        std::function<int()> run;
+    };
+    const Road roads[] = {
+        {"File Export",
+         [&] {
+             const int written = ExportXMLFile(doc, exportPath, false);
+             g_limited = false;
+             if (written == doc.GetSheepCount() && ExchangeFolder::Read(exportPath) != old)
+                 return int(kImported);
+             const bool same = Picture(doc) == before && filesAsTheyWere();
+             return written == -1 && same && saidOnly(u"There is not enough memory to export") ? int(kRefused)
+                                                                                               : int(kFault);
+         }},
+        {"opening the data file",
+         [&] {
+             CSheepDoc opened;
+             const bool ok = opened.OnOpenDocument(flockPath);
+             g_limited = false;
+             if (ok) return Picture(opened) == before ? int(kImported) : int(kFault);
+             const bool empty = opened.GetSheepCount() == 0 && opened.GetDocString(FARM_BREED).empty();
+             return empty && filesAsTheyWere() && saidOnly(u"There is not enough memory to open")
+                        ? int(kRefused)
+                        : int(kFault);
+         }},
+        {"saving the flock under another name",
+         [&] {
+             const bool saved = doc.OnSaveDocument(savePath);
+             g_limited = false;
+             if (saved) return std::filesystem::exists(savePath) ? int(kImported) : int(kFault);
+             const bool same = Picture(doc) == before && filesAsTheyWere();
+             return same && saidOnly(u"There is not enough memory to save") ? int(kRefused) : int(kFault);
+         }},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.what);
+        folder.Write("flock.xml", old);
+        std::map<int, int> outcomes;
+        for (int64_t limit = 64 * 1024; limit <= (int64_t(1) << 30); limit += limit / 4) {
+            SCOPED_TRACE(testing::Message() << "heap limit " << limit);
+            const int outcome = InChild([&] {
+                host.Clear();
+                g_left = limit;
+                g_limited = true;
+                const int ended = road.run();
+                if (ended == kFault) {
+                    const auto& messages = host.Messages();
+                    std::fprintf(stderr, "said: %s\n",
+                                 messages.empty() ? "" : WToUtf8(messages.back().text).c_str());
+                }
+                return ended;
+            });
+            EXPECT_NE(outcome, kFault);
+            ++outcomes[outcome];
+            if (outcome == kImported) break;
+        }
+        EXPECT_GT(outcomes[kRefused], 0);
+        EXPECT_EQ(outcomes[kImported], 1);
+    }
+}
+
+// File Export whose workers run out of memory: the export says memory ran out, the file that was
+// there stays, no worker is left, and the next export with memory to spare writes the file.
 TEST_F(ExchangeTest, AnExportWhoseWorkersRunOutOfMemoryKeepsTheOldFileAndEndsThem) {
     if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "the export has no workers here";
     CSheepDoc doc;
@@ -433,14 +564,11 @@ TEST_F(ExchangeTest, AnExportWhoseWorkersRunOutOfMemoryKeepsTheOldFileAndEndsThe
         // A first thread of the child, so that what a sanitizer starts with it is counted before.
         std::thread([] {}).join();
         const int before = threads();
-        bool ranOut = false;
         g_othersRefused = true;
-        try {
-            ExportXMLFile(doc, path, false);
-        } catch (const std::bad_alloc&) {
-            ranOut = true;
-        }
+        const int written = ExportXMLFile(doc, path, false);
         g_othersRefused = false;
+        const bool ranOut = written == -1 && host.Messages().size() == 1 &&
+                            host.Messages()[0].text.starts_with(u"There is not enough memory to export");
         if (!ranOut || ExchangeFolder::Read(path) != old || threads() != before || leftOvers() != 0) {
             std::fprintf(stderr, "ran out %d, %d threads of %d, %d left over\n", int(ranOut), threads(), before,
                          leftOvers());
