@@ -159,9 +159,14 @@ void CEventListBox::OnAdd() {
 void CEventListBox::OnEdit() {
     const int current = GetCaret();
     if (!m_pDoc || current == wxNOT_FOUND || current >= m_list.GetCount()) return;
-    CNewEventModel model(m_pDoc, false, m_list.GetAt(current));
+    const CRefPtr<CEvent> edited(m_list.GetAt(current));
+    CNewEventModel model(m_pDoc, false, edited.Get());
     model.Init();
     if (!RunNewEventDialog(wxGetTopLevelParent(this), *m_pDoc, model)) return;
+    // The list may have been loaded again while the dialog was up.
+    if (!m_pDoc->StillFiles(m_list.GetSheep()) || current >= m_list.GetCount() ||
+        m_list.GetAt(current) != edited.Get())
+        return;
     const int at = m_list.Replace(current, model.BuildEvent());
     Edited();
     SelectOnly(at);
@@ -171,9 +176,12 @@ void CEventListBox::OnEdit() {
 void CEventListBox::OnDelete() {
     const int current = GetCaret();
     if (current == wxNOT_FOUND || current >= m_list.GetCount()) return;
-    const unsigned question =
-        m_list.GetAt(current)->IsSystemEvent() ? IDS_DELETE_SYSTEM_EVENT : IDS_DELETE_EVENT;
+    const CRefPtr<CEvent> deleted(m_list.GetAt(current));
+    const unsigned question = deleted->IsSystemEvent() ? IDS_DELETE_SYSTEM_EVENT : IDS_DELETE_EVENT;
     if (CvlMessageBox(question, MB_YESNO | MB_ICONQUESTION | MB_HELP) != IDYES) return;
+    if ((m_pDoc && !m_pDoc->StillFiles(m_list.GetSheep())) || current >= m_list.GetCount() ||
+        m_list.GetAt(current) != deleted.Get())
+        return;
     m_list.RemoveAt(current);
     DeselectAll();
     Edited();
