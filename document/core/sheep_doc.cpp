@@ -385,8 +385,9 @@ void CSheepDoc::RemoveEID(uint64_t eid) {
 
 bool CSheepDoc::StillFiles(const CSheep* sheep) const {
     if (sheep && FindSheep(sheep->GetTattoo()) == sheep) return true;
-    CvlMessageBoxText(u"This animal was removed from the flock while it was being edited. The changes were not saved.",
-                      MB_OK | MB_ICONEXCLAMATION);
+    CvlMessageBoxText(
+        u"This animal was removed from the flock while it was being edited. The changes were not saved.",
+        MB_OK | MB_ICONEXCLAMATION);
     return false;
 }
 

@@ -207,7 +207,8 @@ TEST_F(AddressBrowserTest, RenameAnsweredNoKeepsTheKeyAndDeleteStillFindsTheAddr
 TEST_F(AddressBrowserTest, DetailsOverAnAddressThatGoesMeanwhileWriteNothing) {
     const std::pair<const char*, std::function<void(CSheepDoc&)>> removals[] = {
         {"deleted", [](CSheepDoc& c) { EXPECT_TRUE(c.GetStores().DeleteAddress(u"Smith")); }},
-        {"filed over", [](CSheepDoc& c) { c.GetStores().SetAddressAt(u"Smith", MakeRef<CLocalAddress>(u"Smith")); }},
+        {"filed over",
+         [](CSheepDoc& c) { c.GetStores().SetAddressAt(u"Smith", MakeRef<CLocalAddress>(u"Smith")); }},
     };
     for (const auto& [name, removal] : removals) {
         SCOPED_TRACE(name);

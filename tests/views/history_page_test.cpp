@@ -244,8 +244,9 @@ TEST_F(HistoryPageTest, TheEventDialogOverAnAnimalThatGoesMeanwhileWritesNothing
         EXPECT_EQ(Codes(held.Get()), std::vector<uint32_t>{14});
         EXPECT_EQ(held->GetEdited(), COleDateTime(2001, 2, 3, 0, 0, 0));
         ASSERT_EQ(host.Messages().size(), 1u);
-        EXPECT_EQ(host.Messages().front().text,
-                  u"This animal was removed from the flock while it was being edited. The changes were not saved.");
+        EXPECT_EQ(
+            host.Messages().front().text,
+            u"This animal was removed from the flock while it was being edited. The changes were not saved.");
         host.Clear();
     }
 }

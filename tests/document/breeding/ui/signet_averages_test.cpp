@@ -96,8 +96,9 @@ TEST(SignetAveragesDialog, OverAnAnimalThatGoesMeanwhileStoresNothing) {
     EXPECT_TRUE(shown);
     EXPECT_TRUE(doc.GetStores().SignetAverages().empty());
     ASSERT_EQ(host.Messages().size(), 1u);
-    EXPECT_EQ(host.Messages()[0].text,
-              u"This animal was removed from the flock while it was being edited. The changes were not saved.");
+    EXPECT_EQ(
+        host.Messages()[0].text,
+        u"This animal was removed from the flock while it was being edited. The changes were not saved.");
 }
 
 TEST(SignetAveragesDialog, TheLinkDoesNothingWithoutAnAddress) {
