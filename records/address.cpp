@@ -254,6 +254,12 @@ int CLocalAddress::EditDetails(long parentHandle, IFlockDocument* doc, bool isNe
     IAddressDialogs::CDetails details{m_strPostal,   m_strTelephone, m_strFax,
                                       m_strPostCode, m_strEmail,     m_strID};
     if (dialogs->EditDetails(parentHandle, doc, details, isNew) != IDOK) return IDCANCEL;
+    // A script or another window may have removed the address meanwhile.
+    if (!isNew && IsDetached()) {
+        CvlMessageBoxText(u"This address was removed while it was being edited. The changes were not saved.",
+                          MB_OK | MB_ICONEXCLAMATION);
+        return IDCANCEL;
+    }
     m_strPostal = details.postal;
     m_strTelephone = details.telephone;
     m_strFax = details.fax;

@@ -278,8 +278,9 @@ CEvent::CEvent(const COleDateTime& date, uint32_t code, const char16_t* text1, c
     EnableAutomation();
 }
 
-CEvent::CEvent(const CEvent& other) : CXMLObject(other), m_value(other.Value()), m_pOwner(other.m_pOwner) {
+CEvent::CEvent(const CEvent& other) : CXMLObject(other), m_value(other.Value()) {
     EnableAutomation();
+    SetOwner(other.m_pOwner);
 }
 
 CEvent::CEvent(CXMLContentHandler* handler, const WString& elementName, const CXMLAttributes& attributes,
@@ -331,7 +332,22 @@ CEvent::CEvent(CXMLContentHandler* handler, const WString& elementName, const CX
 }
 
 CEvent::~CEvent() {
-    if (m_nIndex >= 0 && m_pOwner) m_pOwner->UnlinkEventObject(this);
+    if (m_nIndex >= 0 && m_pOwner)
+        m_pOwner->UnlinkEventObject(this);
+    else
+        SetOwner(nullptr);
+}
+
+void CEvent::SetOwner(CSheep* owner) {
+    if (m_nIndex >= 0) return;
+    if (owner) owner->InternalAddRef();
+    CSheep* const old = std::exchange(m_pOwner, owner);
+    const bool held = std::exchange(m_bHoldsOwner, owner != nullptr);
+    if (held && old) old->InternalRelease();  // last: it may be the animal's end
+}
+
+void CEvent::ThrowIfOwnerGone() const {
+    if (m_pOwner) m_pOwner->ThrowIfDetached();
 }
 
 const CEventValue& CEvent::Value() const {

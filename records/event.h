@@ -171,11 +171,9 @@ public:
     ~CEvent() override;
     CEvent& operator=(const CEvent&) = delete;
 
-    // The animal whose document answers for an event apart from it; one that stands for an
-    // animal's event keeps that animal.
-    void SetOwner(CSheep* owner) {
-        if (m_nIndex < 0) m_pOwner = owner;
-    }
+    // The animal whose document answers for an event apart from it, held while the event is apart;
+    // one that stands for an animal's event keeps that animal.
+    void SetOwner(CSheep* owner);
     CSheep* GetOwner() const { return m_pOwner; }
 
     // The event's fields: the animal's while this stands for one of its events.
@@ -232,11 +230,17 @@ public:
     // for more dimensions. The caller owns the one reference.
     static CEvent* CreateForAutomation(DATE date, uint32_t code, const VARIANT& parameters);
 
-    DATE GetDateAuto() const { return GetDate().m_dt; }
+    DATE GetDateAuto() const {
+        ThrowIfOwnerGone();
+        return GetDate().m_dt;
+    }
     void SetDateAuto(DATE date);
     IDispatch* GetApplication();
     IDispatch* GetParent();
-    WString GetValue() const { return GetEventName(); }
+    WString GetValue() const {
+        ThrowIfOwnerGone();
+        return GetEventName();
+    }
     void SetValue(const WString& name);
     COleVariant GetParametersAuto() const;
     void SetParametersAuto(const VARIANT& parameters);
@@ -246,6 +250,10 @@ public:
     DECLARE_INTERFACE_MAP()
 
 protected:
+    // A script's call on the event of an animal the flock no longer files is refused as the
+    // animal's own calls are.
+    void ThrowIfOwnerGone() const;
+
     class XEvent : public CDualImpl<CEvent, IEvent, IID_IEvent> {
     public:
         using CDualImpl::CDualImpl;
@@ -270,6 +278,7 @@ private:
     int m_nIndex = -1;
     CEvent* m_pNextAttached = nullptr;
     bool m_bHeldByAnimal = false;  // the owner holds a reference it took over
+    bool m_bHoldsOwner = false;    // apart from the owner's events: this holds a reference to it
     COleAppLock m_appLock;
 };
 

@@ -40,19 +40,23 @@ DispProperty<VT_DATE, &CEvent::GetDateAuto, &CEvent::SetDateAuto>(u"Date"),
 }
 
 void CEvent::SetDateAuto(DATE date) {
+    ThrowIfOwnerGone();
     Value().SetDate(COleDateTime(date));
     Value().SetEdited(COleDateTime::GetCurrentTime());
 }
 
 IDispatch* CEvent::GetApplication() {
+    ThrowIfOwnerGone();
     return AfxOleGetApplicationDispatch();
 }
 
 IDispatch* CEvent::GetParent() {
+    ThrowIfOwnerGone();
     return m_pOwner ? m_pOwner->GetIDispatch(true) : nullptr;
 }
 
 void CEvent::SetValue(const WString& name) {
+    ThrowIfOwnerGone();
     // The plug-in is asked before the event is reached: it may change the animal's events.
     const uint32_t code = GetEventCodeFromPlugIn(GetDocument(), name);
     Value().SetCode(code);
@@ -60,12 +64,14 @@ void CEvent::SetValue(const WString& name) {
 }
 
 COleVariant CEvent::GetParametersAuto() const {
+    ThrowIfOwnerGone();
     SAFEARRAY* array = SafeArrayFromStrings(GetParameters());
     if (!array) AfxThrowOleException(E_OUTOFMEMORY);
     return COleVariant::FromSafeArray(array, VT_BSTR);
 }
 
 void CEvent::SetParametersAuto(const VARIANT& parameters) {
+    ThrowIfOwnerGone();
     std::vector<WString> texts;
     if (ReadStringArray(parameters, texts) != StringArrayCheck::Ok)
         AfxThrowOleDispatchExceptionSc(E_INVALIDARG, LoadCvlString(IDS_INVALID_ARGUMENT));
@@ -74,6 +80,7 @@ void CEvent::SetParametersAuto(const VARIANT& parameters) {
 }
 
 WString CEvent::TextAuto(const VARIANT& includeDate) const {
+    ThrowIfOwnerGone();
     bool withDate = true;
     if (!IsMissingArgument(includeDate)) {
         COleVariant b;
@@ -107,13 +114,19 @@ HRESULT CEvent::XEvent::put_Date(DATE date) {
 HRESULT CEvent::XEvent::get_Application(IDispatch** ppApplication) {
     if (!ppApplication) return E_POINTER;
     *ppApplication = nullptr;
-    return Dual([&] { return AfxOleGetApplicationDual(reinterpret_cast<void**>(ppApplication)); });
+    return Dual([&] {
+        This()->ThrowIfOwnerGone();
+        return AfxOleGetApplicationDual(reinterpret_cast<void**>(ppApplication));
+    });
 }
 
 HRESULT CEvent::XEvent::get_Parent(ISheep** ppSheep) {
     if (!ppSheep) return E_POINTER;
     *ppSheep = nullptr;
-    return Dual([&] { *ppSheep = CRecordInterface<ISheep>(This()->GetOwner(), IID_ISheep).Detach(); });
+    return Dual([&] {
+        This()->ThrowIfOwnerGone();
+        *ppSheep = CRecordInterface<ISheep>(This()->GetOwner(), IID_ISheep).Detach();
+    });
 }
 
 HRESULT CEvent::XEvent::get_Parameters(VARIANT* pParameters) {

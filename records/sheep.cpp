@@ -615,6 +615,10 @@ void CSheep::DetachEventObject(CEvent* object, bool cut) const {
     if (cut) {
         object->m_pOwner = nullptr;
         object->MarkDetached();
+    } else {
+        // Apart from the events, whoever holds it may still read it through this animal.
+        const_cast<CSheep*>(this)->InternalAddRef();
+        object->m_bHoldsOwner = true;
     }
     if (object->m_bHeldByAnimal) {
         object->m_bHeldByAnimal = false;
@@ -718,6 +722,9 @@ bool CSheep::TakeEvent(int index, CEvent* event, bool stamp, bool adopt) {
         return system;
     }
     const int place = PlaceEvent(index, std::move(event->m_value), stamp);
+    // The animal it held apart from the events is let go once the event is in.
+    const auto formerOwner = CRefPtr<CSheep>::Adopt(event->m_bHoldsOwner ? event->m_pOwner : nullptr);
+    event->m_bHoldsOwner = false;
     AttachEventObject(event, place);
     system = OnEventAdded(place, held);
     if (adopt) {

@@ -180,7 +180,8 @@ public:
     bool InsertEventAt(int index, const CRefPtr<CEvent>& event, bool stamp);
     // The event's object, if any, takes its value (and the animal lets go of a reference it took
     // over); with deleteEvent it is cut from the animal (a script's calls on it fail), without it
-    // whoever holds it can add the event again through it.
+    // it holds the animal until it stands for an event again, and whoever holds it can add the
+    // event again through it.
     void RemoveEventAt(int index, bool deleteEvent);
     // newEvent then stands for the event, in its sorted place (one that already stands for another
     // event adds a copy); the caller keeps its reference.

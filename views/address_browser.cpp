@@ -293,13 +293,14 @@ void CAddressBrowserView::OnProperties() {
 void CAddressBrowserView::EditRow(long row) {
     CSheepDoc* core = GetCore();
     WString key;
-    CAddress* address = FiledAddress(row, &key);
+    // Held past the dialog and its questions: a script may delete the address meanwhile.
+    const CRefPtr<CAddress> address(FiledAddress(row, &key));
     if (!address) {
         Refill();  // the address went elsewhere
         return;
     }
-    if (core->EditAddress(address, CvlWindowHandle(GetFrame()), this, true))
-        CvlWriteAddressRow(m_pList, row, address);
+    if (core->EditAddress(address.Get(), CvlWindowHandle(GetFrame()), this, true))
+        CvlWriteAddressRow(m_pList, row, address.Get());
 }
 
 void CAddressBrowserView::OnHeaderClick(int column) {

@@ -145,11 +145,18 @@ void CEventListBox::Edited() {
     if (m_onEdited) m_onEdited();
 }
 
+bool CEventListBox::StillShows(const CSheep* sheep, int item, const CEvent* event) const {
+    if (m_pDoc && !m_pDoc->StillFiles(sheep)) return false;
+    // The list may have been loaded again while the dialog was up.
+    if (m_list.GetSheep() != sheep) return false;
+    return !event || (item < m_list.GetCount() && m_list.GetAt(item) == event);
+}
+
 void CEventListBox::OnAdd() {
-    CSheep* sheep = m_list.GetSheep();
+    const CRefPtr<CSheep> sheep(m_list.GetSheep());
     if (!m_pDoc || !sheep) return;
-    CRefPtr<CEvent> event = AddEventWithDialog(*m_pDoc, sheep, nullptr, nullptr, nullptr, -1);
-    if (!event) return;
+    CRefPtr<CEvent> event = AddEventWithDialog(*m_pDoc, sheep.Get(), nullptr, nullptr, nullptr, -1);
+    if (!event || m_list.GetSheep() != sheep.Get()) return;
     const int at = m_list.Add(std::move(event));
     Edited();
     SelectOnly(at);
@@ -159,9 +166,13 @@ void CEventListBox::OnAdd() {
 void CEventListBox::OnEdit() {
     const int current = GetCaret();
     if (!m_pDoc || current == wxNOT_FOUND || current >= m_list.GetCount()) return;
-    CNewEventModel model(m_pDoc, false, m_list.GetAt(current));
+    const CRefPtr<CSheep> sheep(m_list.GetSheep());
+    const CRefPtr<CEvent> edited(m_list.GetAt(current));
+    CNewEventModel model(m_pDoc, false, edited.Get());
     model.Init();
-    if (!RunNewEventDialog(wxGetTopLevelParent(this), *m_pDoc, model)) return;
+    if (!RunNewEventDialog(wxGetTopLevelParent(this), *m_pDoc, model) ||
+        !StillShows(sheep.Get(), current, edited.Get()))
+        return;
     const int at = m_list.Replace(current, model.BuildEvent());
     Edited();
     SelectOnly(at);
@@ -171,9 +182,12 @@ void CEventListBox::OnEdit() {
 void CEventListBox::OnDelete() {
     const int current = GetCaret();
     if (current == wxNOT_FOUND || current >= m_list.GetCount()) return;
-    const unsigned question =
-        m_list.GetAt(current)->IsSystemEvent() ? IDS_DELETE_SYSTEM_EVENT : IDS_DELETE_EVENT;
-    if (CvlMessageBox(question, MB_YESNO | MB_ICONQUESTION | MB_HELP) != IDYES) return;
+    const CRefPtr<CSheep> sheep(m_list.GetSheep());
+    const CRefPtr<CEvent> deleted(m_list.GetAt(current));
+    const unsigned question = deleted->IsSystemEvent() ? IDS_DELETE_SYSTEM_EVENT : IDS_DELETE_EVENT;
+    if (CvlMessageBox(question, MB_YESNO | MB_ICONQUESTION | MB_HELP) != IDYES ||
+        !StillShows(sheep.Get(), current, deleted.Get()))
+        return;
     m_list.RemoveAt(current);
     DeselectAll();
     Edited();

@@ -75,6 +75,9 @@ private:
     // After an edit of the user's: the animal stamped, the document modified, the page told.
     void Edited();
     bool ClipboardOffersEvents() const;
+    // After a dialog over the list: the flock still files the animal (else the user is told) and
+    // the list still shows it, with event at item when one is given.
+    bool StillShows(const CSheep* sheep, int item, const CEvent* event) const;
 
     CEventHistoryList m_list;
     CSheepDoc* m_pDoc = nullptr;

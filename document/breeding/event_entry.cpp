@@ -182,10 +182,12 @@ CRefPtr<CEvent> AddEventWithDialog(CSheepDoc& doc, CSheep* sheep, const char16_t
                                    const char16_t* p3, int code) {
     IDocumentShell* shell = doc.GetFile().m_pShell;
     if (!sheep || !shell) return nullptr;
+    // Held while the dialog is up: a script may delete the animal meanwhile.
+    const CRefPtr<CSheep> held(sheep);
     CNewEventModel model(&doc, true, nullptr);
     model.Init();
     model.Preset(p1, p2, p3, code);
-    if (!shell->RunNewEventDialog(model)) return nullptr;
+    if (!shell->RunNewEventDialog(model) || !doc.StillFiles(sheep)) return nullptr;
     CRefPtr<CEvent> event = model.BuildEvent();
     event->SetOwner(sheep);
     sheep->SetEditedNow();

@@ -130,6 +130,7 @@ bool ReadWeight(const WString& text, double& value);
 
 // The New Event dialog for the animal, preset with each text that is not null and the event of
 // code unless -1. On OK a new event owned by the animal (not yet among its events: the caller
-// adds it), the animal stamped Edited and the document modified; null when cancelled.
+// adds it), the animal stamped Edited and the document modified; null when cancelled, or when the
+// flock no longer files the animal by then (the user is told).
 CRefPtr<CEvent> AddEventWithDialog(CSheepDoc& doc, CSheep* sheep, const char16_t* p1, const char16_t* p2,
                                    const char16_t* p3, int code);

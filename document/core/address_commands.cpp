@@ -47,15 +47,15 @@ void DropAnimalsOnAddress(CSheepDoc& doc, std::span<const uint8_t> block, const 
         if (actions.multiEvent) actions.multiEvent(tattoos);
         return;
     }
-    CSheep* sheep = doc.FindSheep(tattoos[0]);
+    const CRefPtr<CSheep> sheep(doc.FindSheep(tattoos[0]));
     if (!sheep) {
         CvlMessageBox(IDS_SHEEP_NOT_IN_FLOCK);
         return;
     }
     if (!actions.addEvent) return;
-    CRefPtr<CEvent> event = actions.addEvent(sheep, addressKey);
+    CRefPtr<CEvent> event = actions.addEvent(sheep.Get(), addressKey);
     if (!event) return;
     sheep->AddEvent(event.Get(), true);  // a refused event throws and stays ours
     event.Detach();
-    doc.UpdateAllViews(sender, HINT_SHEEP, sheep);
+    doc.UpdateAllViews(sender, HINT_SHEEP, sheep.Get());
 }

@@ -146,21 +146,23 @@ void CEventHistoryList::Save(CSheepDoc* doc, CDocView* sender) {
                            [event](const CRefPtr<CEvent>& e) { return e.Get() == event; });
     };
     CCvlWaitCursor wait;
+    // What the animal holds now, less what the user took out of the list, plus what the user put in.
+    // What the user took out (deleted, cut, replaced by an edit) goes for good: whoever still
+    // holds its object finds it removed.
     std::vector<CRefPtr<CEvent>> taken;
     while (sheep->GetEventCount() > 0) {
         CRefPtr<CEvent> event = sheep->GetEventAt(0);
-        sheep->RemoveEventAt(0, false);
-        taken.push_back(std::move(event));
+        const bool dropped = contains(m_loaded, event.Get()) && !contains(m_items, event.Get());
+        sheep->RemoveEventAt(0, dropped);
+        if (!dropped) taken.push_back(std::move(event));
     }
-    // What the animal holds now, less what the user took out of the list, plus what the user put in.
     std::vector<CRefPtr<CEvent>> result;
     const auto place = [&result](CRefPtr<CEvent> event) {
         size_t at = 0;
         while (at < result.size() && event->Compare(*result[at]) != -1) ++at;
         result.insert(result.begin() + ptrdiff_t(at), std::move(event));
     };
-    for (auto& event : taken)
-        if (!contains(m_loaded, event.Get()) || contains(m_items, event.Get())) place(event);
+    for (auto& event : taken) place(event);
     for (auto& event : m_items)
         if (!contains(m_loaded, event.Get()) && !contains(result, event.Get())) place(event);
     for (auto& event : result) {

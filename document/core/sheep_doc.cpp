@@ -295,6 +295,8 @@ CRefPtr<CSheep> CSheepDoc::TakeOut(int index, bool searchOthers, int* previous) 
 
 void CSheepDoc::FinishRemoval(int index, int previous, CRefPtr<CSheep> removed, bool slotKept) {
     m_history.OnRemoved(index);
+    // Whoever still holds it (a script, a window) finds it gone, and its events with it.
+    removed->MarkDetached();
     removed->SetDocument(nullptr);
     removed.Reset();
 
@@ -379,6 +381,14 @@ void CSheepDoc::SetEIDTattoo(uint64_t eid, const WString& tattoo) {
 
 void CSheepDoc::RemoveEID(uint64_t eid) {
     m_eidMap.erase(eid);
+}
+
+bool CSheepDoc::StillFiles(const CSheep* sheep) const {
+    if (sheep && FindSheep(sheep->GetTattoo()) == sheep) return true;
+    CvlMessageBoxText(
+        u"This animal was removed from the flock while it was being edited. The changes were not saved.",
+        MB_OK | MB_ICONEXCLAMATION);
+    return false;
 }
 
 // ---- selection and navigation ----------------------------------------------------------------------
@@ -489,7 +499,10 @@ int CSheepDoc::ReplaceParameterValues(const std::map<WString, WString>& oldToNew
 // ---- lifecycle --------------------------------------------------------------------------------------
 
 void CSheepDoc::DeleteContents() {
-    for (auto& sheep : m_flock) sheep->SetDocument(nullptr);
+    for (auto& sheep : m_flock) {
+        sheep->MarkDetached();
+        sheep->SetDocument(nullptr);
+    }
     m_flock.clear();
     m_earTags.Clear();
     m_eidMap.clear();

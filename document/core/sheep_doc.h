@@ -68,6 +68,9 @@ public:
     bool FindSheepIndex(const WString& key, int* index) const override;
     CSheep* FindSheep(const WString& key, int* index) const;
     CSheep* FindSheep(const WString& key) const override;
+    // After a window that edited the animal: true while the flock still files it; otherwise the
+    // user is told that the changes were not saved, and the caller writes nothing.
+    bool StillFiles(const CSheep* sheep) const;
     bool FindEarTagRange(const WString& colour, const WString& number, int* first, int* count) const;
     // The keys of the animals wearing that ear tag (the list is emptied first).
     bool GetEarTagNames(const WString& colour, const WString& number, std::vector<WString>* names) const;

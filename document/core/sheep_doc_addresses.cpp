@@ -48,6 +48,8 @@ CAddress* CSheepDoc::NewLocalAddress(long parentHandle, const WString& name, CDo
 
 bool CSheepDoc::EditAddress(CAddress* address, long parentHandle, CDocView* sender, bool askRename) {
     if (!address) return false;
+    // Held while its window is up: whatever goes meanwhile, the window writes into no freed address.
+    const CRefPtr<CAddress> held(address);
     const WString oldName = address->GetDisplayName();
     if (address->Edit(parentHandle, this) != IDOK) return false;
     const WString newName = address->GetDisplayName();

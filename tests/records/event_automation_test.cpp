@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "fake_document.h"
 #include "platform/automation/automation.h"
 #include "platform/automation/slot_call.h"
@@ -246,6 +248,64 @@ TEST_F(EventAutomationTest, RemovedEventRefusesFurtherCalls) {
     EXPECT_EQ(name, nullptr);
     EXPECT_THROW(disp_.Get(u"Value"), COleDispatchException);
     static_cast<IUnknown*>(dual)->Release();
+}
+
+// An animal the flock let go (deleted, its flock closed) while something still holds it: every
+// member of its event objects answers disconnected, by name and by slot, whether the object still
+// stands for one of its events or was taken out of them.
+TEST_F(EventAutomationTest, EventsOfARemovedAnimalAnswerDisconnected) {
+    const auto disconnected = [](const std::function<void()>& call) {
+        try {
+            call();
+        } catch (const COleDispatchException& e) {
+            return e.m_scError == RPC_E_DISCONNECTED;
+        }
+        return false;
+    };
+    for (const bool apart : {false, true}) {
+        SCOPED_TRACE(apart ? "taken out of the events" : "among the events");
+        auto sheep = MakeRef<CSheep>(u"B1", SEX_EWE, &doc_);
+        sheep->AddEvent(new CEvent(kDay, EVENT_WEIGHED, u"10"), false);
+        CRefPtr<CEvent> event = sheep->GetEventAt(0);
+        if (apart) sheep->RemoveEventAt(0, false);
+        sheep->MarkDetached();
+        sheep->SetDocument(nullptr);
+
+        COleDispatchDriver disp;
+        disp.AttachDispatch(event->GetIDispatch(true));
+        for (const char16_t* member : {u"Value", u"Date", u"Application", u"Parent", u"Parameters"})
+            EXPECT_TRUE(disconnected([&] { disp.Get(member); })) << WToUtf8(member);
+        EXPECT_TRUE(disconnected([&] { disp.Call(u"Text", {}); }));
+        EXPECT_TRUE(disconnected([&] { disp.Put(u"Value", COleVariant(u"Born")); }));
+        EXPECT_TRUE(disconnected([&] { disp.Put(u"Date", COleVariant(kDay.m_dt, VT_DATE)); }));
+        EXPECT_TRUE(disconnected([&] { disp.Put(u"Parameters", Strings({u"5"})); }));
+
+        void* dual = nullptr;
+        ASSERT_EQ(disp.m_lpDispatch->QueryInterface(IID_IEvent, &dual), S_OK);
+        BSTR text = nullptr;
+        DATE date = 0;
+        IDispatch* app = nullptr;
+        ISheep* parent = nullptr;
+        VARIANT params;
+        VariantInit(&params);
+        CComBSTR born(u"Born");
+        EXPECT_EQ(CallSlot(dual, 7, &text), RPC_E_DISCONNECTED);
+        EXPECT_EQ(CallSlot(dual, 8, static_cast<BSTR>(born)), RPC_E_DISCONNECTED);
+        EXPECT_EQ(CallSlot(dual, 9, &date), RPC_E_DISCONNECTED);
+        EXPECT_EQ(CallSlot(dual, 10, kDay.m_dt), RPC_E_DISCONNECTED);
+        EXPECT_EQ(CallSlot(dual, 11, &app), RPC_E_DISCONNECTED);
+        EXPECT_EQ(CallSlot(dual, 12, &parent), RPC_E_DISCONNECTED);
+        EXPECT_EQ(parent, nullptr);
+        EXPECT_EQ(CallSlot(dual, 13, &params), RPC_E_DISCONNECTED);
+        EXPECT_EQ(CallSlot(dual, 14, static_cast<VARIANT>(Strings({u"5"}))), RPC_E_DISCONNECTED);
+        EXPECT_EQ(CallSlot(dual, 15, static_cast<VARIANT>(COleVariant(SHORT(0), VT_BOOL)), &text),
+                  RPC_E_DISCONNECTED);
+        EXPECT_EQ(text, nullptr);
+        static_cast<IUnknown*>(dual)->Release();
+        // Nothing was written through it.
+        EXPECT_EQ(event->GetCode(), EVENT_WEIGHED);
+        EXPECT_EQ(event->GetParameters(), std::vector<WString>{u"10"});
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "fake_document.h"
 #include "platform/testing/scripted_host.h"
@@ -548,6 +549,61 @@ TEST_F(SheepTest, AnEventsObjectIsTheSameWhileHeldAndFollowsItsEvent) {
     EXPECT_TRUE(kept->IsDetached());
     EXPECT_EQ(kept->GetOwner(), nullptr);
     EXPECT_EQ(kept->GetParameter(0), u"7");
+}
+
+// An event object that is not among its animal's events either holds that animal or is cut from
+// it: whoever holds only the object still reads through a live animal, and the hold goes once the
+// object stands for an event again or ends.
+TEST_F(SheepTest, AnEventApartFromItsAnimalHoldsIt) {
+    struct Case {
+        const char* name;
+        std::function<CRefPtr<CEvent>(CSheep*)> takeApart;
+    };
+    const Case cases[] = {
+        {"removed without deleting",
+         [](CSheep* s) {
+             CRefPtr<CEvent> event = s->GetEventAt(0);
+             s->RemoveEventAt(0, false);
+             return event;
+         }},
+        {"a new event given the animal",
+         [](CSheep* s) {
+             auto event = MakeRef<CEvent>(kDay, EVENT_WEIGHED, u"10");
+             event->SetOwner(s);
+             return event;
+         }},
+        {"a copy of one of its events", [](CSheep* s) { return MakeRef<CEvent>(*s->GetEventAt(0)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = MakeRef<CSheep>(u"A1", SEX_EWE, &doc_);
+        s->AddEvent(new CEvent(kDay, EVENT_WEIGHED, u"10"), false);
+        const uint32_t refs = s->GetRefCount();
+        CRefPtr<CEvent> apart = c.takeApart(s.Get());
+        EXPECT_EQ(s->GetRefCount(), refs + 1);
+        const WString text = apart->FormatText(false);
+        EXPECT_NE(text.find(u"10"), WString::npos);
+        CSheep* const animal = s.Get();
+        s.Reset();  // the object is now all that holds the animal
+        EXPECT_EQ(apart->GetOwner(), animal);
+        EXPECT_EQ(apart->GetDocument(), &doc_);
+        EXPECT_EQ(apart->FormatText(false), text);
+        // Added again, it stands for the event and the hold goes; another owner's hold is its own.
+        s = CRefPtr<CSheep>(animal);
+        auto other = MakeRef<CSheep>(u"B1", SEX_EWE, &doc_);
+        apart->SetOwner(other.Get());
+        EXPECT_EQ(s->GetRefCount(), refs);
+        EXPECT_EQ(other->GetRefCount(), 2u);
+        s->AddEvent(apart, false);
+        EXPECT_EQ(apart->GetOwner(), s.Get());
+        EXPECT_EQ(s->GetRefCount(), refs);
+        EXPECT_EQ(other->GetRefCount(), 1u);
+        // An object cut from the animal holds nothing.
+        s->RemoveEventAt(s->IndexOfEvent(*apart), true);
+        EXPECT_EQ(apart->GetOwner(), nullptr);
+        EXPECT_TRUE(apart->IsDetached());
+        EXPECT_EQ(s->GetRefCount(), refs);
+    }
 }
 
 TEST_F(SheepTest, FindEventByCodeAndDates) {

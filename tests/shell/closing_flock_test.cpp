@@ -1,6 +1,8 @@
 // The flock closed under every window that works on it, in every way a user or a script closes
 // it: the window goes with its view, nothing reaches the closed flock, and under a modal dialog a
-// script's call that would close or open a flock is refused as busy.
+// script's call that would close or open a flock is refused as busy. What a script holds of an
+// animal that goes (deleted, its event deleted on the History page, its flock closed) answers
+// disconnected.
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/textctrl.h>
@@ -15,6 +17,7 @@
 
 #include "document/breeding/ui/signet_averages_dlg.h"
 #include "document/core/command_ids.h"
+#include "document/core/event_history.h"
 #include "document/core/sheep_doc.h"
 #include "document/core/ui/sheet.h"
 #include "document/reports/report_rows.h"
@@ -28,7 +31,9 @@
 #include "support/private_bus.h"
 #include "support/shell_fixture.h"
 #include "views/antecedants_view.h"
+#include "views/event_list_box.h"
 #include "views/flock_view.h"
+#include "views/record_pages.h"
 #include "views/record_view.h"
 #include "views/report_view.h"
 #include "views/sheep_document.h"
@@ -40,6 +45,7 @@ namespace {
 constexpr const char16_t* kBreed = u"General Sheep";
 constexpr int kReportCommand = 40103;
 constexpr const char* kBusy = "net.velmora.Dedov.Error.E8001010A";
+constexpr const char* kDisconnected = "net.velmora.Dedov.Error.E80010108";
 constexpr guint16 kMethod = 1, kGet = 2, kPut = 4;
 
 enum class Window { ReportPane, FlockListPreview, MovementBookPreview, PedigreePreview };
@@ -227,6 +233,35 @@ protected:
         return reply.value ? g_variant_get_string(reply.value, nullptr) : "";
     }
 
+    // The path of what a get or a call on path answers with (an object the script then holds).
+    std::string Object(const std::string& path, const char* member, guint16 flags, GVariant* args = nullptr) {
+        CBusReply reply;
+        EXPECT_EQ(Invoke(path, member, flags, args, reply), "") << member << ": " << reply.message;
+        return reply.value ? g_variant_get_string(reply.value, nullptr) : "";
+    }
+    // Every member of a held event object, read and written, answers disconnected.
+    void ExpectEveryMemberDisconnected(const std::string& event) {
+        const struct {
+            const char* member;
+            guint16 flags;
+            GVariant* args;
+        } calls[] = {
+            {"Value", kGet, nullptr},
+            {"Date", kGet, nullptr},
+            {"Application", kGet, nullptr},
+            {"Parent", kGet, nullptr},
+            {"Parameters", kGet, nullptr},
+            {"Text", kMethod, nullptr},
+            {"Value", kPut, BusArgs({g_variant_new_string("Weighed")})},
+            {"Date", kPut, BusArgs({g_variant_new_double(40000)})},
+        };
+        for (const auto& call : calls) {
+            CBusReply reply;
+            EXPECT_EQ(Invoke(event, call.member, call.flags, call.args, reply), kDisconnected)
+                << call.member << " (" << call.flags << "): " << reply.message;
+        }
+    }
+
     CPrivateBus bus;
     GDBusConnection* script = nullptr;
     std::filesystem::path flockFile, otherFile;
@@ -235,7 +270,8 @@ protected:
 TEST_F(ClosingFlockTest, EveryWindowGoesWithItsFlockWhicheverWayItCloses) {
     for (Window window : {Window::ReportPane, Window::FlockListPreview, Window::MovementBookPreview,
                           Window::PedigreePreview}) {
-        for (Way way : {Way::FileClose, Way::TabClose, Way::FileOpenOverUntitled, Way::BusClose, Way::BusQuit}) {
+        for (Way way :
+             {Way::FileClose, Way::TabClose, Way::FileOpenOverUntitled, Way::BusClose, Way::BusQuit}) {
             SCOPED_TRACE(std::string(Name(window)) + ", closed by " + Name(way));
             if (!m_running) {
                 ASSERT_TRUE(Start());
@@ -339,7 +375,8 @@ TEST_F(ClosingFlockTest, UnderAModalDialogAScriptCannotCloseOrOpenAFlock) {
                 };
                 for (const auto& call : refused) {
                     CBusReply reply;
-                    EXPECT_EQ(Invoke(call.path, call.member, call.flags, call.args, reply), kBusy) << call.member;
+                    EXPECT_EQ(Invoke(call.path, call.member, call.flags, call.args, reply), kBusy)
+                        << call.member;
                     EXPECT_NE(reply.message.find("again later"), std::string::npos) << reply.message;
                 }
                 // What leaves the flock as it is still answers.
@@ -367,6 +404,81 @@ TEST_F(ClosingFlockTest, UnderAModalDialogAScriptCannotCloseOrOpenAFlock) {
     }
 }
 
+// A script holds an animal's events; the user deletes one of them on the History page, which is
+// written as the view moves on; then the flock closes. The deleted one and the one kept answer
+// disconnected to every member, and neither reads the animal once it is freed.
+TEST_F(ClosingFlockTest, EventsAScriptHoldsGoWithTheHistoryPagesDeleteAndTheClosedFlock) {
+    CSheepDocument* doc = OpenFlock(false);
+    ASSERT_NE(doc, nullptr);
+    CSheepDoc& core = doc->GetCore();
+    core.FindSheep(u"HOME")->AddEvent(new CEvent(COleDateTime(2021, 6, 1, 0, 0, 0), EVENT_WEIGHED, u"30"),
+                                      false);
+    const std::string flock = FirstDocument();
+    const std::string events = Object(
+        Object(Object(flock, "Records", kGet), "Item", kMethod, BusArgs({g_variant_new_string("HOME")})),
+        "Events", kGet);
+    const std::string born = Object(events, "Item", kMethod, BusArgs({g_variant_new_int32(0)}));
+    const std::string weighed = Object(events, "Item", kMethod, BusArgs({g_variant_new_int32(1)}));
+    CBusReply text;
+    ASSERT_EQ(Invoke(weighed, "Text", kMethod, nullptr, text), "") << text.message;
+
+    auto* record = ShowView<CSheepView>(doc);
+    ASSERT_NE(record, nullptr);
+    core.SelectSheep(u"HOME", true, false, nullptr);
+    Pump();
+    ASSERT_TRUE(record->ActivatePage(PAGE_HISTORY));
+    auto* page = static_cast<CSheepViewEventTab*>(record->GetPage(PAGE_HISTORY));
+    page->OnPageActivated();
+    Pump();
+    CEventListBox* list = page->GetEventList();
+    const CEventHistoryList& listed = list->GetList();
+    int item = 0;
+    while (item < listed.GetCount() && listed.GetAt(item)->GetCode() != EVENT_WEIGHED) ++item;
+    ASSERT_LT(item, listed.GetCount());
+    list->SelectOnly(item);
+    host.Reply(IDS_DELETE_EVENT, IDYES);
+    list->OnDelete();
+    host.Clear();  // the question asked
+    core.SelectSheep(u"EWE1", true, true, nullptr);
+    Pump();
+    ASSERT_EQ(core.FindSheep(u"HOME")->GetEventCount(), 1);
+
+    ExpectEveryMemberDisconnected(weighed);
+    core.SetModifiedFlag(false);
+    doc->Modify(false);
+    CBusReply closed;
+    ASSERT_EQ(Invoke(flock, "Close", kMethod, nullptr, closed), "") << closed.message;
+    Pump();
+    ASSERT_EQ(OpenDocument(), nullptr);
+    for (const std::string& event : {weighed, born}) ExpectEveryMemberDisconnected(event);
+    for (const CvlMessage& message : host.Messages()) ADD_FAILURE() << WToUtf8(message.text);
+}
+
+// A script deletes an animal while it holds the animal, its Events and one of its events: each
+// answers disconnected, as a closed flock's objects do, and Add is refused the same way.
+TEST_F(ClosingFlockTest, ADeletedAnimalsObjectsAnswerDisconnected) {
+    ASSERT_NE(OpenFlock(false), nullptr);
+    const std::string records = Object(FirstDocument(), "Records", kGet);
+    const std::string home = Object(records, "Item", kMethod, BusArgs({g_variant_new_string("HOME")}));
+    const std::string events = Object(home, "Events", kGet);
+    const std::string born = Object(events, "Item", kMethod, BusArgs({g_variant_new_int32(0)}));
+    CBusReply deleted;
+    ASSERT_EQ(Invoke(records, "Delete", kMethod, BusArgs({g_variant_new_string("HOME")}), deleted), "")
+        << deleted.message;
+    Pump();
+    ExpectEveryMemberDisconnected(born);
+    CBusReply count, added, tattoo;
+    EXPECT_EQ(Invoke(events, "Count", kGet, nullptr, count), kDisconnected) << count.message;
+    EXPECT_EQ(Invoke(events, "Add", kMethod,
+                     BusArgs({g_variant_new_double(40000), g_variant_new_string("Weighed"),
+                              g_variant_new_string("12")}),
+                     added),
+              kDisconnected)
+        << added.message;
+    EXPECT_EQ(Invoke(home, "Tattoo", kGet, nullptr, tattoo), kDisconnected) << tattoo.message;
+    for (const CvlMessage& message : host.Messages()) ADD_FAILURE() << WToUtf8(message.text);
+}
+
 // The record view's Window object by name, as a script reaches it, and a closed flock's objects
 // cut off from the script that still holds them.
 TEST_F(ClosingFlockTest, TheWindowObjectAnswersByNameAndAClosedFlockIsCutOff) {
@@ -381,7 +493,9 @@ TEST_F(ClosingFlockTest, TheWindowObjectAnswersByNameAndAClosedFlockIsCutOff) {
               "")
         << item.message;
     const std::string window = g_variant_get_string(item.value, nullptr);
-    const auto get = [&](const char* member, CBusReply& reply) { return Invoke(window, member, kGet, nullptr, reply); };
+    const auto get = [&](const char* member, CBusReply& reply) {
+        return Invoke(window, member, kGet, nullptr, reply);
+    };
     const auto put = [&](const char* member, GVariant* value) {
         CBusReply reply;
         return Invoke(window, member, kPut, BusArgs({value}), reply);

@@ -1,6 +1,9 @@
 #include "views/address_browser.h"
 
 #include <wx/listctrl.h>
+#include <wx/textctrl.h>
+
+#include <functional>
 
 #include "document/breeding/ui/multi_event_pages.h"
 #include "document/breeding/ui/new_event_dlg.h"
@@ -197,6 +200,46 @@ TEST_F(AddressBrowserTest, RenameAnsweredNoKeepsTheKeyAndDeleteStillFindsTheAddr
     EXPECT_EQ(core().LookupAddress(u"Smith"), nullptr);
     EXPECT_EQ(core().LookupAddress(u"Brown"), brown);
     EXPECT_EQ(list->GetItemCount(), 2);
+}
+
+// Address Details over a row whose address leaves the flock while it is up (a script's
+// Addresses.Delete, another address filed under its name): OK writes nothing into it and says so.
+TEST_F(AddressBrowserTest, DetailsOverAnAddressThatGoesMeanwhileWriteNothing) {
+    const std::pair<const char*, std::function<void(CSheepDoc&)>> removals[] = {
+        {"deleted", [](CSheepDoc& c) { EXPECT_TRUE(c.GetStores().DeleteAddress(u"Smith")); }},
+        {"filed over",
+         [](CSheepDoc& c) { c.GetStores().SetAddressAt(u"Smith", MakeRef<CLocalAddress>(u"Smith")); }},
+    };
+    for (const auto& [name, removal] : removals) {
+        SCOPED_TRACE(name);
+        auto smith = MakeRef<CLocalAddress>(u"Smith");
+        smith->SetAddress(u"Smith Farm");
+        smith->SetTelephone(u"111");
+        core().GetStores().SetAddressAt(u"Smith", smith);
+        core().UpdateAllViews(nullptr, HINT_ADDRESS_RELOADED);
+        Pump();
+        Select({u"Smith"});
+        bool shown = false;
+        {
+            ModalScript script({[&, removal = removal](wxDialog& dialog) {
+                shown = true;
+                removal(core());
+                auto* phone = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(IDC_ADDRESS_TELEPHONE));
+                EXPECT_NE(phone, nullptr);
+                if (phone) phone->ChangeValue("999");
+                dynamic_cast<CCvlPropertySheet&>(dialog).PressOk();
+                return int(wxID_OK);
+            }});
+            view->OnProperties();
+            Pump();
+        }
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(smith->GetTelephone(), u"111");
+        ASSERT_EQ(host.Messages().size(), 1u);
+        EXPECT_EQ(host.Messages().front().text,
+                  u"This address was removed while it was being edited. The changes were not saved.");
+        host.Clear();
+    }
 }
 
 TEST_F(AddressBrowserTest, DroppedAnimalsRecordEventsOnTheRowsAddress) {

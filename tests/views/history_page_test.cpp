@@ -208,6 +208,49 @@ TEST_F(HistoryPageTest, EditsInTheListAreWrittenBeforeTheViewMovesByAnyRoute) {
     EXPECT_EQ(core().FindSheep(u"A100")->GetEventAt(0)->GetDate(), March(9));
 }
 
+// The New Event dialog over the History page, its animal deleted while it is up (as a script's
+// Records.Delete does): OK writes nothing into the animal and says so.
+TEST_F(HistoryPageTest, TheEventDialogOverAnAnimalThatGoesMeanwhileWritesNothing) {
+    const struct {
+        const char* name;
+        unsigned button;
+        const char16_t* key;
+    } rows[] = {{"Add...", EVENT_BUTTON_ADD, u"D1"}, {"Edit...", EVENT_BUTTON_EDIT, u"D2"}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        ASSERT_GE(core().AddSheep(new CSheep(r.key, SEX_EWE, &core()), false), 0);
+        Give(r.key, 1, 14);
+        const CRefPtr<CSheep> held(core().FindSheep(r.key));
+        held->SetEdited(COleDateTime(2001, 2, 3, 0, 0, 0));
+        ASSERT_TRUE(core().SelectSheep(r.key, true, false, nullptr));
+        Pump();
+        page()->OnPageActivated();
+        Pump();
+        ASSERT_EQ(list()->GetList().GetSheep(), held.Get());
+        list()->SelectOnly(0);
+        bool shown = false;
+        {
+            ModalScript script({[&](wxDialog& dialog) {
+                shown = true;
+                int index = -1;
+                EXPECT_TRUE(core().FindSheepIndex(r.key, &index));
+                core().DeleteSheep(index);
+                return Enter(4, "10")(dialog);
+            }});
+            ASSERT_TRUE(list()->DoButton(r.button));
+            Pump();
+        }
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(Codes(held.Get()), std::vector<uint32_t>{14});
+        EXPECT_EQ(held->GetEdited(), COleDateTime(2001, 2, 3, 0, 0, 0));
+        ASSERT_EQ(host.Messages().size(), 1u);
+        EXPECT_EQ(
+            host.Messages().front().text,
+            u"This animal was removed from the flock while it was being edited. The changes were not saved.");
+        host.Clear();
+    }
+}
+
 TEST_F(HistoryPageTest, DeletingASystemEventAsksTheSystemQuestion) {
     Give(u"A100", 7, 5, u"Red", u"12");  // Tagged
     core().SelectSheepAt(0, true, false, nullptr);

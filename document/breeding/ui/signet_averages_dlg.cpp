@@ -118,8 +118,10 @@ bool CSignetAveragesDlg::OpenSignetUrl() {
     return wxLaunchDefaultBrowser(ToWx(url));
 }
 
-bool EditSignetAverages(CSheepDoc& doc, const CSheep& sheep, wxWindow* parent) {
-    CSignetData* old = doc.GetSignetAverages(&sheep);
+bool EditSignetAverages(CSheepDoc& doc, CSheep& sheep, wxWindow* parent) {
+    // Both held while the dialog is up: a script may delete the animal or replace the averages.
+    const CRefPtr<CSheep> held(&sheep);
+    const CRefPtr<CSignetData> old(doc.GetSignetAverages(&sheep));
     CSignetAveragesDlg dialog(parent);
     if (old) {
         dialog.m_dblLeanIndex = old->m_dblLeanIndex;
@@ -132,7 +134,7 @@ bool EditSignetAverages(CSheepDoc& doc, const CSheep& sheep, wxWindow* parent) {
         dialog.m_dblScanWeightEBV = old->m_dblScanWeightEBV;
         dialog.m_dblAWT = old->m_dblAWT;
     }
-    if (CvlRunModal(dialog) != wxID_OK) return false;
+    if (CvlRunModal(dialog) != wxID_OK || !doc.StillFiles(&sheep)) return false;
     auto averages = CRefPtr<CSignetData>::Adopt(new CSignetData);
     averages->m_dblLeanIndex = dialog.m_dblLeanIndex;
     averages->m_dblEightWeekWeightEBV = dialog.m_dblEightWeekWeightEBV;

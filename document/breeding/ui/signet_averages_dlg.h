@@ -52,8 +52,9 @@ private:
 };
 
 // The Signet Averages dialog for the class of an animal (its sex and year of birth): the averages
-// stored for the class are shown, and on OK stored and the flock marked changed. False when cancelled.
-bool EditSignetAverages(CSheepDoc& doc, const CSheep& sheep, wxWindow* parent);
+// stored for the class are shown, and on OK stored and the flock marked changed. False when cancelled,
+// or when the flock no longer files the animal by then (the user is told).
+bool EditSignetAverages(CSheepDoc& doc, CSheep& sheep, wxWindow* parent);
 // The Signet Averages command on a view whose document's current animal it is for: `run` on the
 // command, which is enabled by the document's rule for that animal.
 void BindSignetAveragesCommand(wxEvtHandler& view, std::function<CSheepDoc*()> doc, std::function<void()> run);

@@ -300,12 +300,14 @@ void CAddressBrowserDlg::PressProperties() {
 }
 
 void CAddressBrowserDlg::EditRow(long row) {
-    CAddress* address = CvlAddressAt(m_pList, row);
+    CAddress* filed = CvlAddressAt(m_pList, row);
     WString key;
     // A row's address that is no longer filed is never touched.
-    if (!m_pDoc->FindAddressKey(address, &key)) return;
-    if (m_pDoc->EditAddress(address, CvlWindowHandle(this), nullptr, false))
-        CvlWriteAddressRow(m_pList, row, address);
+    if (!m_pDoc->FindAddressKey(filed, &key)) return;
+    // Held past the dialog: a script may delete the address meanwhile.
+    const CRefPtr<CAddress> address(filed);
+    if (m_pDoc->EditAddress(address.Get(), CvlWindowHandle(this), nullptr, false))
+        CvlWriteAddressRow(m_pList, row, address.Get());
 }
 
 void CAddressBrowserDlg::PressOk() {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "document/core/sheep_doc.h"
 #include "records/event.h"
 #include "records/sheep.h"
@@ -157,4 +159,34 @@ TEST_F(AddressEditTest, NewAddressAsksItsKindOnlyWithAnAddressBook) {
     EXPECT_EQ(dialogs.typeQuestions, 3);
     EXPECT_EQ(view.hints, (std::vector<std::pair<uint32_t, CObject*>>{{40, jones}}));
     SetAddressBook(previous);
+}
+
+// Whatever takes the address out of the flock while its details are up (a script's delete, another
+// address filed over it, the flock emptied), OK writes nothing into it and says so.
+TEST_F(AddressEditTest, AnAddressThatLeftTheFlockWhileEditedIsNotWritten) {
+    const std::pair<const char*, std::function<void(CSheepDoc&)>> cases[] = {
+        {"deleted", [](CSheepDoc& doc) { EXPECT_TRUE(doc.GetStores().DeleteAddress(u"Smith")); }},
+        {"another filed over it",
+         [](CSheepDoc& doc) { doc.GetStores().SetAddressAt(u"Smith", MakeRef<CLocalAddress>(u"Smith")); }},
+        {"the flock emptied", [](CSheepDoc& doc) { doc.DeleteContents(); }},
+    };
+    for (const auto& [name, removal] : cases) {
+        SCOPED_TRACE(name);
+        Fresh();
+        CSheepDoc& doc = *pDoc;
+        const CRefPtr<CAddress> watched(doc.LookupAddress(u"Smith"));
+        dialogs.edit = [&, removal = removal](IAddressDialogs::CDetails& d) {
+            removal(doc);
+            d.displayName = u"Smith J";
+            d.telephone = u"0123";
+            return true;
+        };
+        EXPECT_FALSE(doc.EditAddress(watched.Get(), 0, nullptr, true));
+        ASSERT_EQ(host.Messages().size(), 1u);
+        EXPECT_EQ(host.Messages().front().text,
+                  u"This address was removed while it was being edited. The changes were not saved.");
+        EXPECT_EQ(watched->GetDisplayName(), u"Smith");
+        EXPECT_EQ(watched->GetTelephone(), u"");
+        EXPECT_TRUE(view.hints.empty());
+    }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <stdexcept>
 
@@ -246,6 +247,47 @@ TEST_F(SheepDocTest, DeletingMovesTheCurrentAnimalAndUnfilesIt) {
     EXPECT_EQ(doc.GetEarTagIndex().GetCount(), 0);
     EXPECT_EQ(view.hints.back(), (Hint{nullptr, HINT_SHEEP, nullptr}));
     EXPECT_THROW(doc.DeleteSheep(0), std::invalid_argument);
+}
+
+// An animal the flock lets go while something still holds it (a script, a window) answers
+// disconnected, and so do its events and its Events collection; the animal that takes its place
+// answers as before.
+TEST_F(SheepDocTest, AnAnimalLetGoAnswersDisconnectedWithItsEvents) {
+    const std::pair<const char*, std::function<void(CSheepDoc&)>> cases[] = {
+        {"deleted", [](CSheepDoc& d) { d.DeleteSheep(0); }},
+        {"replaced", [](CSheepDoc& d) { d.ReplaceSheep(0, NewSheep(u"A")); }},
+        {"the flock emptied", [](CSheepDoc& d) { d.DeleteContents(); }},
+    };
+    const auto disconnected = [](COleDispatchDriver& object, const char16_t* member) {
+        try {
+            object.Get(member);
+        } catch (const COleDispatchException& e) {
+            return e.m_scError == RPC_E_DISCONNECTED;
+        }
+        return false;
+    };
+    for (const auto& [name, letGo] : cases) {
+        SCOPED_TRACE(name);
+        doc.DeleteContents();
+        CSheep* sheep = NewSheep(u"A");
+        doc.AddSheep(sheep, false);
+        sheep->AddEvent(new CEvent(COleDateTime(2003, 4, 5, 0, 0, 0), 4, u"10"), false);
+        COleDispatchDriver animal, events, event;
+        animal.AttachDispatch(sheep->GetIDispatch(true));
+        events.AttachDispatch(animal.Get(u"Events").Detach().pdispVal);
+        event.AttachDispatch(sheep->GetEventAt(0)->GetIDispatch(true));
+        EXPECT_EQ(events.Get(u"Count").lVal, 1);
+
+        letGo(doc);
+        EXPECT_TRUE(disconnected(animal, u"Tattoo"));
+        EXPECT_TRUE(disconnected(events, u"Count"));
+        EXPECT_TRUE(disconnected(event, u"Value"));
+        if (CSheep* now = doc.FindSheep(u"A")) {
+            COleDispatchDriver replacement;
+            replacement.AttachDispatch(now->GetIDispatch(true));
+            EXPECT_EQ(BstrToW(replacement.Get(u"Tattoo").bstrVal), u"A");
+        }
+    }
 }
 
 TEST_F(SheepDocTest, DeletingKeepsAnEIDThatAnotherAnimalFiledSince) {

@@ -6,7 +6,10 @@
 #include <cmath>
 
 #include "document/breeding/ui/signet_averages_dlg.h"
+#include "document/core/sheep_doc.h"
+#include "records/sheep.h"
 #include "records/signet.h"
+#include "support/modal_script.h"
 #include "support/scripted_host_fixture.h"
 
 namespace {
@@ -70,6 +73,32 @@ TEST(SignetAveragesDialog, AFigureBeyondTheLimitIsRefusedNamingTheField) {
         EXPECT_TRUE(dialog.TransferDataFromWindow());
         EXPECT_EQ(host.Messages().size(), 1u);
     }
+}
+
+// The animal deleted while the dialog is up (as a script's Records.Delete does): OK stores nothing
+// and says so.
+TEST(SignetAveragesDialog, OverAnAnimalThatGoesMeanwhileStoresNothing) {
+    CScopedScriptedHost host;
+    CSheepDoc doc;
+    auto* sheep = new CSheep(u"HOME", SEX_EWE, &doc);
+    sheep->StoreDateofBirth(COleDateTime(2021, 3, 1, 0, 0, 0));
+    ASSERT_GE(doc.AddSheep(sheep, false), 0);
+    bool shown = false;
+    {
+        ModalScript script({[&](wxDialog& dialog) {
+            shown = true;
+            doc.DeleteSheep(0);
+            Edit(dialog, IDC_SIGNET_AWT)->ChangeValue("12.5");
+            return dialog.Validate() && dialog.TransferDataFromWindow() ? int(wxID_OK) : int(wxID_CANCEL);
+        }});
+        EXPECT_FALSE(EditSignetAverages(doc, *sheep, nullptr));
+    }
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(doc.GetStores().SignetAverages().empty());
+    ASSERT_EQ(host.Messages().size(), 1u);
+    EXPECT_EQ(
+        host.Messages()[0].text,
+        u"This animal was removed from the flock while it was being edited. The changes were not saved.");
 }
 
 TEST(SignetAveragesDialog, TheLinkDoesNothingWithoutAnAddress) {

@@ -141,6 +141,47 @@ TEST_F(EventHistory, NothingIsSavedIntoAnAnimalThatLeftTheDocument) {
     EXPECT_EQ(held->GetEventCount(), 1);
 }
 
+// What the user took out of the list (Delete, Cut, the old event of an Edit) goes for good once the
+// list is saved: a script holding its object finds it cut from the animal, and reading it after the
+// animal has gone reads nothing freed; the events kept are still the objects the script holds.
+TEST_F(EventHistory, AnEventTakenOutOfTheListIsCutFromTheAnimalWhenSaved) {
+    const struct {
+        const char16_t* key;
+        bool edit;
+        std::vector<int> days;
+    } cases[] = {{u"C1", false, {2}}, {u"C2", true, {2, 3}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edit ? "replaced by an edit" : "deleted or cut");
+        auto* sheep = new CSheep(c.key, SEX_EWE, &doc);
+        ASSERT_GE(doc.AddSheep(sheep, false), 0);
+        CRefPtr<CEvent> gone = Give(sheep, 1, 4, u"10");
+        CRefPtr<CEvent> kept = Give(sheep, 2, 4, u"20");
+        {
+            CEventHistoryList list;
+            list.Load(sheep);
+            const int at = list.IndexOf(gone.Get());
+            if (c.edit)
+                list.Replace(at, MakeRef<CEvent>(March(3), 4, u"30"));
+            else
+                list.RemoveAt(at);
+            list.Save(&doc, nullptr);
+        }
+        EXPECT_TRUE(gone->IsDetached());
+        EXPECT_EQ(gone->GetOwner(), nullptr);
+        EXPECT_EQ(kept->GetOwner(), sheep);
+        EXPECT_EQ(sheep->IndexOfEvent(*kept), 0);
+        EXPECT_EQ(Days(sheep), c.days);
+
+        int index = -1;
+        ASSERT_TRUE(doc.FindSheepIndex(c.key, &index));
+        doc.DeleteSheep(index);  // nothing else holds the animal: it ends
+        EXPECT_EQ(gone->GetParameter(0), u"10");
+        EXPECT_EQ(gone->GetDocument(), nullptr);
+        EXPECT_TRUE(kept->IsDetached());
+        EXPECT_EQ(kept->GetParameter(0), u"20");
+    }
+}
+
 TEST_F(EventHistory, EditReplacesTheItemKeepingOwnerAndCreated) {
     CRefPtr<CEvent> old = Give(ewe, 1, 4, u"10");
     old->SetCreated(COleDateTime(2020, 1, 1, 0, 0, 0));
