@@ -400,7 +400,8 @@ CMergeContext CFlockReconciler::MakeContext(IReconcileInitiator* initiator, IPro
 
 HRESULT CFlockReconciler::ApplyReconciliation(CMergeContext& ctx) {
     m_root.ApplyChanges(ctx);
-    return m_root.GetOpenItems() > 0 ? REC_S_NOTCOMPLETE : REC_S_IDIDTHEUPDATES;
+    // A difference skipped is as open as one left undecided: the copies still differ.
+    return m_root.GetOpenItems() > 0 || m_root.LeavesDifferences() ? REC_S_NOTCOMPLETE : REC_S_IDIDTHEUPDATES;
 }
 
 HRESULT CFlockReconciler::Reconcile(IReconcileInitiator* initiator, DWORD flags, IReconcileOwner* owner,
