@@ -329,6 +329,8 @@ bool CKnownPairs::Load(std::string& error) {
         try {
             if (key == "reconciled")
                 pair.reconciled = std::stod(value);
+            else if (key == "undecided")
+                pair.undecided = value == "1";
             else
                 read = ReadPairField(pair, key, value);
         } catch (const std::exception&) {
@@ -355,6 +357,7 @@ void CKnownPairs::Save(IFileOps& ops) const {
         if (!pair.id.empty()) out << "id=" << pair.id << "\n";
         WritePrints(out, pair);
         if (pair.reconciled != 0) out << "reconciled=" << pair.reconciled << "\n";
+        if (pair.undecided) out << "undecided=1\n";
     }
     const std::string text = out.str();
     std::error_code ec;
@@ -1015,6 +1018,11 @@ CReplicaHost::PairState CReplicaHost::JudgePair(const CSyncRecord& record, const
             error = "The copy " + Quote(*path) + " is missing.";
             return copyMissing;
         }
+    if (known.undecided) {
+        error = "The last update of " + Quote(replicaPath) + " and " + Quote(pair.original) +
+                " left differences undecided; Update offers them again.";
+        return undecidedLeft;
+    }
     const bool recorded = known.originalPrint.exists || known.replicaPrint.exists;
     return ComparePrints(recorded ? known : pair, original, replica);
 }
@@ -1057,7 +1065,17 @@ CReplicaHost::Outcome CReplicaHost::UpdatePair(const CSyncRecord& record, CSyncP
     if (!Hold(pair.original, original) || !Hold(replicaPath, replica)) return failed;
     if (beforeWriteHook) beforeWriteHook(pair.original, replicaPath);
     Outcome outcome = upToDate;
-    switch (ComparePrints(judged, original.print, replica.print)) {
+    PairState state = ComparePrints(judged, original.print, replica.print);
+    // Copies an update left differences in are merged, never copied over each other, until the
+    // differences are decided.
+    if (known.undecided) state = bothChanged;
+    // Copies found the same as each other but not as recorded were written by an update that ended
+    // before its record: the date they carry is the pair's.
+    const bool unrecorded =
+        !original.print.SameContent(judged.originalPrint) || !replica.print.SameContent(judged.replicaPrint);
+    // What the merge reads as the last reconciliation, kept while differences stay undecided.
+    double reference = known.reconciled;
+    switch (state) {
         case inStep:
             pair.originalPrint = original.print;
             pair.replicaPrint = replica.print;
@@ -1072,6 +1090,7 @@ CReplicaHost::Outcome CReplicaHost::UpdatePair(const CSyncRecord& record, CSyncP
             break;
         default:
             if (!StillInPlace(original, replica)) return failed;
+            if (reference == 0) reference = replica.Date();
             outcome = Reconcile(pair, original, replica, known.reconciled);
             break;
     }
@@ -1083,14 +1102,20 @@ CReplicaHost::Outcome CReplicaHost::UpdatePair(const CSyncRecord& record, CSyncP
         const CSyncPair was = known;
         known.originalPrint = pair.originalPrint;
         known.replicaPrint = pair.replicaPrint;
-        if (outcome != upToDate || was.reconciled == 0)
+        known.undecided = outcome == reconciledIncomplete;
+        if (known.undecided) {
+            // The next merge reads the copies as of the same reconciliation, so that what this one
+            // left is offered again as it was.
+            if (reference != 0) known.reconciled = reference;
+        } else if (outcome != upToDate || was.reconciled == 0 || unrecorded) {
             if (const double date = replica.Date()) known.reconciled = date;
+        }
         auto same = [](const CFingerprint& a, const CFingerprint& b) {
             return a.SameContent(b) && a.mtime == b.mtime;
         };
         std::string error;
         if ((!same(known.originalPrint, was.originalPrint) || !same(known.replicaPrint, was.replicaPrint) ||
-             known.reconciled != was.reconciled) &&
+             known.reconciled != was.reconciled || known.undecided != was.undecided) &&
             !CKnownPairs::Remember({known}, m_ops, error))
             // The copies are in step; the next update finds them so again, by what they hold.
             m_ui.Report(IReplicaHostUI::warning, error + ".");

@@ -51,6 +51,9 @@ struct CSyncPair {
     // In the user's record only: the last-reconciled date both copies carried after the last update
     // (0 when not known), which the merge takes as its reference.
     double reconciled = 0;
+    // In the user's record only: the last update left differences undecided (skipped, or no decision
+    // taken). Each update merges the pair again, from `reconciled`, until they are decided.
+    bool undecided = false;
 };
 
 // A new pair identity.
@@ -154,6 +157,7 @@ public:
         originalChanged,
         replicaChanged,
         bothChanged,
+        undecidedLeft,  // the last update left differences undecided: the next one offers them again
         copyMissing,
         unreadable,
         unknownPair,  // not among the pairs this account made: the user may confirm it

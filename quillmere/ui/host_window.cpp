@@ -112,6 +112,8 @@ wxString CHostFrame::StateText(CReplicaHost::PairState state) {
             return "The briefcase copy has changed";
         case CReplicaHost::bothChanged:
             return "Both have changed";
+        case CReplicaHost::undecidedLeft:
+            return "Differences left undecided";
         case CReplicaHost::copyMissing:
             return "A copy is missing";
         case CReplicaHost::unreadable:

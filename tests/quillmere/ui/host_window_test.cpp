@@ -28,24 +28,6 @@ namespace {
 constexpr double kMinute = 1.0 / 24 / 60;
 using Step = std::function<int(wxDialog&)>;
 
-// A1 and A2 renamed in both copies after pairing: both animals need a decision.
-struct CConflictingEdits : CBriefcase {
-    CConflictingEdits()
-        : CBriefcase([](CSheepDoc& d) {
-              AddAnimal(d, u"A1", kBefore, u"Ann");
-              AddAnimal(d, u"A2", kBefore, u"Bea");
-          }) {
-        Change(replica, [](CSheepDoc& d, double ref) {
-            Rename(d, u"A1", u"Ada", ref + kMinute);
-            Rename(d, u"A2", u"Bel", ref + kMinute);
-        });
-        Change(original, [](CSheepDoc& d, double ref) {
-            Rename(d, u"A1", u"Amy", ref + 2 * kMinute);
-            Rename(d, u"A2", u"Bo", ref + 2 * kMinute);
-        });
-    }
-};
-
 CMergeDialog& AsMerge(wxDialog& dialog) {
     auto* merge = dynamic_cast<CMergeDialog*>(&dialog);
     EXPECT_NE(merge, nullptr);
@@ -132,9 +114,7 @@ TEST(HostWindow, ConflictsAreDecidedInTheMergeDialogs) {
             // assertion, the same texts.
             {
                 wxMenu menu;
-                {
-                    list.FillContextMenu(a2, menu);
-                }
+                { list.FillContextMenu(a2, menu); }
                 const auto items = list.MenuItems(a2);
                 EXPECT_EQ(menu.GetMenuItemCount(), items.size());
                 for (size_t i = 0; i < std::min(items.size(), menu.GetMenuItemCount()); ++i) {
