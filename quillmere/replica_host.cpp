@@ -517,6 +517,23 @@ bool CSyncRecord::Load(std::string& error) {
         error = "The briefcase record " + Quote(Path()) + " could not be read.";
         return false;
     }
+    return Read(in, error);
+}
+
+bool CSyncRecord::Load(const CPinnedFile& file, std::string& error) {
+    pairs.clear();
+    std::vector<uint8_t> bytes;
+    struct stat st {};
+    // A record is a few lines a pair; one of a megabyte is none.
+    if (const int err = file.Read(bytes, st, uint64_t(1) << 20)) {
+        error = "The briefcase record " + Quote(Path()) + " could not be read: " + ErrnoText(err) + ".";
+        return false;
+    }
+    std::istringstream in(std::string(bytes.begin(), bytes.end()));
+    return Read(in, error);
+}
+
+bool CSyncRecord::Read(std::istream& in, std::string& error) {
     std::string line;
     int number = 0;
     auto damaged = [&] {
@@ -550,7 +567,7 @@ bool CSyncRecord::Load(std::string& error) {
     return true;
 }
 
-void CSyncRecord::Save(IFileOps& ops) const {
+std::string CSyncRecord::Text() const {
     std::ostringstream out;
     out << "# Corvalen briefcase: each data file and its copy (replica) in this folder, with what both\n"
            "# held when they were last in step.\n";
@@ -559,8 +576,19 @@ void CSyncRecord::Save(IFileOps& ops) const {
         if (!pair.id.empty()) out << "id=" << pair.id << "\n";
         WritePrints(out, pair);
     }
-    const std::string text = out.str();
+    return out.str();
+}
+
+void CSyncRecord::Save(IFileOps& ops) const {
+    const std::string text = Text();
     SafeSaveFile(Path(), std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), ops);
+}
+
+void CSyncRecord::Save(CPinnedFile& file, IFileOps& ops) const {
+    const std::string text = Text();
+    CSafeSaveFile out(file, ops);
+    out.Write(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+    out.Commit();
 }
 
 CSyncPair* CSyncRecord::Find(const std::string& replicaName) {
@@ -1222,18 +1250,25 @@ bool CReplicaHost::UpdateFolder(const std::string& folderArg, const std::vector<
     std::string folder = ResolvedPath(folderArg);
     if (folder.empty()) folder = AbsolutePath(folderArg);
     CSyncRecord record(folder);
+    // Opened once, and locked, read and replaced through what was opened, as the copies are: a
+    // folder replaced by a link meanwhile leads the record's save nowhere else.
+    CPinnedFile recordFile;
     CFileLock recordLock;
     if (!fs::exists(record.Path())) {
         m_ui.Report(IReplicaHostUI::error, "There is no briefcase in " + Quote(folder) + ".");
         return false;
     }
-    if (recordLock.Lock(record.Path()) != CFileLock::acquired) {
+    if (const int err = recordFile.Open(record.Path())) {
+        m_ui.Report(IReplicaHostUI::error, OpenErrorText(record.Path(), err));
+        return false;
+    }
+    if (recordLock.Lock(recordFile) != CFileLock::acquired) {
         m_ui.Report(IReplicaHostUI::error,
                     "Another update of the briefcase in " + Quote(folder) + " is running.");
         return false;
     }
     std::string error;
-    if (!record.Load(error)) {
+    if (!record.Load(recordFile, error)) {
         m_ui.Report(IReplicaHostUI::error, error);
         return false;
     }
@@ -1285,12 +1320,14 @@ bool CReplicaHost::UpdateFolder(const std::string& folderArg, const std::vector<
     }
     if (changed) {
         try {
-            record.Save(m_ops);
+            record.Save(recordFile, m_ops);
         } catch (const CFileException& e) {
             if (!e.NewFileInPlace()) {
                 m_ui.Report(IReplicaHostUI::error,
-                            "The briefcase record could not be saved: " + std::string(e.what()) +
-                                ". The next update compares the copies again.");
+                            (e.m_lOsError == ESTALE ? ReplacedText(record.Path())
+                                                    : "The briefcase record could not be saved: " +
+                                                          std::string(e.what()) + ".") +
+                                " The next update compares the copies again.");
                 return false;
             }
         }

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <iosfwd>
 #include <span>
 #include <string>
 #include <vector>
@@ -70,6 +71,11 @@ public:
     bool Load(std::string& error);
     // Throws CFileException; the record on disk is the old one then.
     void Save(IFileOps& ops = SystemFileOps()) const;
+    // The same through the record's file as it was opened.
+    bool Load(const CPinnedFile& file, std::string& error);
+    // The same in place of the record's file as it was opened, in the folder it was opened in,
+    // whatever the folder's path leads to by then (a replaced file: CFileException with ESTALE).
+    void Save(CPinnedFile& file, IFileOps& ops = SystemFileOps()) const;
 
     const std::string& Folder() const { return m_folder; }
     std::string Path() const { return m_folder + "/" + kFileName; }
@@ -79,6 +85,9 @@ public:
     std::vector<CSyncPair> pairs;
 
 private:
+    bool Read(std::istream& in, std::string& error);
+    std::string Text() const;
+
     std::string m_folder;
 };
 

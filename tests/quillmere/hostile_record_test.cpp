@@ -423,3 +423,36 @@ TEST(HostileRecord, AStickSwappedForALinkWhileAReplicaIsMadeLosesNothingOfTheUse
     EXPECT_FALSE(fs::exists(fs::symlink_status(b.stick + ".aside/second.cvl")));
     EXPECT_TRUE(fs::exists(b.stick + ".aside/flock.cvl"));
 }
+
+// The stick's folder is swapped for a link to another briefcase folder of the user's during an
+// update: the pair's record is written in the folder its copy was opened in, and the other
+// briefcase's record stays as it was.
+TEST(HostileRecord, AStickSwappedForALinkDuringAnUpdateLeavesAnotherBriefcasesRecordAlone) {
+    CBriefcase b(Base);
+    const std::string other = b.dir.Path("other stick");
+    fs::create_directories(other);
+    WriteText(other + "/" + CSyncRecord::kFileName, "# another briefcase\n");
+    // The user's record of pairs takes the update, as it should.
+    auto otherFolder = [&] {
+        auto all = Snapshot(other);
+        all.erase("known pairs");
+        return all;
+    };
+    const auto before = otherFolder();
+    b.Change(b.replica, [](CSheepDoc& d, double ref) { Rename(d, u"A1", u"Ada", ref + kMinute); });
+    g_stickSwapped = b.stick;
+    g_stickLinkTo = other;
+    CReplicaHost::beforeWriteHook = [](const std::string&, const std::string&) { SwapStickForLink({}); };
+    b.Update();
+    CReplicaHost::beforeWriteHook = nullptr;
+
+    EXPECT_EQ(otherFolder(), before);
+    // The copy went across, and the record where the copy is holds it.
+    EXPECT_EQ(NameOf(*ReadFlock(b.original), u"A1"), u"Ada") << b.Problems();
+    CSyncRecord record(b.stick + ".aside");
+    std::string error;
+    ASSERT_TRUE(record.Load(error)) << error;
+    ASSERT_EQ(record.pairs.size(), 1u);
+    EXPECT_TRUE(record.pairs[0].replicaPrint.SameContent(PrintOf(b.stick + ".aside/flock.cvl")));
+    EXPECT_TRUE(record.pairs[0].originalPrint.SameContent(PrintOf(b.original)));
+}
