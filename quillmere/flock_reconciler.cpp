@@ -335,6 +335,8 @@ int CFlockReconciler::SaveDocument(CSheepDoc& doc, IStream* stream, bool straigh
         length = ar.GetPosition();
     } catch (const CArchiveException& e) {
         return e.m_cause ? e.m_cause : 1;
+    } catch (const std::bad_alloc&) {
+        return kNoMemory;
     } catch (...) {
         return 1;
     }
@@ -380,7 +382,8 @@ void CFlockReconciler::ShowBindError(IReconcileOwner* owner, HRESULT hr) {
 }
 
 HRESULT CFlockReconciler::WriteAndCommit(CSheepDoc& doc, IStream* stream, IStorage* storage) {
-    if (SaveDocument(doc, stream, true) != 0) return E_FAIL;
+    if (const int saved = SaveDocument(doc, stream, true); saved != 0)
+        return saved == kNoMemory ? E_OUTOFMEMORY : E_FAIL;
     if (const HRESULT hr = stream->Commit(STGC_DEFAULT); FAILED(hr)) return hr;
     // A full disk or a refused write comes back as the storage's own code, for the host to name.
     return storage->Commit(STGC_DEFAULT);

@@ -7,12 +7,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <new>
 #include <sstream>
+#include <thread>
 #include <tuple>
 
 #include "document/core/data_file.h"
@@ -141,6 +143,8 @@ std::string FailureCause(HRESULT hr) {
             return "the disk is full";
         case STG_E_WRITEFAULT:
             return "the disk could not be written";
+        case E_OUTOFMEMORY:
+            return "there was not enough memory";
         case STG_E_ACCESSDENIED:
             return "you may not write a copy, or it is open in Corvalen";
         case STG_E_READFAULT:
@@ -280,6 +284,13 @@ double ReconciledDate(std::vector<uint8_t>& fileBytes) {
     return read.date.GetStatus() == COleDateTime::valid ? read.date.m_dt : 0;
 }
 
+// Whether a record holds the same print as before: what it says of the content and the time, or
+// that it says nothing.
+bool SamePrint(const CFingerprint& a, const CFingerprint& b) {
+    if (!a.exists || !b.exists) return a.exists == b.exists;
+    return a.SameContent(b) && a.mtime == b.mtime;
+}
+
 std::string NotAFlock(const std::string& path) {
     return "The file " + Quote(path) + " is not a Corvalen flock, or it is damaged.";
 }
@@ -384,8 +395,17 @@ bool CKnownPairs::Remember(const std::vector<CSyncPair>& pairs, IFileOps& ops, s
     std::error_code ec;
     fs::create_directories(fs::path(Path()).parent_path(), ec);
     CFileLock lock;
-    if (lock.Lock(Path()) != CFileLock::acquired) {
-        error = "The record of your briefcase pairs " + Quote(Path()) + " is in use.";
+    // Another update holds it only while it notes its pairs: a few seconds see that done.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    CFileLock::Result locked = lock.Lock(Path());
+    while (locked == CFileLock::heldByOther && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        locked = lock.Lock(Path());
+    }
+    if (locked != CFileLock::acquired) {
+        error = "The record of your briefcase pairs " + Quote(Path()) +
+                (locked == CFileLock::heldByOther ? " is busy: another update is using it."
+                                                  : " cannot be locked.");
         return false;
     }
     CKnownPairs known;
@@ -1138,15 +1158,12 @@ CReplicaHost::Outcome CReplicaHost::UpdatePair(const CSyncRecord& record, CSyncP
         } else if (outcome != upToDate || was.reconciled == 0 || unrecorded) {
             if (const double date = replica.Date()) known.reconciled = date;
         }
-        auto same = [](const CFingerprint& a, const CFingerprint& b) {
-            return a.SameContent(b) && a.mtime == b.mtime;
-        };
         std::string error;
-        if ((!same(known.originalPrint, was.originalPrint) || !same(known.replicaPrint, was.replicaPrint) ||
+        if ((!SamePrint(known.originalPrint, was.originalPrint) || !SamePrint(known.replicaPrint, was.replicaPrint) ||
              known.reconciled != was.reconciled || known.undecided != was.undecided) &&
             !CKnownPairs::Remember({known}, m_ops, error))
             // The copies are in step; the next update finds them so again, by what they hold.
-            m_ui.Report(IReplicaHostUI::warning, error + ".");
+            m_ui.Report(IReplicaHostUI::warning, error.ends_with('.') ? error : error + ".");
     }
     return outcome;
 }
@@ -1232,8 +1249,12 @@ CReplicaHost::Outcome CReplicaHost::Reconcile(CSyncPair& pair, CHeldCopy& origin
                     StorageErrorText(bindError, pair.original) + " Neither copy was written.");
         return failed;
     }
-    std::string text = "Reconciling " + Quote(replicaPath) + " and " + Quote(pair.original) +
-                       " failed: " + FailureCause(hr) + ". ";
+    // A copy replaced meanwhile refuses the save whatever the code says of it.
+    std::string cause = FailureCause(hr);
+    for (const CHeldCopy* copy : {&original, &replica})
+        if (!copy->file.StillInPlace())
+            cause = Quote(copy->Path()) + " was replaced by another file or a link during the update";
+    std::string text = "Reconciling " + Quote(replicaPath) + " and " + Quote(pair.original) + " failed: " + cause + ". ";
     if (originalWritten && replicaWritten)
         text += "Both copies were written.";
     else if (originalWritten || replicaWritten)
@@ -1292,10 +1313,7 @@ bool CReplicaHost::UpdateFolder(const std::string& folderArg, const std::vector<
             m_ui.Report(IReplicaHostUI::error, "There was not enough memory to update " +
                                                    Quote(record.ReplicaPath(pair)) + "; it was not written.");
         }
-        changed |= !pair.originalPrint.SameContent(was.originalPrint) ||
-                   !pair.replicaPrint.SameContent(was.replicaPrint) ||
-                   pair.originalPrint.mtime != was.originalPrint.mtime ||
-                   pair.replicaPrint.mtime != was.replicaPrint.mtime;
+        changed |= !SamePrint(pair.originalPrint, was.originalPrint) || !SamePrint(pair.replicaPrint, was.replicaPrint);
         const std::string replica = Quote(record.ReplicaPath(pair)), original = Quote(pair.original);
         switch (outcome) {
             case upToDate:

@@ -348,6 +348,27 @@ TEST(ReplicaHost, ADifferenceLeftUndecidedIsOfferedAgainUntilDecided) {
     }
 }
 
+// Another update holds the user's record of pairs: the update waits a while for it, then says it is
+// busy; the copies are in step all the same, and the next update records them.
+TEST(ReplicaHost, TheUsersRecordBusyWithAnotherUpdateIsSaidToBe) {
+    CBriefcase b(Base);
+    b.Change(b.replica, [](CSheepDoc& d, double ref) { Rename(d, u"A1", u"Ada", ref + kMinute); });
+    {
+        CFileLock other;
+        ASSERT_EQ(other.Lock(CKnownPairs::Path()), CFileLock::acquired);
+        EXPECT_TRUE(b.Update()) << b.Problems();
+    }
+    ASSERT_EQ(b.ui.problems.size(), 1u) << b.Problems();
+    EXPECT_NE(b.ui.problems[0].find("is busy: another update is using it."), std::string::npos)
+        << b.ui.problems[0];
+    EXPECT_EQ(NameOf(*ReadFlock(b.original), u"A1"), u"Ada");
+    b.ui.problems.clear();
+    const auto known = FileBytes(CKnownPairs::Path());
+    EXPECT_TRUE(b.Update()) << b.Problems();
+    EXPECT_NE(FileBytes(CKnownPairs::Path()), known);
+    EXPECT_EQ(b.Problems(), "");
+}
+
 TEST(ReplicaHost, MakingAReplica) {
     CBriefcase b(Base);
     auto replica = ReadFlock(b.replica);
