@@ -458,6 +458,10 @@ TEST(HostWindow, AnUnknownPairIsConfirmedBeforeItIsUpdated) {
     EXPECT_EQ(StateOf(*frame, 0), CHostFrame::StateText(CReplicaHost::replicaChanged));
     EXPECT_TRUE(RunUpdate(*frame));
     EXPECT_EQ(NameOf(*ReadFlock(b.original), u"A1"), u"Ada");
+    // The log tells of the update, no longer asking to confirm the pair.
+    EXPECT_FALSE(frame->GetLog().GetValue().Contains("confirm it"))
+        << frame->GetLog().GetValue().utf8_string();
+    EXPECT_TRUE(frame->GetLog().GetValue().Contains("Copied")) << frame->GetLog().GetValue().utf8_string();
     frame->Destroy();
     wxTheApp->ProcessPendingEvents();
 }
