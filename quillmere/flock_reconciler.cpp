@@ -335,6 +335,8 @@ int CFlockReconciler::SaveDocument(CSheepDoc& doc, IStream* stream, bool straigh
         length = ar.GetPosition();
     } catch (const CArchiveException& e) {
         return e.m_cause ? e.m_cause : 1;
+    } catch (const std::bad_alloc&) {
+        return kNoMemory;
     } catch (...) {
         return 1;
     }
@@ -380,7 +382,8 @@ void CFlockReconciler::ShowBindError(IReconcileOwner* owner, HRESULT hr) {
 }
 
 HRESULT CFlockReconciler::WriteAndCommit(CSheepDoc& doc, IStream* stream, IStorage* storage) {
-    if (SaveDocument(doc, stream, true) != 0) return E_FAIL;
+    if (const int saved = SaveDocument(doc, stream, true); saved != 0)
+        return saved == kNoMemory ? E_OUTOFMEMORY : E_FAIL;
     if (const HRESULT hr = stream->Commit(STGC_DEFAULT); FAILED(hr)) return hr;
     // A full disk or a refused write comes back as the storage's own code, for the host to name.
     return storage->Commit(STGC_DEFAULT);
@@ -400,7 +403,8 @@ CMergeContext CFlockReconciler::MakeContext(IReconcileInitiator* initiator, IPro
 
 HRESULT CFlockReconciler::ApplyReconciliation(CMergeContext& ctx) {
     m_root.ApplyChanges(ctx);
-    return m_root.GetOpenItems() > 0 ? REC_S_NOTCOMPLETE : REC_S_IDIDTHEUPDATES;
+    // A difference skipped is as open as one left undecided: the copies still differ.
+    return m_root.GetOpenItems() > 0 || m_root.LeavesDifferences() ? REC_S_NOTCOMPLETE : REC_S_IDIDTHEUPDATES;
 }
 
 HRESULT CFlockReconciler::Reconcile(IReconcileInitiator* initiator, DWORD flags, IReconcileOwner* owner,

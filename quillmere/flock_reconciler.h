@@ -89,6 +89,8 @@ public:
     // the stream as it is made, and a failure leaves the stream part written (for a caller that
     // reverts the storage then).
     static int SaveDocument(CSheepDoc& doc, IStream* stream, bool straightIn = false);
+    // SaveDocument's code where memory ran out.
+    static constexpr int kNoMemory = -1;
 
 private:
     template <class I>

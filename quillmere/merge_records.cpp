@@ -127,36 +127,41 @@ CRecordList TuppingsOf(const CSheep& s) {
 
 // A record's Created stamp is its identity once both copies held it: one made before the last
 // reconciliation is the same record in both copies, whatever each did to it since, even where both
-// edited it in the same second. A record made since exists on one side only, however its stamp
-// compares; a null or zero stamp (an old file's) identifies nothing.
+// edited it in the same second. A null or zero stamp (an old file's) identifies nothing.
 bool IdentifiedByCreated(const COleDateTime& created, const CMergeContext& ctx) {
     return created.GetStatus() == COleDateTime::valid && created.m_dt != 0 &&
            ctx.reference.GetStatus() == COleDateTime::valid && !StampAfterReference(created, ctx);
 }
 
+// A record made after the last reconciliation, beyond any doubt about the stamp's time base, exists
+// on one side only, however its other stamps compare.
+bool MadeSince(const COleDateTime& created, const CMergeContext& ctx) {
+    const COleDateTime& ref = ctx.reference;
+    return created.GetStatus() == COleDateTime::valid && created.m_dt != 0 &&
+           ref.GetStatus() == COleDateTime::valid && created.m_dt > ref.m_dt + std::max(ctx.window, 0.0);
+}
+
 // Records made in the same second (a lamb's wizard events, an imported animal's events, two
 // weighings entered apart on each copy) share a Created stamp, so the stamp alone does not say
-// which is which. Of those not yet paired, one that holds the same is the same record. Else one of
-// the same event code, one edited since on either side (another Edited stamp) first, in list
-// order. Two that differ under the same Edited stamp are one record edited on both sides when the
-// stamp identifies them, else they were made apart: no partners, and each copy gets the other's.
-// Records without an identity pair only by what they hold.
+// which is which; records of an old file share a null one. Of those not yet paired and not holding
+// the same as another (paired before), one of the same event code, one edited since on either side
+// (another Edited stamp) first, in list order. Two that differ under the same Edited stamp are one
+// record edited on both sides when the Created stamp identifies them, or when both were edited
+// since and have no stamp to tell them apart; else they were made apart: no partners, and each
+// copy gets the other's. A record made since has no partner but one that holds the same.
 int FindPartner(const CObject* mine, const CRecordList& theirs, const std::vector<bool>& taken,
                 const CMergeContext& ctx) {
     const COleDateTime created = CreatedOf(mine);
+    if (MadeSince(created, ctx)) return -1;
     const bool identified = IdentifiedByCreated(created, ctx);
-    const bool anyIdentity = created.GetStatus() == COleDateTime::valid && created.m_dt != 0;
-    std::vector<size_t> sameSecond;
-    for (size_t i = 0; i < theirs.records.size(); ++i)
-        if (!taken[i] && SameStamp(CreatedOf(theirs.records[i]), created)) sameSecond.push_back(i);
-    for (size_t i : sameSecond)
-        if (SameRecordContent(*mine, *theirs.records[i])) return int(i);
-    if (!anyIdentity) return -1;
+    const bool unstamped = created.GetStatus() != COleDateTime::valid || created.m_dt == 0;
+    const bool editedHere = StampAfterReference(EditedOf(mine), ctx);
     const auto* event = dynamic_cast<const CEvent*>(mine);
     int best = -1, bestRank = 4;
-    for (size_t i : sameSecond) {
+    for (size_t i = 0; i < theirs.records.size(); ++i) {
+        if (taken[i] || !SameStamp(CreatedOf(theirs.records[i]), created)) continue;
         const bool editedApart = !SameStamp(EditedOf(theirs.records[i]), EditedOf(mine));
-        if (!editedApart && !identified) continue;
+        if (!editedApart && !identified && !(unstamped && editedHere)) continue;
         const auto* other = dynamic_cast<const CEvent*>(theirs.records[i]);
         const bool sameCode = !event || (other && other->GetCode() == event->GetCode());
         const int rank = (sameCode ? 0 : 2) + (editedApart ? 0 : 1);
@@ -165,27 +170,47 @@ int FindPartner(const CObject* mine, const CRecordList& theirs, const std::vecto
     return best;
 }
 
-// The Edited-stamp rule, and where both copies carry the same stamp after the last reconciliation
-// but hold different records (both edited in the same second), undecided rather than up to date.
+// The Edited-stamp rule, and where both copies carry the same stamp but hold different records
+// (both edited in the same second, or a difference an earlier update left), undecided rather than
+// up to date. An animal's whole content is compared only when its stamp is after the last
+// reconciliation: its records and fields are compared one by one below it.
 int32_t AssessEdited(const CObject& mine, const CObject& theirs, const CMergeContext& ctx) {
     const int32_t state = AssessStamps(EditedOf(&mine), EditedOf(&theirs), ctx);
-    if (state == STATE_UP_TO_DATE && StampAfterReference(EditedOf(&mine), ctx) &&
+    if (state == STATE_UP_TO_DATE &&
+        (!dynamic_cast<const CSheep*>(&mine) || StampAfterReference(EditedOf(&mine), ctx)) &&
         !SameRecordContent(mine, theirs))
         return STATE_UNDECIDED;
     return state;
 }
 
+// Pairs one list of an animal's records: first each record with one of the same Created stamp
+// that holds the same, so that an edited record cannot take another's unchanged partner; then the
+// rest by FindPartner.
 template <class Node>
 void PairRecords(CSheepStateInfo& animal, const CRecordList& mine, const CRecordList& theirs,
                  CMergeContext& ctx, std::vector<std::unique_ptr<CStateInfo>>& out) {
     std::vector<bool> taken(theirs.records.size(), false);
-    for (CObject* record : mine.records) {
+    std::vector<int> partner(mine.records.size(), -1);
+    for (size_t m = 0; m < mine.records.size(); ++m) {
+        const COleDateTime created = CreatedOf(mine.records[m]);
+        for (size_t i = 0; i < theirs.records.size(); ++i)
+            if (!taken[i] && SameStamp(CreatedOf(theirs.records[i]), created) &&
+                SameRecordContent(*mine.records[m], *theirs.records[i])) {
+                partner[m] = int(i);
+                taken[i] = true;
+                break;
+            }
+    }
+    for (size_t m = 0; m < mine.records.size(); ++m) {
+        if (partner[m] >= 0) continue;
+        partner[m] = FindPartner(mine.records[m], theirs, taken, ctx);
+        if (partner[m] >= 0) taken[size_t(partner[m])] = true;
+    }
+    for (size_t m = 0; m < mine.records.size(); ++m) {
         auto node = std::make_unique<Node>(&animal);
-        node->SetSide(SIDE_THIS, record);
-        const int at = FindPartner(record, theirs, taken, ctx);
-        if (at >= 0) {
-            taken[size_t(at)] = true;
-            node->SetSide(SIDE_OTHER, theirs.records[size_t(at)]);
+        node->SetSide(SIDE_THIS, mine.records[m]);
+        if (partner[m] >= 0) {
+            node->SetSide(SIDE_OTHER, theirs.records[size_t(partner[m])]);
             node->DetermineInitialMergeState(ctx);
         } else {
             node->SetAssessedState(STATE_ADD_THERE);

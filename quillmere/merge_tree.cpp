@@ -197,6 +197,22 @@ void CStateInfo::ApplyChanges(CMergeContext& ctx) {
     }
 }
 
+bool CStateInfo::LeavesDifferences() const {
+    for (const auto& child : m_children) {
+        switch (child->GetCurrentState() & STATE_ACTION_MASK) {
+            case ACTION_ADD:
+            case ACTION_OVERWRITE:
+                break;
+            case ACTION_MERGE:
+                if (child->LeavesDifferences()) return true;
+                break;
+            default:  // Skip, Unknown
+                return true;
+        }
+    }
+    return false;
+}
+
 bool StampAfterReference(const COleDateTime& s, const CMergeContext& ctx) {
     const COleDateTime& ref = ctx.reference;
     return s.GetStatus() == COleDateTime::valid && ref.GetStatus() == COleDateTime::valid &&
@@ -211,8 +227,9 @@ int32_t AssessStamps(const COleDateTime& mine, const COleDateTime& theirs, const
         return a.GetStatus() == S::null || (a.GetStatus() == S::valid && a.m_dt == b.m_dt);
     };
     auto later = [&](const S& s) { return StampAfterReference(s, ctx); };
+    // A stamp never set is a record not edited since it was made: no change after the last update.
     auto atOrBefore = [&](const S& s) {
-        if (s.GetStatus() == S::null && ref.GetStatus() == S::null) return true;
+        if (s.GetStatus() == S::null) return true;
         return s.GetStatus() == S::valid && ref.GetStatus() == S::valid && !later(s);
     };
     if (same(mine, theirs)) return STATE_UP_TO_DATE;

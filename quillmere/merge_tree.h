@@ -116,6 +116,9 @@ public:
     void AppendChild(std::unique_ptr<CStateInfo> child);
     void RemoveAllChildren();
     void ApplyChanges(CMergeContext& ctx);
+    // Whether applying the current states leaves the copies different below this node: a difference
+    // skipped or left undecided stays, a merge leaves what its children leave.
+    bool LeavesDifferences() const;
 
 protected:
     // The record nodes' description: title, "Modified" (or "Created") and the stamp.
@@ -132,7 +135,8 @@ protected:
 
 // Whether a stamp was made after the pair's last reconciliation (within the context's window).
 bool StampAfterReference(const COleDateTime& stamp, const CMergeContext& ctx);
-// The Edited-stamp rule: 2 the same, 80 this copy's changed alone, 17 the other's, else 36.
+// The Edited-stamp rule: 2 the same, 80 this copy's changed alone, 17 the other's, else 36. A stamp
+// never set is no change since the last reconciliation.
 int32_t AssessStamps(const COleDateTime& thisEdited, const COleDateTime& otherEdited,
                      const CMergeContext& ctx);
 

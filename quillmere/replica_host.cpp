@@ -7,12 +7,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <new>
 #include <sstream>
+#include <thread>
 #include <tuple>
 
 #include "document/core/data_file.h"
@@ -141,6 +143,8 @@ std::string FailureCause(HRESULT hr) {
             return "the disk is full";
         case STG_E_WRITEFAULT:
             return "the disk could not be written";
+        case E_OUTOFMEMORY:
+            return "there was not enough memory";
         case STG_E_ACCESSDENIED:
             return "you may not write a copy, or it is open in Corvalen";
         case STG_E_READFAULT:
@@ -280,6 +284,13 @@ double ReconciledDate(std::vector<uint8_t>& fileBytes) {
     return read.date.GetStatus() == COleDateTime::valid ? read.date.m_dt : 0;
 }
 
+// Whether a record holds the same print as before: what it says of the content and the time, or
+// that it says nothing.
+bool SamePrint(const CFingerprint& a, const CFingerprint& b) {
+    if (!a.exists || !b.exists) return a.exists == b.exists;
+    return a.SameContent(b) && a.mtime == b.mtime;
+}
+
 std::string NotAFlock(const std::string& path) {
     return "The file " + Quote(path) + " is not a Corvalen flock, or it is damaged.";
 }
@@ -329,6 +340,8 @@ bool CKnownPairs::Load(std::string& error) {
         try {
             if (key == "reconciled")
                 pair.reconciled = std::stod(value);
+            else if (key == "undecided")
+                pair.undecided = value == "1";
             else
                 read = ReadPairField(pair, key, value);
         } catch (const std::exception&) {
@@ -355,6 +368,7 @@ void CKnownPairs::Save(IFileOps& ops) const {
         if (!pair.id.empty()) out << "id=" << pair.id << "\n";
         WritePrints(out, pair);
         if (pair.reconciled != 0) out << "reconciled=" << pair.reconciled << "\n";
+        if (pair.undecided) out << "undecided=1\n";
     }
     const std::string text = out.str();
     std::error_code ec;
@@ -381,8 +395,17 @@ bool CKnownPairs::Remember(const std::vector<CSyncPair>& pairs, IFileOps& ops, s
     std::error_code ec;
     fs::create_directories(fs::path(Path()).parent_path(), ec);
     CFileLock lock;
-    if (lock.Lock(Path()) != CFileLock::acquired) {
-        error = "The record of your briefcase pairs " + Quote(Path()) + " is in use.";
+    // Another update holds it only while it notes its pairs: a few seconds see that done.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    CFileLock::Result locked = lock.Lock(Path());
+    while (locked == CFileLock::heldByOther && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        locked = lock.Lock(Path());
+    }
+    if (locked != CFileLock::acquired) {
+        error = "The record of your briefcase pairs " + Quote(Path()) +
+                (locked == CFileLock::heldByOther ? " is busy: another update is using it."
+                                                  : " cannot be locked.");
         return false;
     }
     CKnownPairs known;
@@ -514,6 +537,23 @@ bool CSyncRecord::Load(std::string& error) {
         error = "The briefcase record " + Quote(Path()) + " could not be read.";
         return false;
     }
+    return Read(in, error);
+}
+
+bool CSyncRecord::Load(const CPinnedFile& file, std::string& error) {
+    pairs.clear();
+    std::vector<uint8_t> bytes;
+    struct stat st {};
+    // A record is a few lines a pair; one of a megabyte is none.
+    if (const int err = file.Read(bytes, st, uint64_t(1) << 20)) {
+        error = "The briefcase record " + Quote(Path()) + " could not be read: " + ErrnoText(err) + ".";
+        return false;
+    }
+    std::istringstream in(std::string(bytes.begin(), bytes.end()));
+    return Read(in, error);
+}
+
+bool CSyncRecord::Read(std::istream& in, std::string& error) {
     std::string line;
     int number = 0;
     auto damaged = [&] {
@@ -547,7 +587,7 @@ bool CSyncRecord::Load(std::string& error) {
     return true;
 }
 
-void CSyncRecord::Save(IFileOps& ops) const {
+std::string CSyncRecord::Text() const {
     std::ostringstream out;
     out << "# Corvalen briefcase: each data file and its copy (replica) in this folder, with what both\n"
            "# held when they were last in step.\n";
@@ -556,8 +596,19 @@ void CSyncRecord::Save(IFileOps& ops) const {
         if (!pair.id.empty()) out << "id=" << pair.id << "\n";
         WritePrints(out, pair);
     }
-    const std::string text = out.str();
+    return out.str();
+}
+
+void CSyncRecord::Save(IFileOps& ops) const {
+    const std::string text = Text();
     SafeSaveFile(Path(), std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), ops);
+}
+
+void CSyncRecord::Save(CPinnedFile& file, IFileOps& ops) const {
+    const std::string text = Text();
+    CSafeSaveFile out(file, ops);
+    out.Write(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+    out.Commit();
 }
 
 CSyncPair* CSyncRecord::Find(const std::string& replicaName) {
@@ -1015,6 +1066,11 @@ CReplicaHost::PairState CReplicaHost::JudgePair(const CSyncRecord& record, const
             error = "The copy " + Quote(*path) + " is missing.";
             return copyMissing;
         }
+    if (known.undecided) {
+        error = "The last update of " + Quote(replicaPath) + " and " + Quote(pair.original) +
+                " left differences undecided; Update offers them again.";
+        return undecidedLeft;
+    }
     const bool recorded = known.originalPrint.exists || known.replicaPrint.exists;
     return ComparePrints(recorded ? known : pair, original, replica);
 }
@@ -1057,7 +1113,17 @@ CReplicaHost::Outcome CReplicaHost::UpdatePair(const CSyncRecord& record, CSyncP
     if (!Hold(pair.original, original) || !Hold(replicaPath, replica)) return failed;
     if (beforeWriteHook) beforeWriteHook(pair.original, replicaPath);
     Outcome outcome = upToDate;
-    switch (ComparePrints(judged, original.print, replica.print)) {
+    PairState state = ComparePrints(judged, original.print, replica.print);
+    // Copies an update left differences in are merged, never copied over each other, until the
+    // differences are decided.
+    if (known.undecided) state = bothChanged;
+    // Copies found the same as each other but not as recorded were written by an update that ended
+    // before its record: the date they carry is the pair's.
+    const bool unrecorded =
+        !original.print.SameContent(judged.originalPrint) || !replica.print.SameContent(judged.replicaPrint);
+    // What the merge reads as the last reconciliation, kept while differences stay undecided.
+    double reference = known.reconciled;
+    switch (state) {
         case inStep:
             pair.originalPrint = original.print;
             pair.replicaPrint = replica.print;
@@ -1072,6 +1138,7 @@ CReplicaHost::Outcome CReplicaHost::UpdatePair(const CSyncRecord& record, CSyncP
             break;
         default:
             if (!StillInPlace(original, replica)) return failed;
+            if (reference == 0) reference = replica.Date();
             outcome = Reconcile(pair, original, replica, known.reconciled);
             break;
     }
@@ -1083,17 +1150,20 @@ CReplicaHost::Outcome CReplicaHost::UpdatePair(const CSyncRecord& record, CSyncP
         const CSyncPair was = known;
         known.originalPrint = pair.originalPrint;
         known.replicaPrint = pair.replicaPrint;
-        if (outcome != upToDate || was.reconciled == 0)
+        known.undecided = outcome == reconciledIncomplete;
+        if (known.undecided) {
+            // The next merge reads the copies as of the same reconciliation, so that what this one
+            // left is offered again as it was.
+            if (reference != 0) known.reconciled = reference;
+        } else if (outcome != upToDate || was.reconciled == 0 || unrecorded) {
             if (const double date = replica.Date()) known.reconciled = date;
-        auto same = [](const CFingerprint& a, const CFingerprint& b) {
-            return a.SameContent(b) && a.mtime == b.mtime;
-        };
+        }
         std::string error;
-        if ((!same(known.originalPrint, was.originalPrint) || !same(known.replicaPrint, was.replicaPrint) ||
-             known.reconciled != was.reconciled) &&
+        if ((!SamePrint(known.originalPrint, was.originalPrint) || !SamePrint(known.replicaPrint, was.replicaPrint) ||
+             known.reconciled != was.reconciled || known.undecided != was.undecided) &&
             !CKnownPairs::Remember({known}, m_ops, error))
             // The copies are in step; the next update finds them so again, by what they hold.
-            m_ui.Report(IReplicaHostUI::warning, error + ".");
+            m_ui.Report(IReplicaHostUI::warning, error.ends_with('.') ? error : error + ".");
     }
     return outcome;
 }
@@ -1179,8 +1249,12 @@ CReplicaHost::Outcome CReplicaHost::Reconcile(CSyncPair& pair, CHeldCopy& origin
                     StorageErrorText(bindError, pair.original) + " Neither copy was written.");
         return failed;
     }
-    std::string text = "Reconciling " + Quote(replicaPath) + " and " + Quote(pair.original) +
-                       " failed: " + FailureCause(hr) + ". ";
+    // A copy replaced meanwhile refuses the save whatever the code says of it.
+    std::string cause = FailureCause(hr);
+    for (const CHeldCopy* copy : {&original, &replica})
+        if (!copy->file.StillInPlace())
+            cause = Quote(copy->Path()) + " was replaced by another file or a link during the update";
+    std::string text = "Reconciling " + Quote(replicaPath) + " and " + Quote(pair.original) + " failed: " + cause + ". ";
     if (originalWritten && replicaWritten)
         text += "Both copies were written.";
     else if (originalWritten || replicaWritten)
@@ -1197,18 +1271,25 @@ bool CReplicaHost::UpdateFolder(const std::string& folderArg, const std::vector<
     std::string folder = ResolvedPath(folderArg);
     if (folder.empty()) folder = AbsolutePath(folderArg);
     CSyncRecord record(folder);
+    // Opened once, and locked, read and replaced through what was opened, as the copies are: a
+    // folder replaced by a link meanwhile leads the record's save nowhere else.
+    CPinnedFile recordFile;
     CFileLock recordLock;
     if (!fs::exists(record.Path())) {
         m_ui.Report(IReplicaHostUI::error, "There is no briefcase in " + Quote(folder) + ".");
         return false;
     }
-    if (recordLock.Lock(record.Path()) != CFileLock::acquired) {
+    if (const int err = recordFile.Open(record.Path())) {
+        m_ui.Report(IReplicaHostUI::error, OpenErrorText(record.Path(), err));
+        return false;
+    }
+    if (recordLock.Lock(recordFile) != CFileLock::acquired) {
         m_ui.Report(IReplicaHostUI::error,
                     "Another update of the briefcase in " + Quote(folder) + " is running.");
         return false;
     }
     std::string error;
-    if (!record.Load(error)) {
+    if (!record.Load(recordFile, error)) {
         m_ui.Report(IReplicaHostUI::error, error);
         return false;
     }
@@ -1232,10 +1313,7 @@ bool CReplicaHost::UpdateFolder(const std::string& folderArg, const std::vector<
             m_ui.Report(IReplicaHostUI::error, "There was not enough memory to update " +
                                                    Quote(record.ReplicaPath(pair)) + "; it was not written.");
         }
-        changed |= !pair.originalPrint.SameContent(was.originalPrint) ||
-                   !pair.replicaPrint.SameContent(was.replicaPrint) ||
-                   pair.originalPrint.mtime != was.originalPrint.mtime ||
-                   pair.replicaPrint.mtime != was.replicaPrint.mtime;
+        changed |= !SamePrint(pair.originalPrint, was.originalPrint) || !SamePrint(pair.replicaPrint, was.replicaPrint);
         const std::string replica = Quote(record.ReplicaPath(pair)), original = Quote(pair.original);
         switch (outcome) {
             case upToDate:
@@ -1260,12 +1338,14 @@ bool CReplicaHost::UpdateFolder(const std::string& folderArg, const std::vector<
     }
     if (changed) {
         try {
-            record.Save(m_ops);
+            record.Save(recordFile, m_ops);
         } catch (const CFileException& e) {
             if (!e.NewFileInPlace()) {
                 m_ui.Report(IReplicaHostUI::error,
-                            "The briefcase record could not be saved: " + std::string(e.what()) +
-                                ". The next update compares the copies again.");
+                            (e.m_lOsError == ESTALE ? ReplacedText(record.Path())
+                                                    : "The briefcase record could not be saved: " +
+                                                          std::string(e.what()) + ".") +
+                                " The next update compares the copies again.");
                 return false;
             }
         }

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <iosfwd>
 #include <span>
 #include <string>
 #include <vector>
@@ -51,6 +52,9 @@ struct CSyncPair {
     // In the user's record only: the last-reconciled date both copies carried after the last update
     // (0 when not known), which the merge takes as its reference.
     double reconciled = 0;
+    // In the user's record only: the last update left differences undecided (skipped, or no decision
+    // taken). Each update merges the pair again, from `reconciled`, until they are decided.
+    bool undecided = false;
 };
 
 // A new pair identity.
@@ -67,6 +71,11 @@ public:
     bool Load(std::string& error);
     // Throws CFileException; the record on disk is the old one then.
     void Save(IFileOps& ops = SystemFileOps()) const;
+    // The same through the record's file as it was opened.
+    bool Load(const CPinnedFile& file, std::string& error);
+    // The same in place of the record's file as it was opened, in the folder it was opened in,
+    // whatever the folder's path leads to by then (a replaced file: CFileException with ESTALE).
+    void Save(CPinnedFile& file, IFileOps& ops = SystemFileOps()) const;
 
     const std::string& Folder() const { return m_folder; }
     std::string Path() const { return m_folder + "/" + kFileName; }
@@ -76,6 +85,9 @@ public:
     std::vector<CSyncPair> pairs;
 
 private:
+    bool Read(std::istream& in, std::string& error);
+    std::string Text() const;
+
     std::string m_folder;
 };
 
@@ -154,6 +166,7 @@ public:
         originalChanged,
         replicaChanged,
         bothChanged,
+        undecidedLeft,  // the last update left differences undecided: the next one offers them again
         copyMissing,
         unreadable,
         unknownPair,  // not among the pairs this account made: the user may confirm it

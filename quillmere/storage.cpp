@@ -29,6 +29,8 @@ HRESULT FromErrno(int err) {
         case ENOSPC:
         case EDQUOT:
             return STG_E_MEDIUMFULL;
+        case ENOMEM:
+            return E_OUTOFMEMORY;
         default:
             return STG_E_ACCESSDENIED;
     }
@@ -249,10 +251,14 @@ public:
             else
                 SaveDataFileStreams(m_state->path, m_state->file, ops ? *ops : SystemFileOps());
         } catch (const CFileException& e) {
-            if (!e.NewFileInPlace())
-                // A full disk is named as such at whichever step it shows.
-                return e.m_step == CFileException::write && e.m_lOsError != ENOSPC ? STG_E_WRITEFAULT
-                                                                                   : FromErrno(e.m_lOsError);
+            if (!e.NewFileInPlace()) {
+                // A full disk or a want of memory is named as such at whichever step it shows.
+                const HRESULT named = FromErrno(e.m_lOsError);
+                return e.m_step == CFileException::write && named == STG_E_ACCESSDENIED ? STG_E_WRITEFAULT
+                                                                                        : named;
+            }
+        } catch (const std::bad_alloc&) {
+            return E_OUTOFMEMORY;
         } catch (const std::exception&) {
             return STG_E_WRITEFAULT;
         }

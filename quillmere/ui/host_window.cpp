@@ -112,6 +112,8 @@ wxString CHostFrame::StateText(CReplicaHost::PairState state) {
             return "The briefcase copy has changed";
         case CReplicaHost::bothChanged:
             return "Both have changed";
+        case CReplicaHost::undecidedLeft:
+            return "Differences left undecided";
         case CReplicaHost::copyMissing:
             return "A copy is missing";
         case CReplicaHost::unreadable:
@@ -191,6 +193,8 @@ bool CHostFrame::StartUpdate() {
     m_pConfirm->Disable();
     m_pChoose->Disable();
     m_pGauge->SetValue(0);
+    // The log tells of this update: what an earlier one or the list said may no longer hold.
+    m_pLog->Clear();
     m_pStatus->SetLabel("Updating...");
     m_lastPercent = ~0u;
     m_worker = std::thread([this, folder = m_folder, library = m_library] {

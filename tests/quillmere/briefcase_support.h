@@ -23,7 +23,10 @@ public:
         return 1;
     }
     UINT Decisions() override { return decisions; }
+    int RunMergeDialog(IMergeList& list) override { return mergeDialog ? mergeDialog(list) : IDCANCEL; }
     UINT decisions;
+    // With decideInDialogs: the merge dialog's part; Cancel without one.
+    std::function<int(IMergeList&)> mergeDialog;
     std::vector<std::string> infos, problems, boxes;
 };
 
@@ -69,6 +72,28 @@ inline void Rename(CSheepDoc& d, const char16_t* tattoo, const char16_t* name, d
     s->SetName(name);
     s->SetEdited(COleDateTime(edited));
 }
+
+// A1 and A2 (Ann and Bea) renamed differently in both copies after pairing: both animals need a
+// decision.
+struct CConflictingEdits : CBriefcase {
+    explicit CConflictingEdits(UINT decisions = IReconcileOwner::stopWhenUndecided)
+        : CBriefcase(
+              [](CSheepDoc& d) {
+                  AddAnimal(d, u"A1", kBefore, u"Ann");
+                  AddAnimal(d, u"A2", kBefore, u"Bea");
+              },
+              decisions) {
+        const double minute = 1.0 / 24 / 60;
+        Change(replica, [&](CSheepDoc& d, double ref) {
+            Rename(d, u"A1", u"Ada", ref + minute);
+            Rename(d, u"A2", u"Bel", ref + minute);
+        });
+        Change(original, [&](CSheepDoc& d, double ref) {
+            Rename(d, u"A1", u"Amy", ref + 2 * minute);
+            Rename(d, u"A2", u"Bo", ref + 2 * minute);
+        });
+    }
+};
 
 inline WString NameOf(const CSheepDoc& d, const char16_t* tattoo) {
     CSheep* s = d.FindSheep(tattoo);

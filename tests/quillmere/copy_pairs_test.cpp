@@ -3,8 +3,8 @@
 // the base carrying the changes that copy must hold.
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -459,22 +459,35 @@ TEST(CopyPairs, DifferingFarmDetailsAreLeftToTheFarmer) {
     }
 }
 
-// A disk that fills up while the merged copies are written: neither copy changes, and the farmer
-// reads why in words.
-TEST(CopyPairs, AFullDiskIsNamed) {
-    FullDiskOps full;
-    CBriefcase b(Base, IReconcileOwner::acceptAssessed);
-    b.Change(b.replica, [](CSheepDoc& d, double ref) { AddAnimal(d, u"MINE", ref + kMinute); });
-    b.Change(b.original, [](CSheepDoc& d, double ref) { AddAnimal(d, u"THEIRS", ref + kMinute); });
-    const auto mine = FileBytes(b.replica), theirs = FileBytes(b.original);
-    SetStorageFileOps(&full);
-    EXPECT_FALSE(b.Update());
-    SetStorageFileOps(nullptr);
-    EXPECT_EQ(FileBytes(b.replica), mine);
-    EXPECT_EQ(FileBytes(b.original), theirs);
-    EXPECT_NE(b.Problems().find("the disk is full"), std::string::npos) << b.Problems();
-    EXPECT_EQ(b.Problems().find("0x"), std::string::npos) << b.Problems();
-    EXPECT_TRUE(b.Update()) << b.Problems();
+// A disk that fills up, memory that runs out or a disk that fails while the merged copies are
+// written: neither copy changes, and the farmer reads the cause in words.
+TEST(CopyPairs, AFailedWriteIsNamed) {
+    struct Case {
+        int err;
+        const char* said;
+    } cases[] = {
+        {ENOSPC, "the disk is full"},
+        {ENOMEM, "there was not enough memory"},
+        {EIO, "the disk could not be written"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.said);
+        FailedWriteOps failing(k.err);
+        CBriefcase b(Base, IReconcileOwner::acceptAssessed);
+        b.Change(b.replica, [](CSheepDoc& d, double ref) { AddAnimal(d, u"MINE", ref + kMinute); });
+        b.Change(b.original, [](CSheepDoc& d, double ref) { AddAnimal(d, u"THEIRS", ref + kMinute); });
+        const auto mine = FileBytes(b.replica), theirs = FileBytes(b.original);
+        SetStorageFileOps(&failing);
+        EXPECT_FALSE(b.Update());
+        SetStorageFileOps(nullptr);
+        EXPECT_EQ(FileBytes(b.replica), mine);
+        EXPECT_EQ(FileBytes(b.original), theirs);
+        ASSERT_EQ(b.ui.problems.size(), 1u) << b.Problems();
+        EXPECT_NE(b.ui.problems[0].find(std::string("failed: ") + k.said + "."), std::string::npos)
+            << b.ui.problems[0];
+        EXPECT_EQ(b.Problems().find("0x"), std::string::npos) << b.Problems();
+        EXPECT_TRUE(b.Update()) << b.Problems();
+    }
 }
 
 // The reconciler object itself never stamps and rewrites a flock it could not read whole.

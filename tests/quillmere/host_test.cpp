@@ -40,6 +40,40 @@ void LambedEwe(CSheepDoc& d) {
     AddAddress(d, u"MART", kBefore);
 }
 
+// A ewe weighed and lambed as an old file holds her: the records carry no stamps at all.
+void OldFileEwe(CSheepDoc& d) {
+    Base(d);
+    CSheep* ewe = AddAnimal(d, u"E1");
+    CEvent* weighing = AddEvent(*ewe, EVENT_WEIGHED, kBefore, kBefore, u"55.0");
+    weighing->SetCreated(COleDateTime::Null());
+    weighing->SetEdited(COleDateTime::Null());
+    auto lambing = MakeRef<CEweLambingData>();
+    lambing->StoreMethod(LAMBING_NORMAL);
+    lambing->StoreDate(COleDateTime(kBefore));
+    lambing->AddLamb(MakeRef<CLambData>(WString(u"LAMB1")));
+    lambing->SetCreated(COleDateTime::Null());
+    lambing->SetEdited(COleDateTime::Null());
+    ewe->AddLambingRecord(lambing);
+}
+
+void EditLamb(CSheepDoc& d, const char16_t* tattoo, double edited) {
+    CSheep* ewe = d.FindSheep(u"E1");
+    ASSERT_TRUE(ewe && ewe->GetLambingCount() == 1);
+    ewe->GetLambingAt(0)->GetLambAt(0)->SetTattoo(tattoo);
+    ewe->GetLambingAt(0)->SetEdited(COleDateTime(edited));
+    ewe->SetEdited(COleDateTime(edited));
+}
+
+// The tattoos of the ewe's lambs, in her records' order.
+std::vector<WString> Lambs(const CSheepDoc& d) {
+    std::vector<WString> lambs;
+    if (CSheep* ewe = d.FindSheep(u"E1"))
+        for (int i = 0; i < ewe->GetLambingCount(); ++i)
+            for (int k = 0; k < ewe->GetLambingAt(i)->GetLambCount(); ++k)
+                lambs.push_back(ewe->GetLambingAt(i)->GetLambAt(k)->GetTattoo());
+    return lambs;
+}
+
 // An event entered after the replica was made: the animal is stamped with it.
 void NewEvent(CSheepDoc& d, const char16_t* tattoo, uint32_t code, double stamp, const char16_t* text) {
     CSheep* s = d.FindSheep(tattoo);
@@ -146,6 +180,37 @@ TEST(ReplicaHost, ChangeCases) {
              EXPECT_EQ(a->GetAddress(), u"New Market Road");
              EXPECT_NE(m.GetStores().LookupAddress(u"MART 2"), nullptr);
          }},
+        {"a weighing never edited since it was made, corrected on one side while the other records a "
+         "treatment",
+         [](CSheepDoc& d) {
+             LambedEwe(d);
+             CSheep* lamb = d.FindSheep(u"L1");
+             for (int i = 0; i < lamb->GetEventCount(); ++i)
+                 if (CRefPtr<CEvent> e = lamb->GetEventAt(i); e->GetCode() == EVENT_WEIGHED)
+                     e->SetEdited(COleDateTime::Null());
+         },
+         [](CSheepDoc& d, double ref) {
+             EditEvent(d, u"L1", EVENT_WEIGHED, u"weighed again", ref + kMinute);
+         },
+         [](CSheepDoc& d, double ref) { NewEvent(d, u"L1", 20, ref + 2 * kMinute, u"dosed"); },
+         CReplicaHost::reconciled,
+         [](const CSheepDoc& m, const CSheepDoc&) {
+             EXPECT_EQ(EventTexts(m, u"L1"),
+                       (std::vector<WString>{u"born", u"dosed", u"tagged", u"weighed again"}));
+         }},
+        {"an old file's weighing and lambing corrected on one side while the other renames the ewe",
+         OldFileEwe,
+         [](CSheepDoc& d, double ref) {
+             EditEvent(d, u"E1", EVENT_WEIGHED, u"57.5", ref + kMinute);
+             EditLamb(d, u"LAMB2", ref + kMinute);
+         },
+         [](CSheepDoc& d, double ref) { Rename(d, u"E1", u"Eve", ref + 2 * kMinute); },
+         CReplicaHost::reconciled,
+         [](const CSheepDoc& m, const CSheepDoc&) {
+             EXPECT_EQ(EventTexts(m, u"E1"), (std::vector<WString>{u"57.5"}));
+             EXPECT_EQ(Lambs(m), (std::vector<WString>{u"LAMB2"}));
+             EXPECT_EQ(NameOf(m, u"E1"), u"Eve");
+         }},
         // A stamp kept in UTC on a machine east of UTC falls before a reference taken in local time.
         {"an edit stamped within the UTC offset before the last reconcile", Base,
          [](CSheepDoc& d, double ref) { Rename(d, u"A1", u"Ada", ref - 30 * kMinute); },
@@ -215,6 +280,93 @@ TEST(ReplicaHost, ConflictStopsOrIsLeftInEachCopy) {
         EXPECT_EQ(NameOf(*theirs, u"A1"), u"Amy");
         EXPECT_NE(mine->FindSheep(u"THEIRS"), nullptr);
     }
+}
+
+// Differences skipped in the dialog or left undecided headless are not forgotten: the pair is not in
+// step, and each later update offers them again until the farmer decides; then it is in step.
+TEST(ReplicaHost, ADifferenceLeftUndecidedIsOfferedAgainUntilDecided) {
+    for (bool headless : {true, false}) {
+        SCOPED_TRACE(headless ? "--accept-assessed" : "Skip in the dialog");
+        CConflictingEdits b(headless ? IReconcileOwner::acceptAssessed : IReconcileOwner::decideInDialogs);
+        b.Change(b.original, [](CSheepDoc& d, double ref) { AddAnimal(d, u"THEIRS", ref + kMinute); });
+        // Every undecided row gets the choice; the undecided rows offered are counted per dialog.
+        LONG choice = STATE_UP_TO_DATE;
+        std::vector<int> offered;
+        b.ui.mergeDialog = [&](IMergeList& list) {
+            int undecided = 0;
+            for (int row = 0; row < list.GetCount(); ++row)
+                if (list.GetState(row) == STATE_UNDECIDED) {
+                    ++undecided;
+                    list.Choose(row, choice);
+                }
+            offered.push_back(undecided);
+            return IDOK;
+        };
+        auto judge = [&] {
+            CSyncRecord record(b.stick);
+            std::string error;
+            EXPECT_TRUE(record.Load(error));
+            return CReplicaHost::JudgePair(record, record.pairs.at(0), error);
+        };
+        auto names = [](const std::string& path) {
+            auto doc = ReadFlock(path);
+            return std::vector<WString>{NameOf(*doc, u"A1"), NameOf(*doc, u"A2")};
+        };
+        for (int update = 0; update < 2; ++update) {
+            SCOPED_TRACE(update ? "the next update" : "the first update");
+            b.ui.infos.clear();
+            b.ui.problems.clear();
+            EXPECT_FALSE(b.Update());
+            ASSERT_EQ(b.ui.problems.size(), 1u);
+            EXPECT_NE(b.ui.problems[0].find("left undecided"), std::string::npos) << b.ui.problems[0];
+            EXPECT_EQ(b.ui.infos, std::vector<std::string>());
+            EXPECT_EQ(names(b.replica), (std::vector<WString>{u"Ada", u"Bel"}));
+            EXPECT_EQ(names(b.original), (std::vector<WString>{u"Amy", u"Bo"}));
+            EXPECT_NE(ReadFlock(b.replica)->FindSheep(u"THEIRS"), nullptr);
+            EXPECT_EQ(judge(), CReplicaHost::undecidedLeft);
+            if (!headless) EXPECT_EQ(offered.back(), 2);
+        }
+
+        // Decided: the briefcase's names, then in step.
+        b.ui.decisions = IReconcileOwner::decideInDialogs;
+        choice = STATE_OVERWRITE_THERE;
+        b.ui.problems.clear();
+        EXPECT_TRUE(b.Update()) << b.Problems();
+        EXPECT_EQ(offered.back(), 2);
+        for (const std::string& path : {b.replica, b.original})
+            EXPECT_EQ(names(path), (std::vector<WString>{u"Ada", u"Bel"})) << path;
+        const auto mine = FileBytes(b.replica), theirs = FileBytes(b.original);
+        const size_t dialogs = offered.size();
+        b.ui.infos.clear();
+        EXPECT_TRUE(b.Update());
+        ASSERT_EQ(b.ui.infos.size(), 1u);
+        EXPECT_NE(b.ui.infos[0].find("are in step"), std::string::npos) << b.ui.infos[0];
+        EXPECT_EQ(offered.size(), dialogs);
+        EXPECT_EQ(FileBytes(b.replica), mine);
+        EXPECT_EQ(FileBytes(b.original), theirs);
+        EXPECT_EQ(judge(), CReplicaHost::inStep);
+    }
+}
+
+// Another update holds the user's record of pairs: the update waits a while for it, then says it is
+// busy; the copies are in step all the same, and the next update records them.
+TEST(ReplicaHost, TheUsersRecordBusyWithAnotherUpdateIsSaidToBe) {
+    CBriefcase b(Base);
+    b.Change(b.replica, [](CSheepDoc& d, double ref) { Rename(d, u"A1", u"Ada", ref + kMinute); });
+    {
+        CFileLock other;
+        ASSERT_EQ(other.Lock(CKnownPairs::Path()), CFileLock::acquired);
+        EXPECT_TRUE(b.Update()) << b.Problems();
+    }
+    ASSERT_EQ(b.ui.problems.size(), 1u) << b.Problems();
+    EXPECT_NE(b.ui.problems[0].find("is busy: another update is using it."), std::string::npos)
+        << b.ui.problems[0];
+    EXPECT_EQ(NameOf(*ReadFlock(b.original), u"A1"), u"Ada");
+    b.ui.problems.clear();
+    const auto known = FileBytes(CKnownPairs::Path());
+    EXPECT_TRUE(b.Update()) << b.Problems();
+    EXPECT_NE(FileBytes(CKnownPairs::Path()), known);
+    EXPECT_EQ(b.Problems(), "");
 }
 
 TEST(ReplicaHost, MakingAReplica) {
@@ -314,8 +466,39 @@ TEST(ReplicaHost, ThePairsStateBeforeAnUpdate) {
     }
 }
 
+namespace {
+
+// The pair as if made a day ago: the replica and the user's record carry a date a day earlier, so
+// that edits stamped a minute after it come before the next update's own date.
+void MadeADayAgo(CBriefcase& b) {
+    const double dayAgo = b.Reference() - 1;
+    b.Change(b.replica, [&](CSheepDoc& d, double) { d.GetFile().m_date = COleDateTime(dayAgo); });
+    CFingerprint print;
+    std::string error;
+    ASSERT_TRUE(CFingerprint::OfFile(b.replica, print, error)) << error;
+    CKnownPairs known;
+    ASSERT_TRUE(known.Load(error)) << error;
+    const CSyncPair* recorded = known.Find(std::filesystem::canonical(b.original).string(),
+                                           std::filesystem::canonical(b.replica).string());
+    ASSERT_NE(recorded, nullptr);
+    CSyncPair pair = *recorded;
+    pair.reconciled = dayAgo;
+    pair.replicaPrint = print;
+    known.Put(pair);
+    known.Save();
+    CSyncRecord record(b.stick);
+    ASSERT_TRUE(record.Load(error)) << error;
+    record.pairs.at(0).replicaPrint = print;
+    record.Save();
+}
+
+}  // namespace
+
 // The update dies at each system call of its saves in turn (the process ends there, as in a power
-// cut): every file is then the old one or a whole new one, and the next update brings both in step.
+// cut), the copies' and the user's record's among them: every file is then the old one or a whole
+// new one, and the next update brings both in step. A difference the merge left undecided is still
+// in each copy after it, and the pair's date is the one the copies carry, so that an edit made after
+// it is no conflict.
 TEST(ReplicaHost, ACrashAtAnyPointLeavesNoTornCopy) {
     struct CCrashingOps : IFileOps {
         int crashAt, calls = 0;
@@ -339,38 +522,86 @@ TEST(ReplicaHost, ACrashAtAnyPointLeavesNoTornCopy) {
         }
     };
     const std::vector<WString> merged = {u"A1", u"A2", u"MINE", u"THEIRS"};
-    bool ranThrough = false;
-    for (int crashAt = 0; !ranThrough && crashAt < 200; ++crashAt) {
-        SCOPED_TRACE(crashAt);
-        CBriefcase b(Base);
-        b.Change(b.replica, [](CSheepDoc& d, double ref) { AddAnimal(d, u"MINE", ref + kMinute); });
-        b.Change(b.original, [](CSheepDoc& d, double ref) { AddAnimal(d, u"THEIRS", ref + kMinute); });
-        const auto mine = FileBytes(b.replica), theirs = FileBytes(b.original);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            CCrashingOps ops(crashAt);
-            CTestUI ui;
-            CReplicaHost host(CVL_QUILLMERE_LIBRARY, ui, ops);
-            _exit(host.UpdateFolder(b.stick) ? 0 : 1);
+    struct Case {
+        const char* what;
+        UINT decisions;
+        Edit mine, theirs;
+        std::vector<WString> tattoos;
+        const char16_t* cameAcross;  // an animal the update gave the other copy
+    } cases[] = {
+        {"the replica changed alone",
+         IReconcileOwner::stopWhenUndecided,
+         [](CSheepDoc& d, double ref) { AddAnimal(d, u"MINE", ref + kMinute, u"Min"); },
+         nullptr,
+         {u"A1", u"A2", u"MINE"},
+         u"MINE"},
+        {"every change decided", IReconcileOwner::stopWhenUndecided,
+         [](CSheepDoc& d, double ref) { AddAnimal(d, u"MINE", ref + kMinute, u"Min"); },
+         [](CSheepDoc& d, double ref) { AddAnimal(d, u"THEIRS", ref + kMinute, u"Theo"); }, merged,
+         u"THEIRS"},
+        {"a name left undecided", IReconcileOwner::acceptAssessed,
+         [](CSheepDoc& d, double ref) {
+             AddAnimal(d, u"MINE", ref + kMinute, u"Min");
+             Rename(d, u"A1", u"Ada", ref + kMinute);
+         },
+         [](CSheepDoc& d, double ref) {
+             AddAnimal(d, u"THEIRS", ref + kMinute, u"Theo");
+             Rename(d, u"A1", u"Amy", ref + 2 * kMinute);
+         },
+         merged, nullptr},
+    };
+    for (const Case& k : cases) {
+        const bool undecided = k.decisions == IReconcileOwner::acceptAssessed;
+        bool ranThrough = false;
+        for (int crashAt = 0; !ranThrough && crashAt < 200; ++crashAt) {
+            SCOPED_TRACE(testing::Message() << k.what << ", crash at call " << crashAt);
+            CBriefcase b(Base, k.decisions);
+            MadeADayAgo(b);
+            b.Change(b.replica, k.mine);
+            b.Change(b.original, k.theirs);
+            const auto mine = FileBytes(b.replica), theirs = FileBytes(b.original);
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                CCrashingOps ops(crashAt);
+                CTestUI ui(k.decisions);
+                CReplicaHost host(CVL_QUILLMERE_LIBRARY, ui, ops);
+                _exit(host.UpdateFolder(b.stick) ? 0 : 1);
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFEXITED(status));
+            ranThrough = WEXITSTATUS(status) != 77;
+            if (ranThrough) {
+                EXPECT_EQ(WEXITSTATUS(status), undecided ? 1 : 0);
+            }
+            for (auto [path, before] : {std::pair{&b.replica, &mine}, {&b.original, &theirs}}) {
+                if (FileBytes(*path) == *before) continue;
+                EXPECT_EQ(Tattoos(*ReadFlock(*path)), k.tattoos) << *path;
+            }
+            for (int again = 0; again < 2; ++again) {
+                EXPECT_EQ(b.Update(), !undecided) << b.Problems();
+                EXPECT_EQ(Tattoos(*ReadFlock(b.replica)), k.tattoos);
+                EXPECT_EQ(Tattoos(*ReadFlock(b.original)), k.tattoos);
+            }
+            if (undecided) {
+                EXPECT_EQ(NameOf(*ReadFlock(b.replica), u"A1"), u"Ada");
+                EXPECT_EQ(NameOf(*ReadFlock(b.original), u"A1"), u"Amy");
+                continue;
+            }
+            // Each copy edits an animal: the replica one the update gave the other copy, and the edit
+            // goes across.
+            b.Change(b.replica,
+                     [&](CSheepDoc& d, double ref) { Rename(d, k.cameAcross, u"Tess", ref + kMinute); });
+            b.Change(b.original, [](CSheepDoc& d, double ref) { Rename(d, u"A2", u"Bel", ref + kMinute); });
+            EXPECT_TRUE(b.Update()) << b.Problems();
+            for (const std::string& path : {b.replica, b.original}) {
+                EXPECT_EQ(NameOf(*ReadFlock(path), k.cameAcross), u"Tess") << path;
+                EXPECT_EQ(NameOf(*ReadFlock(path), u"A2"), u"Bel") << path;
+            }
         }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status));
-        ranThrough = WEXITSTATUS(status) != 77;
-        if (ranThrough) {
-            EXPECT_EQ(WEXITSTATUS(status), 0);
-        }
-        for (auto [path, before] : {std::pair{&b.replica, &mine}, {&b.original, &theirs}}) {
-            if (FileBytes(*path) == *before) continue;
-            EXPECT_EQ(Tattoos(*ReadFlock(*path)), merged) << *path;
-        }
-        EXPECT_TRUE(b.Update()) << b.Problems();
-        EXPECT_EQ(Tattoos(*ReadFlock(b.replica)), merged);
-        EXPECT_EQ(Tattoos(*ReadFlock(b.original)), merged);
-        EXPECT_TRUE(b.Update());
+        EXPECT_TRUE(ranThrough) << k.what;
     }
-    EXPECT_TRUE(ranThrough);
 }
 
 // A breed whose plug-in is not registered, or cannot be loaded, does not stop a merge.
@@ -399,7 +630,8 @@ TEST(ReplicaHost, ABreedThatCannotBeLoadedDoesNotStopTheMerge) {
 // A file's print, read a piece at a time, is the print of its bytes, whatever their number against
 // the pieces; a missing file has none and a folder cannot be read.
 TEST(ReplicaHost, AFilesPrintIsThePrintOfItsBytes) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("cvl_print_" + std::to_string(getpid()));
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("cvl_print_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     for (const size_t size : {size_t(0), size_t(1), size_t(1) << 20, (size_t(3) << 20) + 7}) {
         std::vector<uint8_t> bytes(size);

@@ -10,6 +10,7 @@
 
 #include "briefcase_support.h"
 #include "document/core/data_file.h"
+#include "platform/file_lock.h"
 #include "quillmere/replica_host.h"
 
 namespace fs = std::filesystem;
@@ -149,9 +150,12 @@ TEST(HostileRecord, NothingIsReadOrWrittenThroughARecordThatIsNotTheUsers) {
         record.Save();
 
         const auto before = Snapshot(b.dir.Path(""));
+        const CFileStamp recordBefore = CFileStamp::Of(record.Path());
         b.ui.problems.clear();
         EXPECT_FALSE(b.Update());
         EXPECT_EQ(Snapshot(b.dir.Path("")), before);
+        // Not even written again as it was.
+        EXPECT_EQ(CFileStamp::Of(record.Path()), recordBefore);
         ASSERT_EQ(b.ui.problems.size(), 1u) << b.Problems();
         EXPECT_NE(b.ui.problems[0].find(k.said), std::string::npos) << b.ui.problems[0];
         EXPECT_TRUE(b.ui.infos.size() == 1 && b.ui.infos[0].starts_with("Made ")) << b.ui.infos.back();
@@ -422,4 +426,64 @@ TEST(HostileRecord, AStickSwappedForALinkWhileAReplicaIsMadeLosesNothingOfTheUse
     // The half-made replica went from the folder it was made in.
     EXPECT_FALSE(fs::exists(fs::symlink_status(b.stick + ".aside/second.cvl")));
     EXPECT_TRUE(fs::exists(b.stick + ".aside/flock.cvl"));
+}
+
+// The stick's folder is swapped for a link to another briefcase folder of the user's during an
+// update: the pair's record is written in the folder its copy was opened in, and the other
+// briefcase's record stays as it was.
+TEST(HostileRecord, AStickSwappedForALinkDuringAnUpdateLeavesAnotherBriefcasesRecordAlone) {
+    CBriefcase b(Base);
+    const std::string other = b.dir.Path("other stick");
+    fs::create_directories(other);
+    WriteText(other + "/" + CSyncRecord::kFileName, "# another briefcase\n");
+    // The user's record of pairs takes the update, as it should.
+    auto otherFolder = [&] {
+        auto all = Snapshot(other);
+        all.erase("known pairs");
+        return all;
+    };
+    const auto before = otherFolder();
+    b.Change(b.replica, [](CSheepDoc& d, double ref) { Rename(d, u"A1", u"Ada", ref + kMinute); });
+    g_stickSwapped = b.stick;
+    g_stickLinkTo = other;
+    CReplicaHost::beforeWriteHook = [](const std::string&, const std::string&) { SwapStickForLink({}); };
+    b.Update();
+    CReplicaHost::beforeWriteHook = nullptr;
+
+    EXPECT_EQ(otherFolder(), before);
+    // The copy went across, and the record where the copy is holds it.
+    EXPECT_EQ(NameOf(*ReadFlock(b.original), u"A1"), u"Ada") << b.Problems();
+    CSyncRecord record(b.stick + ".aside");
+    std::string error;
+    ASSERT_TRUE(record.Load(error)) << error;
+    ASSERT_EQ(record.pairs.size(), 1u);
+    EXPECT_TRUE(record.pairs[0].replicaPrint.SameContent(PrintOf(b.stick + ".aside/flock.cvl")));
+    EXPECT_TRUE(record.pairs[0].originalPrint.SameContent(PrintOf(b.original)));
+}
+
+// A copy is swapped for a link to a file of the user's while the farmer decides in the merge
+// dialog: the file the link leads to is not written, and the failure says the copy was replaced.
+TEST(HostileRecord, ACopySwappedForALinkDuringAMergeIsNamedSo) {
+    for (bool swapReplica : {true, false}) {
+        SCOPED_TRACE(swapReplica ? "the stick's copy swapped" : "the user's file swapped");
+        CConflictingEdits b(IReconcileOwner::decideInDialogs);
+        const std::string secret = b.dir.Path("secret.txt");
+        WriteText(secret, "secret words\n");
+        const auto before = FileBytes(secret);
+        const std::string swapped = swapReplica ? b.replica : b.original;
+        b.ui.mergeDialog = [&](IMergeList& list) {
+            fs::rename(swapped, swapped + ".aside");
+            fs::create_symlink(secret, swapped);
+            for (int row = 0; row < list.GetCount(); ++row) list.Choose(row, STATE_OVERWRITE_THERE);
+            return IDOK;
+        };
+        EXPECT_FALSE(b.Update());
+        EXPECT_EQ(FileBytes(secret), before);
+        EXPECT_TRUE(fs::is_symlink(swapped));
+        ASSERT_EQ(b.ui.problems.size(), 1u) << b.Problems();
+        EXPECT_NE(b.ui.problems[0].find("\"" + swapped + "\" was replaced by another file or a link"),
+                  std::string::npos)
+            << b.ui.problems[0];
+        EXPECT_EQ(b.ui.problems[0].find("may not write"), std::string::npos) << b.ui.problems[0];
+    }
 }

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <sstream>
+
 #include "quillmere_support.h"
 #include "records/lambing.h"
 #include "records/signet.h"
@@ -44,8 +48,11 @@ TEST(MergeTree, EditedStampRule) {
         {before, after, 0, 17},
         {after, after2, 0, 36},
         {before, kBefore - 1, 0, 36},
-        {after, null, 0, 36},
-        {null, after, 0, 36},
+        // A stamp never set is a record not edited since it was made.
+        {after, null, 0, 80},
+        {null, after, 0, 17},
+        {null, before, 0, 36},
+        {null, nearBefore, 0.125, 17},
         // Within the machine's distance to UTC of the reference a stamp may be a later change.
         {nearBefore, before, 0, 36},
         {nearBefore, before, 0.125, 80},
@@ -426,4 +433,250 @@ TEST(MergeTree, FarmDetailsDecidedEitherWay) {
         EXPECT_EQ(p.mine->GetDocString(FARM_FAX), u"");
         EXPECT_EQ(p.theirs->GetDocString(FARM_FAX), u"09999");
     }
+}
+
+namespace {
+
+// One kind of record as the merge table puts it into a copy, edits it and reads it back. The
+// animal's records belong to the ewe "E1"; `which` names an address's or Signet entry's key (0 the
+// base record's, 1 and 2 one added on each copy).
+struct CRecordKind {
+    const char* name;
+    std::function<void(CSheepDoc&, const COleDateTime& created, const COleDateTime& edited,
+                       const WString& value, int which)>
+        add;
+    // Gives the base record another value, edited at stamp.
+    std::function<void(CSheepDoc&, const WString& value, double stamp)> edit;
+    // The values the copy holds of this kind, sorted.
+    std::function<std::vector<WString>(CSheepDoc&)> values;
+};
+
+// An edit of one of the ewe's records stamps the ewe too, as the program does.
+CSheep& Ewe(CSheepDoc& d, double stamp = 0) {
+    CSheep* ewe = d.FindSheep(u"E1");
+    EXPECT_NE(ewe, nullptr);
+    if (stamp) ewe->SetEdited(COleDateTime(stamp));
+    return *ewe;
+}
+
+std::vector<WString> Sorted(std::vector<WString> v) {
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+const WString kKeys[] = {u"MART", u"VET", u"SALE"};
+const WString kSignetKeys[] = {u"2003E", u"2004E", u"2005E"};
+
+const std::vector<CRecordKind>& RecordKinds() {
+    static const std::vector<CRecordKind> kinds = {
+        {"weighing",
+         [](CSheepDoc& d, const COleDateTime& created, const COleDateTime& edited, const WString& value,
+            int) {
+             CSheep& ewe = Ewe(d);
+             CEvent* e = AddEvent(ewe, EVENT_WEIGHED, kBefore - 5, kBefore - 5, value.c_str());
+             e->SetCreated(created);
+             e->SetEdited(edited);
+         },
+         [](CSheepDoc& d, const WString& value, double stamp) {
+             CRefPtr<CEvent> e = Ewe(d, stamp).GetEventAt(0);
+             e->SetParameters({value});
+             e->SetEdited(COleDateTime(stamp));
+         },
+         [](CSheepDoc& d) {
+             std::vector<WString> v;
+             for (int i = 0; i < Ewe(d).GetEventCount(); ++i)
+                 if (Ewe(d).GetEventAt(i)->GetCode() == EVENT_WEIGHED)
+                     v.push_back(Ewe(d).GetEventAt(i)->GetParameter(0));
+             return Sorted(v);
+         }},
+        {"lambing with its lamb",
+         [](CSheepDoc& d, const COleDateTime& created, const COleDateTime& edited, const WString& value,
+            int) {
+             auto lambing = MakeRef<CEweLambingData>();
+             lambing->StoreMethod(LAMBING_NORMAL);
+             lambing->StoreDate(COleDateTime(kBefore - 5));
+             lambing->AddLamb(MakeRef<CLambData>(value));
+             lambing->SetCreated(created);
+             lambing->SetEdited(edited);
+             Ewe(d).AddLambingRecord(lambing);
+         },
+         [](CSheepDoc& d, const WString& value, double stamp) {
+             CEweLambingData* lambing = Ewe(d, stamp).GetLambingAt(0);
+             lambing->GetLambAt(0)->SetTattoo(value);
+             lambing->SetEdited(COleDateTime(stamp));
+         },
+         [](CSheepDoc& d) {
+             std::vector<WString> v;
+             for (int i = 0; i < Ewe(d).GetLambingCount(); ++i)
+                 for (int k = 0; k < Ewe(d).GetLambingAt(i)->GetLambCount(); ++k)
+                     v.push_back(Ewe(d).GetLambingAt(i)->GetLambAt(k)->GetTattoo());
+             return Sorted(v);
+         }},
+        {"tupping",
+         [](CSheepDoc& d, const COleDateTime& created, const COleDateTime& edited, const WString& value,
+            int) {
+             auto tupping = MakeRef<CRamLambingData>();
+             tupping->StoreDateIn(COleDateTime(kBefore - 5));
+             tupping->SetEwes({value});
+             tupping->SetCreated(created);
+             tupping->SetEdited(edited);
+             Ewe(d).AddTuppingRecord(tupping);
+         },
+         [](CSheepDoc& d, const WString& value, double stamp) {
+             CRamLambingData* tupping = Ewe(d, stamp).GetTuppingAt(0);
+             tupping->SetEwes({value});
+             tupping->SetEdited(COleDateTime(stamp));
+         },
+         [](CSheepDoc& d) {
+             std::vector<WString> v;
+             for (int i = 0; i < Ewe(d).GetTuppingCount(); ++i)
+                 for (const WString& ewe : Ewe(d).GetTuppingAt(i)->GetEwes()) v.push_back(ewe);
+             return Sorted(v);
+         }},
+        {"address",
+         [](CSheepDoc& d, const COleDateTime& created, const COleDateTime& edited, const WString& value,
+            int which) {
+             auto address = MakeRef<CLocalAddress>(kKeys[which]);
+             address->SetAddress(value);
+             address->SetCreated(created);
+             address->SetEdited(edited);
+             d.GetStores().SetAddressAt(kKeys[which], address);
+         },
+         [](CSheepDoc& d, const WString& value, double stamp) {
+             CAddress* address = d.GetStores().Addresses().at(kKeys[0]).Get();
+             address->SetAddress(value);
+             address->SetEdited(COleDateTime(stamp));
+         },
+         [](CSheepDoc& d) {
+             std::vector<WString> v;
+             for (const auto& [key, address] : d.GetStores().Addresses()) v.push_back(address->GetAddress());
+             return Sorted(v);
+         }},
+        {"Signet entry",
+         [](CSheepDoc& d, const COleDateTime& created, const COleDateTime& edited, const WString& value,
+            int which) {
+             auto signet = MakeRef<CSignetData>();
+             signet->m_dblLeanIndex = std::stod(WToUtf8(value));
+             signet->m_dtCreated = created;
+             signet->m_dtEdited = edited;
+             d.GetStores().SignetAverages()[kSignetKeys[which]] = signet;
+         },
+         [](CSheepDoc& d, const WString& value, double stamp) {
+             CSignetData& signet = *d.GetStores().SignetAverages().at(kSignetKeys[0]);
+             signet.m_dblLeanIndex = std::stod(WToUtf8(value));
+             signet.m_dtEdited = COleDateTime(stamp);
+         },
+         [](CSheepDoc& d) {
+             std::vector<WString> v;
+             for (const auto& [key, signet] : d.GetStores().SignetAverages()) {
+                 std::ostringstream text;
+                 text << signet->m_dblLeanIndex;
+                 v.push_back(Utf8ToW(text.str()));
+             }
+             return Sorted(v);
+         }},
+    };
+    return kinds;
+}
+
+// The other copy's change to the same animal: a treatment recorded, not edited since.
+void Treat(CSheepDoc& d, double stamp) {
+    CEvent* e = AddEvent(Ewe(d, stamp), 200, stamp, stamp, u"dosed");
+    e->SetEdited(COleDateTime::Null());
+}
+
+int Treatments(CSheepDoc& d) {
+    int n = 0;
+    for (int i = 0; i < Ewe(d).GetEventCount(); ++i) n += Ewe(d).GetEventAt(i)->GetCode() == 200;
+    return n;
+}
+
+// The same flock in the other copy: each record copied, so both hold the same to the byte.
+void CopyFlock(CSheepDoc& from, CSheepDoc& to) {
+    for (int i = 0; i < from.GetSheepCount(); ++i)
+        ASSERT_GE(to.AddSheep(static_cast<CSheep*>(CopyRecord(*from.GetSheepAt(i)).Detach()), false), 0);
+    for (const auto& [key, address] : from.GetStores().Addresses())
+        to.GetStores().SetAddressAt(key,
+                                    CRefPtr<CAddress>(static_cast<CAddress*>(CopyRecord(*address).Get())));
+    for (const auto& [key, signet] : from.GetStores().SignetAverages())
+        to.GetStores().SignetAverages()[key] =
+            CRefPtr<CSignetData>(static_cast<CSignetData*>(CopyRecord(*signet).Get()));
+}
+
+}  // namespace
+
+// Every kind of record, with and without a Created stamp (an old file's records have none), never
+// edited or edited before the last reconciliation: an edit on one copy goes across as one record
+// while the other copy changed the same animal, differing edits on both are a question, and a
+// record added on each copy reaches both.
+TEST(MergeTree, RecordMergeRules) {
+    const COleDateTime null = COleDateTime::Null();
+    enum Scenario { editedHere, editedThere, editedOnBoth, editedOnBothInOneSecond, addedOnEach };
+    const char* scenarioNames[] = {
+        "edited on this copy", "edited on the other copy", "edited differently on both",
+        "edited differently on both in the same second", "a different record added on each"};
+    for (const CRecordKind& kind : RecordKinds())
+        for (const COleDateTime& created : {null, COleDateTime(kBefore - 5)})
+            for (const COleDateTime& edited : {null, COleDateTime(kBefore), COleDateTime(kAfter + 0.01)})
+                for (Scenario scenario :
+                     {editedHere, editedThere, editedOnBoth, editedOnBothInOneSecond, addedOnEach}) {
+                    // Only an added record can carry a stamp after the reference; one without a
+                    // Created stamp then cannot be told from an old record edited on both copies.
+                    const bool editedSince =
+                        edited.GetStatus() == COleDateTime::valid && edited.m_dt > kReference;
+                    if (editedSince &&
+                        (scenario != addedOnEach || created.GetStatus() != COleDateTime::valid))
+                        continue;
+                    SCOPED_TRACE(testing::Message()
+                                 << kind.name << ", Created "
+                                 << (created.GetStatus() == COleDateTime::valid ? "valid" : "null")
+                                 << ", Edited "
+                                 << (edited.GetStatus() == COleDateTime::valid ? edited.m_dt - kReference : 0)
+                                 << (edited.GetStatus() == COleDateTime::valid ? "" : " (null)") << ": "
+                                 << scenarioNames[scenario]);
+                    CPair p;
+                    AddAnimal(*p.mine, u"E1");
+                    kind.add(*p.mine, created, edited, u"55", 0);
+                    CopyFlock(*p.mine, *p.theirs);
+                    std::vector<WString> mineAfter, theirsAfter;
+                    switch (scenario) {
+                        case editedHere:
+                        case editedThere: {
+                            CSheepDoc& editor = scenario == editedHere ? *p.mine : *p.theirs;
+                            CSheepDoc& other = scenario == editedHere ? *p.theirs : *p.mine;
+                            kind.edit(editor, u"57.5", kAfter);
+                            Treat(other, kAfter + 0.1);
+                            mineAfter = theirsAfter = {u"57.5"};
+                            break;
+                        }
+                        case editedOnBoth:
+                        case editedOnBothInOneSecond:
+                            kind.edit(*p.mine, u"57.5", kAfter);
+                            kind.edit(*p.theirs, u"58", scenario == editedOnBoth ? kAfter + 0.1 : kAfter);
+                            mineAfter = {u"57.5"};
+                            theirsAfter = {u"58"};
+                            break;
+                        case addedOnEach: {
+                            // Made in the same second on both copies, where the stamp is set.
+                            const COleDateTime made =
+                                created.GetStatus() == COleDateTime::valid ? COleDateTime(kAfter) : null;
+                            kind.add(*p.mine, made, edited, u"60", 1);
+                            kind.add(*p.theirs, made, edited, u"61", 2);
+                            for (CSheepDoc* d : {p.mine.Get(), p.theirs.Get()}) Ewe(*d, kAfter + 0.2);
+                            mineAfter = theirsAfter = {u"55", u"60", u"61"};
+                            break;
+                        }
+                    }
+                    const int treatments = Treatments(*p.mine) + Treatments(*p.theirs);
+                    p.Assess();
+                    const bool question = scenario == editedOnBoth || scenario == editedOnBothInOneSecond;
+                    EXPECT_EQ(p.root.GetOpenItems() > 0, question);
+                    p.Apply();
+                    EXPECT_EQ(kind.values(*p.mine), mineAfter);
+                    EXPECT_EQ(kind.values(*p.theirs), theirsAfter);
+                    EXPECT_EQ(p.root.LeavesDifferences(), question);
+                    // The other copy's change to the animal reaches both.
+                    EXPECT_EQ(Treatments(*p.mine), treatments);
+                    EXPECT_EQ(Treatments(*p.theirs), treatments);
+                }
 }

@@ -40,14 +40,21 @@ struct FaultyOps : IFileOps {
     }
 };
 
-// Every write fails as on a full disk.
-struct FullDiskOps : IFileOps {
+// Every write fails with `err`.
+struct FailedWriteOps : IFileOps {
+    explicit FailedWriteOps(int err) : err(err) {}
+    int err;
     ssize_t Write(int, const void*, size_t) override {
-        errno = ENOSPC;
+        errno = err;
         return -1;
     }
     ssize_t PWrite(int, const void*, size_t, off_t) override {
-        errno = ENOSPC;
+        errno = err;
         return -1;
     }
+};
+
+// Every write fails as on a full disk.
+struct FullDiskOps : FailedWriteOps {
+    FullDiskOps() : FailedWriteOps(ENOSPC) {}
 };

@@ -28,24 +28,6 @@ namespace {
 constexpr double kMinute = 1.0 / 24 / 60;
 using Step = std::function<int(wxDialog&)>;
 
-// A1 and A2 renamed in both copies after pairing: both animals need a decision.
-struct CConflictingEdits : CBriefcase {
-    CConflictingEdits()
-        : CBriefcase([](CSheepDoc& d) {
-              AddAnimal(d, u"A1", kBefore, u"Ann");
-              AddAnimal(d, u"A2", kBefore, u"Bea");
-          }) {
-        Change(replica, [](CSheepDoc& d, double ref) {
-            Rename(d, u"A1", u"Ada", ref + kMinute);
-            Rename(d, u"A2", u"Bel", ref + kMinute);
-        });
-        Change(original, [](CSheepDoc& d, double ref) {
-            Rename(d, u"A1", u"Amy", ref + 2 * kMinute);
-            Rename(d, u"A2", u"Bo", ref + 2 * kMinute);
-        });
-    }
-};
-
 CMergeDialog& AsMerge(wxDialog& dialog) {
     auto* merge = dynamic_cast<CMergeDialog*>(&dialog);
     EXPECT_NE(merge, nullptr);
@@ -132,9 +114,7 @@ TEST(HostWindow, ConflictsAreDecidedInTheMergeDialogs) {
             // assertion, the same texts.
             {
                 wxMenu menu;
-                {
-                    list.FillContextMenu(a2, menu);
-                }
+                { list.FillContextMenu(a2, menu); }
                 const auto items = list.MenuItems(a2);
                 EXPECT_EQ(menu.GetMenuItemCount(), items.size());
                 for (size_t i = 0; i < std::min(items.size(), menu.GetMenuItemCount()); ++i) {
@@ -478,6 +458,10 @@ TEST(HostWindow, AnUnknownPairIsConfirmedBeforeItIsUpdated) {
     EXPECT_EQ(StateOf(*frame, 0), CHostFrame::StateText(CReplicaHost::replicaChanged));
     EXPECT_TRUE(RunUpdate(*frame));
     EXPECT_EQ(NameOf(*ReadFlock(b.original), u"A1"), u"Ada");
+    // The log tells of the update, no longer asking to confirm the pair.
+    EXPECT_FALSE(frame->GetLog().GetValue().Contains("confirm it"))
+        << frame->GetLog().GetValue().utf8_string();
+    EXPECT_TRUE(frame->GetLog().GetValue().Contains("Copied")) << frame->GetLog().GetValue().utf8_string();
     frame->Destroy();
     wxTheApp->ProcessPendingEvents();
 }
