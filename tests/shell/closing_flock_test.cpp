@@ -374,6 +374,12 @@ TEST_F(ClosingFlockTest, UnderAModalDialogAScriptCannotCloseOrOpenAFlock) {
              return int(wxID_CANCEL);
          },
          [](CSheepDoc&) { return true; }},
+        {"the lambing wizard", ID_OPERATIONS_LAMBING,
+         [](wxDialog& dialog) {
+             dynamic_cast<CCvlPropertySheet&>(dialog).PressCancel();
+             return int(wxID_CANCEL);
+         },
+         [](CSheepDoc&) { return true; }},
         {"Signet averages", ID_SHEEP_SIGNET,
          [](wxDialog& dialog) {
              auto* awt = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(IDC_SIGNET_AWT));
@@ -426,15 +432,20 @@ TEST_F(ClosingFlockTest, UnderAModalDialogAScriptCannotCloseOrOpenAFlock) {
     }
 }
 
-// A dialog that GTK or WebKit runs itself, past every hook of ours: the report's Print... (WebKit's
-// own print dialog) and a file chooser run by GTK's own loop. The script's changes are refused while
-// it is on screen, and go through once it is gone.
-TEST_F(ClosingFlockTest, UnderADialogTheToolkitRunsItselfAScriptCannotChangeTheFlock) {
-    // Each dialog: what leads up to it, then what runs it (and returns once it is gone).
+// The toolkit's own file chooser and print dialog, run for real: File|Open's (through the toolkit's
+// hook), and two past every hook of ours: the report's Print... (WebKit's print dialog) and a file
+// chooser that GTK's own loop runs. The script's changes are refused while one is on screen, and go
+// through once it is gone.
+TEST_F(ClosingFlockTest, UnderAFileChooserOrPrintDialogAScriptCannotChangeTheFlock) {
+    // Each dialog: what leads up to it, then what runs it (and returns once it is gone), and whether
+    // the toolkit's hook tells us of it.
     const struct {
         const char* name;
         std::function<std::function<void()>(CSheepDocument*)> prepare;
+        bool hooked;
     } dialogs[] = {
+        {"File|Open's file chooser",
+         [&](CSheepDocument*) -> std::function<void()> { return [&] { Command(ID_FILE_OPEN); }; }, true},
         {"the report's Print...",
          [&](CSheepDocument* doc) -> std::function<void()> {
              wxView* view = nullptr;
@@ -448,7 +459,8 @@ TEST_F(ClosingFlockTest, UnderADialogTheToolkitRunsItselfAScriptCannotChangeTheF
                  click.SetEventObject(print);
                  print->GetEventHandler()->ProcessEvent(click);
              };
-         }},
+         },
+         false},
         {"a file chooser GTK runs",
          [](CSheepDocument*) -> std::function<void()> {
              return [] {
@@ -457,12 +469,14 @@ TEST_F(ClosingFlockTest, UnderADialogTheToolkitRunsItselfAScriptCannotChangeTheF
                  gtk_dialog_run(GTK_DIALOG(chooser));
                  gtk_widget_destroy(chooser);
              };
-         }},
+         },
+         false},
     };
     // Inside the dialog's own loop, once its window is on screen: the script's calls, then Cancel.
     struct CWatch {
         std::function<void()> whileShown;
         bool ran = false;
+        bool hooked = false;
     };
     const auto onShown = [](gpointer data) -> gboolean {
         auto* watch = static_cast<CWatch*>(data);
@@ -475,8 +489,7 @@ TEST_F(ClosingFlockTest, UnderADialogTheToolkitRunsItselfAScriptCannotChangeTheF
         g_list_free(windows);
         if (!shown) return G_SOURCE_CONTINUE;
         watch->ran = true;
-        // None of ours: no hook counted it.
-        EXPECT_FALSE(CvlIsModalRunning());
+        EXPECT_EQ(CvlIsModalRunning(), watch->hooked);
         watch->whileShown();
         gtk_dialog_response(shown, GTK_RESPONSE_CANCEL);
         return G_SOURCE_REMOVE;
@@ -490,7 +503,7 @@ TEST_F(ClosingFlockTest, UnderADialogTheToolkitRunsItselfAScriptCannotChangeTheF
         ASSERT_NE(doc, nullptr);
         const std::string flock = FirstDocument();
         ASSERT_FALSE(flock.empty());
-        CWatch watch{[&] { ExpectChangesRefused(flock); }};
+        CWatch watch{[&] { ExpectChangesRefused(flock); }, false, d.hooked};
         const int events = doc->GetCore().FindSheep(u"EWE1")->GetEventCount();
         const std::function<void()> run = d.prepare(doc);
         ASSERT_TRUE(run);
