@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <wx/button.h>
 #include <wx/choice.h>
+#include <wx/listctrl.h>
 #include <wx/textctrl.h>
 #include <wx/weakref.h>
 
@@ -29,6 +30,7 @@
 #include "support/modal_script.h"
 #include "support/private_bus.h"
 #include "support/shell_fixture.h"
+#include "views/address_browser.h"
 #include "views/antecedants_view.h"
 #include "views/flock_view.h"
 #include "views/record_view.h"
@@ -92,7 +94,9 @@ protected:
         auto* home = new CSheep(u"HOME", SEX_EWE, &doc);
         home->AddEvent(new CEvent(COleDateTime(2021, 3, 1, 0, 0, 0), EVENT_BORN, nullptr), false);
         EXPECT_GE(doc.AddSheep(home, false), 0);
-        doc.GetStores().SetAddressAt(u"MARKET", CRefPtr<CAddress>::Adopt(new CLocalAddress(u"MARKET")));
+        auto market = MakeRef<CLocalAddress>(u"MARKET");
+        market->SetAddress(u"Market Hall\r\nTown");
+        doc.GetStores().SetAddressAt(u"MARKET", market);
     }
 
     // The flock in the flock list: the file, or an untitled flock holding the same animals.
@@ -363,8 +367,20 @@ TEST_F(ClosingFlockTest, UnderAModalDialogAScriptCannotCloseOrOpenAFlock) {
         int command;
         std::function<int(wxDialog&)> finish;
         std::function<bool(CSheepDoc&)> applied;
+        std::function<void(CSheepDocument*)> open;  // where no command opens it
     } dialogs[] = {
         {"File|Properties", ID_FILE_PROPERTIES, pressOk, [](CSheepDoc&) { return true; }},
+        // OK writes into the address a refused Delete would have freed.
+        {"Address Details", 0, pressOk,
+         [](CSheepDoc& core) { return core.LookupAddress(u"MARKET") != nullptr; },
+         [&](CSheepDocument* doc) {
+             auto* browser = ShowView<CAddressBrowserView>(doc);
+             ASSERT_NE(browser, nullptr);
+             wxListCtrl* list = browser->GetList();
+             ASSERT_EQ(list->GetItemCount(), 1);
+             list->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+             browser->OnProperties();
+         }},
         {"View Options", ID_VIEW_OPTIONS, pressOk, [](CSheepDoc&) { return true; }},
         {"the tupping wizard", ID_OPERATIONS_TUPPING,
          [](wxDialog& dialog) {
@@ -413,7 +429,10 @@ TEST_F(ClosingFlockTest, UnderAModalDialogAScriptCannotCloseOrOpenAFlock) {
                 EXPECT_EQ(OpenDocument(), doc);
                 return d.finish(dialog);
             }});
-            Command(d.command);
+            if (d.open)
+                d.open(doc);
+            else
+                Command(d.command);
         }
         EXPECT_TRUE(ran) << "the dialog did not open";
         ASSERT_NE(Frame(), nullptr) << "a refused Quit ended the program";
