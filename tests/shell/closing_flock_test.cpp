@@ -452,9 +452,9 @@ TEST_F(ClosingFlockTest, UnderAModalDialogAScriptCannotCloseOrOpenAFlock) {
 }
 
 // The toolkit's own file chooser and print dialog, run for real: File|Open's (through the toolkit's
-// hook), and two past every hook of ours: the report's Print... (WebKit's print dialog) and a file
-// chooser that GTK's own loop runs. The script's changes are refused while one is on screen, and go
-// through once it is gone.
+// hook), and others past every hook of ours: the report's Print... (WebKit's print dialog), a file
+// chooser that GTK's own loop runs, and a loop that holds the input with a grab. The script's changes
+// are refused while one is on screen, and go through once it is gone.
 TEST_F(ClosingFlockTest, UnderAFileChooserOrPrintDialogAScriptCannotChangeTheFlock) {
     // Each dialog: what leads up to it, then what runs it (and returns once it is gone), and whether
     // the toolkit's hook tells us of it.
@@ -490,8 +490,25 @@ TEST_F(ClosingFlockTest, UnderAFileChooserOrPrintDialogAScriptCannotChangeTheFlo
              };
          },
          false},
+        // No modal window: a plain one that holds the input with a grab while a loop of its own runs.
+        {"a nested loop holding a grab",
+         [](CSheepDocument*) -> std::function<void()> {
+             return [] {
+                 GtkWidget* popup = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+                 GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+                 g_object_set_data(G_OBJECT(popup), "loop", loop);
+                 gtk_widget_show(popup);
+                 gtk_grab_add(popup);
+                 g_main_loop_run(loop);
+                 gtk_grab_remove(popup);
+                 gtk_widget_destroy(popup);
+                 g_main_loop_unref(loop);
+             };
+         },
+         false},
     };
-    // Inside the dialog's own loop, once its window is on screen: the script's calls, then Cancel.
+    // Inside the dialog's own loop, once its window is on screen: the script's calls, then Cancel (or
+    // the loop ended).
     struct CWatch {
         std::function<void()> whileShown;
         bool ran = false;
@@ -500,17 +517,22 @@ TEST_F(ClosingFlockTest, UnderAFileChooserOrPrintDialogAScriptCannotChangeTheFlo
     const auto onShown = [](gpointer data) -> gboolean {
         auto* watch = static_cast<CWatch*>(data);
         GList* windows = gtk_window_list_toplevels();
-        GtkDialog* shown = nullptr;
-        for (GList* at = windows; at && !shown; at = at->next)
-            if (GTK_IS_DIALOG(at->data) && gtk_window_get_modal(GTK_WINDOW(at->data)) &&
+        GtkWidget* shown = nullptr;
+        for (GList* at = windows; at && !shown; at = at->next) {
+            const bool dialog = GTK_IS_DIALOG(at->data) && gtk_window_get_modal(GTK_WINDOW(at->data));
+            if ((dialog || g_object_get_data(G_OBJECT(at->data), "loop")) &&
                 gtk_widget_get_mapped(GTK_WIDGET(at->data)))
-                shown = GTK_DIALOG(at->data);
+                shown = GTK_WIDGET(at->data);
+        }
         g_list_free(windows);
         if (!shown) return G_SOURCE_CONTINUE;
         watch->ran = true;
         EXPECT_EQ(CvlIsModalRunning(), watch->hooked);
         watch->whileShown();
-        gtk_dialog_response(shown, GTK_RESPONSE_CANCEL);
+        if (auto* loop = static_cast<GMainLoop*>(g_object_get_data(G_OBJECT(shown), "loop")))
+            g_main_loop_quit(loop);
+        else
+            gtk_dialog_response(GTK_DIALOG(shown), GTK_RESPONSE_CANCEL);
         return G_SOURCE_REMOVE;
     };
     for (const auto& d : dialogs) {
