@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <condition_variable>
@@ -130,10 +131,16 @@ bool IsSaveTempFileFor(const std::string& path, const std::string& candidateName
     std::string prefix(1, '.');
     prefix += PathFileName(path);
     prefix += '.';
-    return candidateName.size() == prefix.size() + kRandomChars + strlen(kTempSuffix) &&
-           candidateName.compare(0, prefix.size(), prefix) == 0 &&
-           candidateName.compare(candidateName.size() - strlen(kTempSuffix), std::string::npos,
-                                 kTempSuffix) == 0;
+    const size_t suffix = strlen(kTempSuffix);
+    if (candidateName.size() != prefix.size() + kRandomChars + suffix ||
+        candidateName.compare(0, prefix.size(), prefix) != 0 ||
+        candidateName.compare(prefix.size() + kRandomChars, suffix, kTempSuffix) != 0)
+        return false;
+    // Only the characters RandomChars gives: another program's ".name.a.b.cd.tmp" is not ours.
+    const auto random = candidateName.begin() + std::ptrdiff_t(prefix.size());
+    return std::all_of(random, random + kRandomChars, [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    });
 }
 
 // Takes the appends of a large save into a few buffers, which a thread of its own writes in order
@@ -567,7 +574,11 @@ void RemoveDeadSaveTempFilesAt(int folder, const std::string& name) {
                           opened.st_ino == named.st_ino && fcntl(fd, F_OFD_GETLK, &fl) == 0 &&
                           fl.l_type == F_UNLCK;
         close(fd);
-        if (dead) unlinkat(folder, entry->d_name, 0);
+        // Still that same file under the name: a link or another file put there meanwhile stays.
+        struct stat now {};
+        if (dead && fstatat(folder, entry->d_name, &now, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(now.st_mode) &&
+            now.st_dev == named.st_dev && now.st_ino == named.st_ino)
+            unlinkat(folder, entry->d_name, 0);
     }
     closedir(dir);
 }

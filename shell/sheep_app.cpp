@@ -1,5 +1,6 @@
 #include "shell/sheep_app.h"
 
+#include <gtk/gtk.h>
 #include <wx/cmdline.h>
 #include <wx/dnd.h>
 #include <wx/filedlg.h>
@@ -93,6 +94,18 @@ std::vector<CSheepDocument*> OpenSheepDocuments() {
     for (wxDocument* doc : manager->GetDocumentsVector())
         if (auto* sheepDoc = dynamic_cast<CSheepDocument*>(doc)) docs.push_back(sheepDoc);
     return docs;
+}
+
+// A dialog that GTK or WebKit runs itself (a print dialog, a file chooser) passes no hook of ours:
+// what is on screen tells. A shown modal window, or a grab that a nested loop holds the input with.
+bool ModalOnScreen() {
+    if (gtk_grab_get_current() != nullptr) return true;
+    GList* windows = gtk_window_list_toplevels();
+    bool modal = false;
+    for (GList* at = windows; at && !modal; at = at->next)
+        modal = gtk_window_get_modal(GTK_WINDOW(at->data)) && gtk_widget_get_visible(GTK_WIDGET(at->data));
+    g_list_free(windows);
+    return modal;
 }
 
 }  // namespace
@@ -403,10 +416,11 @@ void CSheepApp::RegisterApplicationObject() {
     if (!m_bus.Start(root, &why))
         std::fprintf(stderr, "Dedov: scripts cannot reach this program over D-Bus (%s)\n", why.c_str());
     root->Release();
-    // Under a modal dialog a script's call that would close or open a document is refused as busy.
+    // Under a modal dialog a script's call that would change a flock, or close or open a document,
+    // is refused as busy.
     CvlTrackModalDialogs();
     m_bus.SetBusyFilter([](IDispatch* object, DISPID member, WORD flags) {
-        return CvlIsModalRunning() && ClosesOrOpensDocuments(object, member, flags);
+        return (CvlIsModalRunning() || ModalOnScreen()) && ChangesOrClosesDocuments(object, member, flags);
     });
     m_bus.SetLastClientGoneHandler([this] { CallAfter([this] { OnLastClientGone(); }); });
 }

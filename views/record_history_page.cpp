@@ -42,7 +42,8 @@ void CSheepViewEventTab::ShowSheep(CSheep* sheep) {
 }
 
 void CSheepViewEventTab::SaveSheep(CSheep*) {
-    if (!m_pList->GetList().IsChanged()) return;
+    // A list only loaded and looked at writes nothing: the write would stamp the animal edited.
+    if (!m_pList->GetList().IsEdited()) return;
     SetPending(m_pList, false);
     m_pList->GetList().Save(GetCore(), GetView());
 }

@@ -1,40 +1,24 @@
 #include "document/automation/busy_calls.h"
 
-#include "document/automation/application_automation.h"
-#include "document/automation/documents_collection.h"
-#include "document/core/document_automation.h"
+#include "platform/text.h"
 
 namespace {
 
-struct CRefusedMember {
-    const IID* object;
-    const char16_t* name;
-    WORD flags;  // any of these
+// By name on whichever object offers them: no object has a method of one of these names that only
+// reads.
+constexpr const char16_t* kChangingMethods[] = {
+    u"Add",   u"AddDialog", u"Delete", u"Save",       u"SaveAs",
+    u"Close", u"Open",      u"Quit",   u"BindColumn", u"ResetColumns",
 };
-
-constexpr CRefusedMember kRefused[] = {
-    {&IID_IApplication, u"Quit", DISPATCH_METHOD},
-    {&IID_IDocuments, u"Add", DISPATCH_METHOD},
-    {&IID_IDocuments, u"Open", DISPATCH_METHOD},
-    {&IID_IDocuments, u"Close", DISPATCH_METHOD},
-    {&IID_IDocument, u"Close", DISPATCH_METHOD},
-    {&IID_IDocument, u"XML", DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF},
-};
-
-bool IsObjectOf(IDispatch* object, const IID& iid) {
-    void* itf = nullptr;
-    if (FAILED(object->QueryInterface(iid, &itf)) || itf == nullptr) return false;
-    static_cast<IUnknown*>(itf)->Release();
-    return true;
-}
 
 }  // namespace
 
-bool ClosesOrOpensDocuments(IDispatch* object, DISPID member, WORD flags) {
+bool ChangesOrClosesDocuments(IDispatch* object, DISPID member, WORD flags) {
     if (object == nullptr) return false;
-    for (const CRefusedMember& refused : kRefused) {
-        if ((flags & refused.flags) == 0 || !IsObjectOf(object, *refused.object)) continue;
-        WString name(refused.name);
+    if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) return true;
+    // Whatever the flags: a method answers a call made as a property read too.
+    for (const char16_t* method : kChangingMethods) {
+        WString name(method);
         LPOLESTR names[1] = {name.data()};
         DISPID id = DISPID_UNKNOWN;
         if (SUCCEEDED(object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id)) && id == member)

@@ -295,6 +295,9 @@ TEST_F(SaveFolder, MissingFolderIsReported) {
     EXPECT_THROW(SafeSaveFile(m_dir + "/no/such/folder.cvl", Bytes("x")), CFileException);
     EXPECT_TRUE(IsSaveTempFileFor(m_file, ".flock.cvl.Ab3xYz.tmp"));
     EXPECT_FALSE(IsSaveTempFileFor(m_file, ".flock.cvl.lock"));
+    // The right length, but not the characters a save's name is made of.
+    EXPECT_FALSE(IsSaveTempFileFor(m_file, ".flock.cvl.a.b.cd.tmp"));
+    EXPECT_FALSE(IsSaveTempFileFor(m_file, ".flock.cvl.Ab3 Yz.tmp"));
 }
 
 // A save killed half-way leaves its temporary file; the next save removes it, but never the temporary

@@ -1,14 +1,15 @@
 // The flock closed under every window that works on it, in every way a user or a script closes
-// it: the window goes with its view, nothing reaches the closed flock, and under a modal dialog a
-// script's call that would close or open a flock is refused as busy. What a script holds of an
-// animal that goes (deleted, its event deleted on the History page, its flock closed) answers
-// disconnected.
+// it: the window goes with its view, nothing reaches the closed flock, and under a modal dialog
+// (ours, or one the toolkit runs itself) a script's call that would change, close or open a flock is
+// refused as busy. What a script holds of an animal that goes (deleted, its event deleted on the
+// History page, its flock closed) answers disconnected.
+#include <gtk/gtk.h>
+#include <sys/stat.h>
 #include <wx/button.h>
 #include <wx/choice.h>
+#include <wx/listctrl.h>
 #include <wx/textctrl.h>
 #include <wx/weakref.h>
-
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
@@ -23,6 +24,7 @@
 #include "document/reports/report_rows.h"
 #include "platform/automation/dbus_server.h"
 #include "platform/settings.h"
+#include "records/address.h"
 #include "records/event.h"
 #include "records/sheep.h"
 #include "shell/frame_bars.h"
@@ -30,6 +32,7 @@
 #include "support/modal_script.h"
 #include "support/private_bus.h"
 #include "support/shell_fixture.h"
+#include "views/address_browser.h"
 #include "views/antecedants_view.h"
 #include "views/event_list_box.h"
 #include "views/flock_view.h"
@@ -96,6 +99,9 @@ protected:
         auto* home = new CSheep(u"HOME", SEX_EWE, &doc);
         home->AddEvent(new CEvent(COleDateTime(2021, 3, 1, 0, 0, 0), EVENT_BORN, nullptr), false);
         EXPECT_GE(doc.AddSheep(home, false), 0);
+        auto market = MakeRef<CLocalAddress>(u"MARKET");
+        market->SetAddress(u"Market Hall\r\nTown");
+        doc.GetStores().SetAddressAt(u"MARKET", market);
     }
 
     // The flock in the flock list: the file, or an untitled flock holding the same animals.
@@ -232,13 +238,82 @@ protected:
             << reply.message;
         return reply.value ? g_variant_get_string(reply.value, nullptr) : "";
     }
-
-    // The path of what a get or a call on path answers with (an object the script then holds).
+    // The object a member answers with: its path, empty when it failed.
     std::string Object(const std::string& path, const char* member, guint16 flags, GVariant* args = nullptr) {
         CBusReply reply;
         EXPECT_EQ(Invoke(path, member, flags, args, reply), "") << member << ": " << reply.message;
         return reply.value ? g_variant_get_string(reply.value, nullptr) : "";
     }
+
+    // Under a modal loop: every call of a script that would change the flock (its animals, their
+    // events, its addresses, its own properties), save, close or open a flock or end the program is
+    // refused at once as busy; reads answer.
+    void ExpectChangesRefused(const std::string& flock) {
+        const std::string other = otherFile.string();
+        const std::string records = Object(flock, "Records", kGet);
+        const std::string ewe = Object(records, "Item", kMethod, BusArgs({g_variant_new_string("EWE1")}));
+        const std::string events = Object(ewe, "Events", kGet);
+        const std::string addresses = Object(flock, "Addresses", kGet);
+        // Refused: the busy reply at once. Reads: an answer.
+        const struct {
+            std::string path;
+            const char* member;
+            guint16 flags;
+            GVariant* args;
+            const char* error;
+        } calls[] = {
+            {flock, "Close", kMethod, nullptr, kBusy},
+            // A method asked for as a read runs all the same.
+            {flock, "Close", kGet, nullptr, kBusy},
+            {CDBusAutomationServer::kRootPath, "Quit", kMethod, nullptr, kBusy},
+            {Documents(), "Open", kMethod, BusArgs({g_variant_new_string(other.c_str())}), kBusy},
+            {Documents(), "Add", kMethod, BusArgs({g_variant_new_string("General Sheep")}), kBusy},
+            {Documents(), "Close", kMethod, nullptr, kBusy},
+            {flock, "XML", kPut, BusArgs({g_variant_new_string("<Corvalen/>")}), kBusy},
+            {flock, "Comments", kPut, BusArgs({g_variant_new_string("changed")}), kBusy},
+            {flock, "Save", kMethod, nullptr, kBusy},
+            {records, "Add", kMethod, BusArgs({g_variant_new_string("NEW1"), g_variant_new_int16(SEX_EWE)}),
+             kBusy},
+            {records, "Delete", kMethod, BusArgs({g_variant_new_string("EWE1")}), kBusy},
+            {ewe, "Name", kPut, BusArgs({g_variant_new_string("Daisy")}), kBusy},
+            {events, "Add", kMethod,
+             BusArgs({g_variant_new_double(COleDateTime(2024, 5, 1, 0, 0, 0).m_dt),
+                      g_variant_new_string("Shorn")}),
+             kBusy},
+            {events, "Delete", kMethod, BusArgs({g_variant_new_int32(1)}), kBusy},
+            {addresses, "Add", kMethod, BusArgs({g_variant_new_string("FAIR"), g_variant_new_int16(0)}),
+             kBusy},
+            {addresses, "Delete", kMethod, BusArgs({g_variant_new_string("MARKET")}), kBusy},
+            {flock, "Name", kGet, nullptr, ""},
+            {flock, "Comments", kGet, nullptr, ""},
+            {records, "Count", kGet, nullptr, ""},
+            {records, "Item", kMethod, BusArgs({g_variant_new_string("HOME")}), ""},
+            {ewe, "Name", kGet, nullptr, ""},
+            {events, "Count", kGet, nullptr, ""},
+            {addresses, "Item", kMethod, BusArgs({g_variant_new_string("MARKET")}), ""},
+        };
+        for (const auto& call : calls) {
+            CBusReply reply;
+            EXPECT_EQ(Invoke(call.path, call.member, call.flags, call.args, reply), call.error)
+                << call.member << ": " << reply.message;
+            if (*call.error) {
+                EXPECT_NE(reply.message.find("again later"), std::string::npos) << reply.message;
+            }
+        }
+    }
+    // Nothing of what the refused calls would have changed moved.
+    static void ExpectUnchanged(CSheepDoc& core, int events) {
+        EXPECT_EQ(core.GetSheepCount(), 3);
+        const CSheep* ewe = core.FindSheep(u"EWE1");
+        ASSERT_NE(ewe, nullptr);
+        EXPECT_EQ(ewe->GetName(), u"");
+        EXPECT_EQ(ewe->GetEventCount(), events);
+        EXPECT_EQ(core.FindSheep(u"NEW1"), nullptr);
+        EXPECT_NE(core.LookupAddress(u"MARKET"), nullptr);
+        EXPECT_EQ(core.LookupAddress(u"FAIR"), nullptr);
+        EXPECT_NE(core.GetSummaryInfo().m_comments, "changed");
+    }
+
     // Every member of a held event object, read and written, answers disconnected.
     void ExpectEveryMemberDisconnected(const std::string& event) {
         const struct {
@@ -307,8 +382,8 @@ TEST_F(ClosingFlockTest, EveryWindowGoesWithItsFlockWhicheverWayItCloses) {
     }
 }
 
-// A modal dialog, sheet or wizard over the flock: a script's calls that would close, replace or
-// open a flock or end the program are refused at once as busy; the dialog's own buttons then work
+// A modal dialog, sheet or wizard over the flock: a script's calls that would change, close, replace
+// or open a flock or end the program are refused at once as busy; the dialog's own buttons then work
 // on the flock, and once it is gone the same call goes through.
 TEST_F(ClosingFlockTest, UnderAModalDialogAScriptCannotCloseOrOpenAFlock) {
     // OK writes what the sheet holds into the flock.
@@ -321,14 +396,32 @@ TEST_F(ClosingFlockTest, UnderAModalDialogAScriptCannotCloseOrOpenAFlock) {
         int command;
         std::function<int(wxDialog&)> finish;
         std::function<bool(CSheepDoc&)> applied;
+        std::function<void(CSheepDocument*)> open;  // where no command opens it
     } dialogs[] = {
         {"File|Properties", ID_FILE_PROPERTIES, pressOk, [](CSheepDoc&) { return true; }},
+        // OK writes into the address a refused Delete would have freed.
+        {"Address Details", 0, pressOk,
+         [](CSheepDoc& core) { return core.LookupAddress(u"MARKET") != nullptr; },
+         [&](CSheepDocument* doc) {
+             auto* browser = ShowView<CAddressBrowserView>(doc);
+             ASSERT_NE(browser, nullptr);
+             wxListCtrl* list = browser->GetList();
+             ASSERT_EQ(list->GetItemCount(), 1);
+             list->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+             browser->OnProperties();
+         }},
         {"View Options", ID_VIEW_OPTIONS, pressOk, [](CSheepDoc&) { return true; }},
         {"the tupping wizard", ID_OPERATIONS_TUPPING,
          [](wxDialog& dialog) {
              auto& sheet = dynamic_cast<CCvlPropertySheet&>(dialog);
              sheet.PressNext();
              sheet.PressCancel();
+             return int(wxID_CANCEL);
+         },
+         [](CSheepDoc&) { return true; }},
+        {"the lambing wizard", ID_OPERATIONS_LAMBING,
+         [](wxDialog& dialog) {
+             dynamic_cast<CCvlPropertySheet&>(dialog).PressCancel();
              return int(wxID_CANCEL);
          },
          [](CSheepDoc&) { return true; }},
@@ -354,44 +447,27 @@ TEST_F(ClosingFlockTest, UnderAModalDialogAScriptCannotCloseOrOpenAFlock) {
         if (d.command == ID_SHEEP_SIGNET) doc->GetCore().SelectSheep(u"HOME", false, false, nullptr);
         const std::string flock = FirstDocument();
         ASSERT_FALSE(flock.empty());
+        const int events = doc->GetCore().FindSheep(u"EWE1")->GetEventCount();
         bool ran = false;
         {
             ModalScript modal({[&](wxDialog& dialog) {
                 ran = true;
                 EXPECT_TRUE(CvlIsModalRunning());
-                const std::string other = otherFile.string();
-                const struct {
-                    std::string path;
-                    const char* member;
-                    guint16 flags;
-                    GVariant* args;
-                } refused[] = {
-                    {flock, "Close", kMethod, nullptr},
-                    {CDBusAutomationServer::kRootPath, "Quit", kMethod, nullptr},
-                    {Documents(), "Open", kMethod, BusArgs({g_variant_new_string(other.c_str())})},
-                    {Documents(), "Add", kMethod, BusArgs({g_variant_new_string("General Sheep")})},
-                    {Documents(), "Close", kMethod, nullptr},
-                    {flock, "XML", kPut, BusArgs({g_variant_new_string("<Corvalen/>")})},
-                };
-                for (const auto& call : refused) {
-                    CBusReply reply;
-                    EXPECT_EQ(Invoke(call.path, call.member, call.flags, call.args, reply), kBusy)
-                        << call.member;
-                    EXPECT_NE(reply.message.find("again later"), std::string::npos) << reply.message;
-                }
-                // What leaves the flock as it is still answers.
-                CBusReply name;
-                EXPECT_EQ(Invoke(flock, "Name", kGet, nullptr, name), "") << name.message;
+                ExpectChangesRefused(flock);
                 Pump();
                 EXPECT_EQ(OpenDocument(), doc);
                 return d.finish(dialog);
             }});
-            Command(d.command);
+            if (d.open)
+                d.open(doc);
+            else
+                Command(d.command);
         }
         EXPECT_TRUE(ran) << "the dialog did not open";
         ASSERT_NE(Frame(), nullptr) << "a refused Quit ended the program";
         EXPECT_EQ(OpenDocument(), doc);
         EXPECT_TRUE(d.applied(doc->GetCore()));
+        ExpectUnchanged(doc->GetCore(), events);
         EXPECT_FALSE(CvlIsModalRunning());
 
         CBusReply closed;
@@ -477,6 +553,127 @@ TEST_F(ClosingFlockTest, ADeletedAnimalsObjectsAnswerDisconnected) {
         << added.message;
     EXPECT_EQ(Invoke(home, "Tattoo", kGet, nullptr, tattoo), kDisconnected) << tattoo.message;
     for (const CvlMessage& message : host.Messages()) ADD_FAILURE() << WToUtf8(message.text);
+}
+
+// The toolkit's own file chooser and print dialog, run for real: File|Open's (through the toolkit's
+// hook), and others past every hook of ours: the report's Print... (WebKit's print dialog), a file
+// chooser that GTK's own loop runs, and a loop that holds the input with a grab. The script's changes
+// are refused while one is on screen, and go through once it is gone.
+TEST_F(ClosingFlockTest, UnderAFileChooserOrPrintDialogAScriptCannotChangeTheFlock) {
+    // Each dialog: what leads up to it, then what runs it (and returns once it is gone), and whether
+    // the toolkit's hook tells us of it.
+    const struct {
+        const char* name;
+        std::function<std::function<void()>(CSheepDocument*)> prepare;
+        bool hooked;
+    } dialogs[] = {
+        {"File|Open's file chooser",
+         [&](CSheepDocument*) -> std::function<void()> { return [&] { Command(ID_FILE_OPEN); }; }, true},
+        {"the report's Print...",
+         [&](CSheepDocument* doc) -> std::function<void()> {
+             wxView* view = nullptr;
+             auto* report = dynamic_cast<CSheepHtmlView*>(OpenWindow(Window::ReportPane, doc, view));
+             EXPECT_NE(report, nullptr);
+             wxWindow* print = report ? report->FindWindow(ID_REPORT_PRINT) : nullptr;
+             EXPECT_NE(print, nullptr);
+             if (!print) return {};
+             return [print] {
+                 wxCommandEvent click(wxEVT_BUTTON, ID_REPORT_PRINT);
+                 click.SetEventObject(print);
+                 print->GetEventHandler()->ProcessEvent(click);
+             };
+         },
+         false},
+        {"a file chooser GTK runs",
+         [](CSheepDocument*) -> std::function<void()> {
+             return [] {
+                 GtkWidget* chooser = gtk_file_chooser_dialog_new(
+                     "Open", nullptr, GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel", GTK_RESPONSE_CANCEL, nullptr);
+                 gtk_dialog_run(GTK_DIALOG(chooser));
+                 gtk_widget_destroy(chooser);
+             };
+         },
+         false},
+        // No modal window: a plain one that holds the input with a grab while a loop of its own runs.
+        {"a nested loop holding a grab",
+         [](CSheepDocument*) -> std::function<void()> {
+             return [] {
+                 GtkWidget* popup = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+                 GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+                 g_object_set_data(G_OBJECT(popup), "loop", loop);
+                 gtk_widget_show(popup);
+                 gtk_grab_add(popup);
+                 g_main_loop_run(loop);
+                 gtk_grab_remove(popup);
+                 gtk_widget_destroy(popup);
+                 g_main_loop_unref(loop);
+             };
+         },
+         false},
+    };
+    // Inside the dialog's own loop, once its window is on screen: the script's calls, then Cancel (or
+    // the loop ended).
+    struct CWatch {
+        std::function<void()> whileShown;
+        bool ran = false;
+        bool hooked = false;
+    };
+    const auto onShown = [](gpointer data) -> gboolean {
+        auto* watch = static_cast<CWatch*>(data);
+        GList* windows = gtk_window_list_toplevels();
+        GtkWidget* shown = nullptr;
+        for (GList* at = windows; at && !shown; at = at->next) {
+            const bool dialog = GTK_IS_DIALOG(at->data) && gtk_window_get_modal(GTK_WINDOW(at->data));
+            if ((dialog || g_object_get_data(G_OBJECT(at->data), "loop")) &&
+                gtk_widget_get_mapped(GTK_WIDGET(at->data)))
+                shown = GTK_WIDGET(at->data);
+        }
+        g_list_free(windows);
+        if (!shown) return G_SOURCE_CONTINUE;
+        watch->ran = true;
+        EXPECT_EQ(CvlIsModalRunning(), watch->hooked);
+        watch->whileShown();
+        if (auto* loop = static_cast<GMainLoop*>(g_object_get_data(G_OBJECT(shown), "loop")))
+            g_main_loop_quit(loop);
+        else
+            gtk_dialog_response(GTK_DIALOG(shown), GTK_RESPONSE_CANCEL);
+        return G_SOURCE_REMOVE;
+    };
+    for (const auto& d : dialogs) {
+        SCOPED_TRACE(d.name);
+        if (!m_running) {
+            ASSERT_TRUE(Start());
+        }
+        CSheepDocument* doc = OpenFlock(false);
+        ASSERT_NE(doc, nullptr);
+        const std::string flock = FirstDocument();
+        ASSERT_FALSE(flock.empty());
+        CWatch watch{[&] { ExpectChangesRefused(flock); }, false, d.hooked};
+        const int events = doc->GetCore().FindSheep(u"EWE1")->GetEventCount();
+        const std::function<void()> run = d.prepare(doc);
+        ASSERT_TRUE(run);
+        // Armed only now: an idle that is always due would hold every pump before it.
+        const guint source = g_idle_add(onShown, &watch);
+        run();
+        if (!watch.ran) g_source_remove(source);
+        EXPECT_TRUE(watch.ran) << "the dialog did not show";
+        Pump();
+        ASSERT_NE(Frame(), nullptr) << "a refused Quit ended the program";
+        EXPECT_EQ(OpenDocument(), doc);
+        ExpectUnchanged(doc->GetCore(), events);
+
+        CBusReply named, closed;
+        EXPECT_EQ(Invoke(flock, "Comments", kPut, BusArgs({g_variant_new_string("after")}), named), "")
+            << named.message;
+        EXPECT_EQ(doc->GetCore().GetSummaryInfo().m_comments, "after");
+        ForgetChanges();
+        EXPECT_EQ(Invoke(flock, "Close", kMethod, nullptr, closed), "") << closed.message;
+        Pump();
+        EXPECT_EQ(OpenDocument(), nullptr);
+        for (const CvlMessage& message : host.Messages()) ADD_FAILURE() << WToUtf8(message.text);
+        host.Clear();
+        Stop();
+    }
 }
 
 // The record view's Window object by name, as a script reaches it, and a closed flock's objects

@@ -24,6 +24,10 @@ public:
     void SetUp() override {
         // No accessibility bus: the tests run on a bare virtual display.
         setenv("NO_AT_BRIDGE", "1", 1);
+        // The toolkit's own dialogs (print, file chooser) keep their settings in memory: never in the
+        // user's store, and no settings service started on a test's private bus, whose end would end
+        // the process with it.
+        setenv("GSETTINGS_BACKEND", "memory", 1);
         // SANE sees only its `test` backend, never the machine's scanners (it reads this once).
         m_sane = std::filesystem::temp_directory_path() / ("cvl_sane_" + std::to_string(getpid()));
         std::filesystem::create_directories(m_sane);

@@ -251,6 +251,49 @@ TEST_F(HistoryPageTest, TheEventDialogOverAnAnimalThatGoesMeanwhileWritesNothing
     }
 }
 
+// Looking is not editing: the page shown and left by any route leaves the animal's Edited stamp and
+// the flock's modified flag as they were.
+TEST_F(HistoryPageTest, VisitingThePageAndLeavingItChangesNothing) {
+    const COleDateTime stamped(2001, 2, 3, 10, 0, 0);
+    // A system event among them: taking one out of the animal and back stamps it.
+    Give(u"A100", 1, EVENT_BORN);
+    // A tab clicked: the sheet leaves one page and enters the other.
+    const auto Click = [&](wxWindow* tab) {
+        const int at = view->GetSheet()->FindPage(tab);
+        ASSERT_NE(at, wxNOT_FOUND);
+        view->GetSheet()->SetSelection(size_t(at));
+        Pump();
+    };
+    const struct {
+        const char* name;
+        std::function<void()> leave;
+    } routes[] = {
+        {"another tab clicked", [&] { Click(view->GetPage(PAGE_GENERAL)); }},
+        {"the next animal", [&] { Command(ID_SHEEP_NEXT); }},
+        {"the flock list", [&] { ASSERT_NE(OpenFlockList(), nullptr); }},
+    };
+    for (const auto& route : routes) {
+        SCOPED_TRACE(route.name);
+        ASSERT_TRUE(Frame()->SwitchView(wxCLASSINFO(CSheepView)));
+        core().SelectSheepAt(0, true, false, nullptr);
+        Click(view->GetPage(PAGE_GENERAL));
+        CSheep* a = core().FindSheep(u"A100");
+        a->SetEdited(stamped);
+        core().SetModifiedFlag(false);
+        Click(page());
+        ASSERT_EQ(list()->GetList().GetSheep(), a);
+        ASSERT_EQ(ListedCodes(), (std::vector<uint32_t>{14, 12, EVENT_BORN}));
+        const std::vector<uint32_t> held = Codes(a);
+
+        route.leave();
+        Pump();
+        EXPECT_EQ(a->GetEdited(), stamped);
+        EXPECT_FALSE(core().IsModified());
+        EXPECT_FALSE(doc->IsModified());
+        EXPECT_EQ(Codes(a), held);
+    }
+}
+
 TEST_F(HistoryPageTest, DeletingASystemEventAsksTheSystemQuestion) {
     Give(u"A100", 7, 5, u"Red", u"12");  // Tagged
     core().SelectSheepAt(0, true, false, nullptr);

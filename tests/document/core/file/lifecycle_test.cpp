@@ -2,7 +2,9 @@
 // refusals, unreadable files, the lock, a save that fails half-way, and the reader's tag scan.
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -396,6 +398,59 @@ TEST_F(DataFileLifecycle, ASaveThatFailsHalfWayKeepsTheFile) {
     doc.SetFileOps(nullptr);
     ASSERT_TRUE(saved);
     EXPECT_GT(failures, 10) << "every step of the save was made to fail once";
+    EXPECT_EQ(Contents(path), SmallFlock());
+}
+
+// A save killed before its rename leaves its temporary file beside the flock; the next save of the
+// flock removes it, and only what has that file's temporary name: a link named like one (and what it
+// points at), another flock's, a folder and names that only look alike stay.
+TEST_F(DataFileLifecycle, TheNextSaveRemovesWhatKilledSavesLeft) {
+    const std::string path = folder.Path("flock.cvl");
+    WriteDataFile(path, SmallFlock());
+    CSheepDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    const std::vector<std::string> alone = folder.Names();  // the file and its lock
+
+    // The program killed at the rename, its bytes written.
+    struct KilledAtRename : IFileOps {
+        int Rename(const char*, const char*) override { return raise(SIGKILL); }
+    };
+    for (int kill = 0; kill < 2; ++kill) {
+        std::fflush(nullptr);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            KilledAtRename ops;
+            doc.SetFileOps(&ops);
+            doc.SetModifiedFlag();
+            doc.OnSaveDocument(path);
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the save was not killed";
+        // The second killed save removed the first one's temporary file before it died.
+        ASSERT_EQ(folder.Names().size(), alone.size() + 1) << "the killed save's temporary file";
+    }
+
+    WriteBytes(folder.Path("elsewhere"), {'k', 'e', 'p', 't'});
+    const std::vector<std::string> planted = {".flock.cvl.Lk9aZ2.tmp",  // a link
+                                              ".flock.cvl.Dir0ab.tmp",  // a folder
+                                              ".flock.cvl.notes.tmp",    ".flock.cvl.a.b.cd.tmp",
+                                              ".flock.cvl.Ab3xYz.tmp.1", ".other.cvl.Qw3rTy.tmp",
+                                              "flock.cvl.Ab3xYz.tmp"};
+    ASSERT_EQ(symlink("elsewhere", folder.Path(planted[0]).c_str()), 0);
+    ASSERT_EQ(mkdir(folder.Path(planted[1]).c_str(), 0700), 0);
+    for (size_t i = 2; i < planted.size(); ++i) WriteBytes(folder.Path(planted[i]), {'x'});
+
+    doc.SetModifiedFlag();
+    ASSERT_TRUE(doc.OnSaveDocument(path));
+    std::vector<std::string> expected = alone;
+    expected.push_back("elsewhere");
+    expected.insert(expected.end(), planted.begin(), planted.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(folder.Names(), expected);
+    EXPECT_EQ(ReadBytes(folder.Path("elsewhere")), (std::vector<uint8_t>{'k', 'e', 'p', 't'}));
     EXPECT_EQ(Contents(path), SmallFlock());
 }
 
