@@ -582,7 +582,7 @@ TEST_F(SheepTest, AnEventApartFromItsAnimalHoldsIt) {
         CRefPtr<CEvent> apart = c.takeApart(s.Get());
         EXPECT_EQ(s->GetRefCount(), refs + 1);
         const WString text = apart->FormatText(false);
-        EXPECT_NE(text.find(u"10"), WString::npos);
+        EXPECT_NE(text.find(u"Weighed"), WString::npos) << WToUtf8(text);
         CSheep* const animal = s.Get();
         s.Reset();  // the object is now all that holds the animal
         EXPECT_EQ(apart->GetOwner(), animal);
