@@ -537,8 +537,7 @@ CLambingWizard5Model::CLambingWizard5Model(CLambingWizard* wizard)
 }
 
 void CLambingWizard5Model::Initialise() {
-    const WString unit = CRegistrySettings::GetString(HKEY_CURRENT_USER, u"Settings", u"Unit", u"lb");
-    m_nUnitFlag = EqualsNoCase(unit, u"lb") ? 1 : 0;
+    m_nUnitFlag = IsUserUnitPounds() ? 1 : 0;
     m_nUserUnitFlag = m_nUnitFlag;
 }
 
@@ -564,9 +563,12 @@ void CLambingWizard5Model::SaveLamb() {
     CLambingWizard& wiz = *m_pWizard;
     CEweLambingData* copy = wiz.GetCopy();
     if (!copy || wiz.m_nCurrentLamb < 0 || wiz.m_nCurrentLamb >= copy->GetLambCount()) return;
-    copy->GetLambAt(wiz.m_nCurrentLamb)
-        ->SetAll(m_strLamb, m_nSex, m_strComment,
-                 StoredWeightFromEntry(m_nUserUnitFlag, m_nUnitFlag, m_strWeight));
+    // Back saves without the checks: a text that is no weight is not made into a figure.
+    double weight = 0;
+    const WString stored = ReadTypedWeight(m_strWeight, weight)
+                               ? StoredWeightFromEntry(m_nUserUnitFlag, m_nUnitFlag, m_strWeight)
+                               : WString();
+    copy->GetLambAt(wiz.m_nCurrentLamb)->SetAll(m_strLamb, m_nSex, m_strComment, stored);
     wiz.m_mapLambNames[m_strLamb] = m_strName;
 }
 
@@ -575,7 +577,7 @@ bool CLambingWizard5Model::Validate() {
     if (m_nSex != 0 && m_nSex != 1) {
         CvlMessageBox(IDS_SEX_NEEDED, kCheck);
         m_nFocus = IDC_LAMB_SEX;
-    } else if (!ScansAsNumber(m_strWeight)) {
+    } else if (double weight = 0; !ReadTypedWeight(m_strWeight, weight)) {
         CvlMessageBox(IDS_WEIGHT_NEEDED, kCheck);
         m_nFocus = IDC_LAMB_WEIGHT;
     } else if (m_nSex == 1 && !IsDead(m_strLamb) && m_strName.empty()) {

@@ -154,7 +154,7 @@ void CMultiEventWizard3::OnSetActive() {
     m_nRows = ShownParameterRows(m_wizard.m_nParameterCount);
     for (int i = 0; i < kShownParameters; ++i)
         m_labels[i] = i < m_nRows ? catalogue.GetParameterTag(m_wizard.m_nEventCode, i) : WString();
-    m_wizard.m_bUserPounds = m_wizard.m_bWeightInPounds = IsUnitPounds();
+    m_wizard.m_bUserPounds = m_wizard.m_bWeightInPounds = IsUserUnitPounds();
 }
 
 void CMultiEventWizard3::SetWeightInPounds(bool pounds) {
@@ -176,7 +176,7 @@ bool CMultiEventWizard3::IsBrowseShown() const {
 int CMultiEventWizard3::OnWizardNext() {
     double value = 0;
     if (m_wizard.m_nEventCode == EVENT_CODE_WEIGHED && !m_strParameter[0].empty() &&
-        !ReadWeight(m_strParameter[0], value)) {
+        !ReadTypedWeight(m_strParameter[0], value)) {
         CvlMessageBox(IDS_WEIGHT_NOT_CONVERTED, MB_OK | MB_ICONEXCLAMATION);
         return WIZ_STAY;
     }
@@ -209,7 +209,7 @@ void CMultiEventWizard4::OnSetActive() {
         m_cells.push_back(std::move(row));
     }
     m_nBadRow = -1;
-    m_wizard.m_bUserPounds = m_wizard.m_bWeightInPounds = IsUnitPounds();
+    m_wizard.m_bUserPounds = m_wizard.m_bWeightInPounds = IsUserUnitPounds();
 }
 
 bool CMultiEventWizard4::SetCell(int row, int column, const WString& text) {
@@ -244,7 +244,7 @@ bool CMultiEventWizard4::CheckWeight(int row, bool emptyFails) {
     if (GetColumnCount() <= kGridFirstParameterColumn) return true;
     const WString& text = GetCell(row, kGridFirstParameterColumn);
     double value = 0;
-    if (text.empty() ? !emptyFails : ReadWeight(text, value)) return true;
+    if (text.empty() ? !emptyFails : ReadTypedWeight(text, value)) return true;
     m_nBadRow = row;
     CvlMessageBox(IDS_WEIGHT_NOT_CONVERTED, MB_OK | MB_ICONEXCLAMATION);
     return false;

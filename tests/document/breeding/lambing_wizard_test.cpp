@@ -2,6 +2,7 @@
 
 #include "breeding_fixture.h"
 #include "platform/settings.h"
+#include "typed_weights.h"
 
 namespace {
 
@@ -376,6 +377,38 @@ TEST_F(LambingWizard, BackToAnEarlierLambKeepsTheLaterOne) {
     ASSERT_NE(bob, nullptr);
     EXPECT_EQ(bob->GetSex(), SEX_RAM);
     EXPECT_EQ(bob->GetName(), u"Bob");
+}
+
+// The one rule for a typed weight on the lamb page: what is no weight stops Next with one message,
+// and Back does not make a figure of it either.
+TEST_F(LambingWizard, ATypedWeightKeepsTheRuleOfEveryPage) {
+    CRegistrySettings::SetString(HKEY_CURRENT_USER, u"Settings", u"Unit", u"kg");
+    for (const TypedWeight& w : kTypedWeights) {
+        SCOPED_TRACE(TypedWeightName(w));
+        ScopedCommaLocale locale(w.commaLocale);
+        if (!locale.Ok()) continue;
+        LambingRun run(doc);
+        run.ToLambs(u"E1", 1, Due());
+        host.Clear();
+        run.p5.m_nSex = 0;
+        run.p5.m_strWeight = w.typed;
+        EXPECT_EQ(run.flow.Next(), w.stored != nullptr);
+        if (w.stored) {
+            ASSERT_EQ(run.wiz.GetCopy()->GetLambCount(), 1);
+            EXPECT_EQ(run.wiz.GetCopy()->GetLambAt(0)->GetBirthWeight(), w.stored);
+        } else {
+            EXPECT_EQ(host.MessageIds(), std::vector<unsigned>{122});
+            EXPECT_EQ(run.p5.m_nFocus, IDC_LAMB_WEIGHT);
+            // A unit radio leaves the text for the check to name.
+            run.p5.ClickUnit(true);
+            EXPECT_EQ(run.p5.m_strWeight, w.typed);
+            ASSERT_TRUE(run.flow.Back());
+            ASSERT_TRUE(run.flow.Next());
+            ASSERT_EQ(run.Page(), IDD_LAMBING_WIZ5);
+            EXPECT_EQ(run.p5.m_strWeight, u"");
+        }
+        ASSERT_TRUE(run.flow.Cancel());
+    }
 }
 
 // "Did not Lamb" hides the date: the date left in the hidden picker is neither questioned against

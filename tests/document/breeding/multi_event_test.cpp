@@ -17,6 +17,7 @@
 #include "records/event.h"
 #include "records/sheep.h"
 #include "support/scripted_host_fixture.h"
+#include "typed_weights.h"
 
 namespace {
 
@@ -360,6 +361,47 @@ TEST_F(MultiEvent, AWeightTypedInEitherUnitOnEveryPageStoresTheSameFigureInTheFi
         EXPECT_TRUE(host.Messages().empty());
     }
     std::remove(path.c_str());
+}
+
+// The one rule for a typed weight, on the shared page and in the grid: what is no weight stops Next
+// with one message and is stored nowhere.
+TEST_F(MultiEvent, ATypedWeightKeepsTheRuleOfEveryPage) {
+    for (const bool grid : {false, true}) {
+        for (const TypedWeight& w : kTypedWeights) {
+            SCOPED_TRACE(TypedWeightName(w) + (grid ? " grid" : " shared"));
+            ScopedCommaLocale locale(w.commaLocale);
+            if (!locale.Ok()) continue;
+            Reset();
+            Load(grid ? "breed_entry.so" : "breed_full.so");
+            CRegistrySettings::SetString(HKEY_CURRENT_USER, u"Settings", u"Unit", u"kg");
+            Start({u"A101"});
+            ChooseEvent(EVENT_CODE_WEIGHED);
+            ASSERT_TRUE(flowRef().Next());
+            if (grid) {
+                ASSERT_EQ(Page(), IDD_MULTI_EVENT_WIZ4);
+                ASSERT_TRUE(wizard->GetGridPage().SetCell(0, kGridFirstParameterColumn, w.typed));
+                int bad = -1;
+                EXPECT_EQ(wizard->GetGridPage().SetWeightInPounds(false, &bad), w.stored != nullptr);
+                host.Clear();
+            } else {
+                ASSERT_EQ(Page(), IDD_MULTI_EVENT_WIZ3);
+                wizard->GetDetailsPage().m_strParameter[0] = w.typed;
+            }
+            EXPECT_EQ(flowRef().Next(), w.stored != nullptr);
+            if (!w.stored) {
+                EXPECT_EQ(host.MessageIds(), std::vector<unsigned>{IDS_WEIGHT_NOT_CONVERTED});
+                ASSERT_TRUE(flowRef().Cancel());
+                wizard->Discard();
+                EXPECT_EQ(docRef().FindSheep(u"A101")->GetEventCount(), 0);
+                continue;
+            }
+            ASSERT_TRUE(flowRef().Finish());
+            wizard->Apply();
+            ASSERT_EQ(docRef().FindSheep(u"A101")->GetEventCount(), 1);
+            EXPECT_EQ(docRef().FindSheep(u"A101")->GetEventAt(0)->GetParameters()[0], w.stored);
+            EXPECT_TRUE(host.Messages().empty());
+        }
+    }
 }
 
 TEST_F(MultiEvent, CancelLeavesTheDocumentAlone) {
