@@ -398,7 +398,18 @@ int CLambingWizard3Model::OnWizardNext() {
     CLambingWizard& wiz = *m_pWizard;
     wiz.m_nLambsWanted = m_nLambs;
     wiz.m_nCurrentLamb = 0;
-    wiz.m_bRenumber = false;
+    // Lambs described before Back beyond the new count go, and their numbers with them. Lambs that
+    // are animals already stay: only Delete takes them out.
+    const int keep = std::max(m_nLambs, wiz.m_nLambsExisting);
+    if (CEweLambingData* copy = wiz.GetCopy(); copy && copy->GetLambCount() > keep) {
+        while (copy->GetLambCount() > keep) {
+            const int last = copy->GetLambCount() - 1;
+            const WString text = copy->GetLambAt(last)->GetTattoo();
+            if (!IsDead(text)) wiz.m_mapLambNames.erase(text);
+            copy->RemoveLambAt(last);
+        }
+        copy->SetEditedNow();
+    }
     // No lambs: nothing to number or describe.
     if (m_nLambs == 0) return int(IDD_LAMBING_WIZ6);
     return wiz.m_nLambsExisting >= 1 ? int(IDD_LAMBING_WIZ5) : WIZ_NEXT;
@@ -416,12 +427,15 @@ void CLambingWizard4Model::OnSetActive() {
     const CEweLambingData* copy = wiz.GetCopy();
     m_strEwe = wiz.m_strEwe;
     m_strRanWith = copy ? copy->GetTup() : WString();
-    const bool hasLamb = copy && wiz.m_nCurrentLamb < copy->GetLambCount();
-    m_bPreviousShown = wiz.m_bRenumber && hasLamb;
-    m_choice = m_bPreviousShown ? PREVIOUS_NUMBER : NEXT_NUMBER;
+    // A lamb numbered before Back is offered its own number again, or stays dead: a new number
+    // would use one up.
+    const CLambData* lamb =
+        copy && wiz.m_nCurrentLamb < copy->GetLambCount() ? copy->GetLambAt(wiz.m_nCurrentLamb) : nullptr;
+    const bool dead = lamb && IsDead(lamb->GetTattoo());
+    m_bPreviousShown = lamb && !dead;
+    m_choice = m_bPreviousShown ? PREVIOUS_NUMBER : dead ? DEAD : NEXT_NUMBER;
     m_bCustomEnabled = false;
-    m_nPreviousNumber =
-        m_bPreviousShown ? LambTextValue(copy->GetLambAt(wiz.m_nCurrentLamb)->GetTattoo()) : 0;
+    m_nPreviousNumber = m_bPreviousShown ? LambTextValue(lamb->GetTattoo()) : 0;
     m_strNextNumber = FormatW("%.3d", NextLambNumber());
     OnModelChanged();
 }
@@ -504,7 +518,6 @@ int CLambingWizard4Model::OnWizardNext() {
             text = FormatW("%.3d", m_nPreviousNumber);
             break;
     }
-    wiz.m_bRenumber = false;
     // A lamb numbered again after Back keeps its sex, weight, comment and name.
     if (wiz.m_nCurrentLamb < copy->GetLambCount()) {
         CLambData* lamb = copy->GetLambAt(wiz.m_nCurrentLamb);
@@ -612,7 +625,6 @@ int CLambingWizard5Model::OnWizardBack() {
     CLambingWizard& wiz = *m_pWizard;
     if (!m_bDeleted) SaveLamb();
     m_bDeleted = false;
-    wiz.m_bRenumber = true;
     --wiz.m_nCurrentLamb;
     if (wiz.m_nLambsWanted == wiz.m_nLambsExisting) {
         if (wiz.m_nCurrentLamb >= 0) {
