@@ -194,6 +194,18 @@ CMultiEventWizard4::CMultiEventWizard4(CMultiEventWizard& wizard)
 
 void CMultiEventWizard4::OnSetActive() {
     GetSheet()->SetWizardButtons(PSWIZB_BACK | PSWIZB_NEXT);
+    std::vector<WString> names;
+    for (const auto& [name, sheep] : m_wizard.m_selection) names.push_back(name);
+    m_nBadRow = -1;
+    m_wizard.m_bUserPounds = IsUserUnitPounds();
+    // Back to the grid for the same animals and event: what was typed stays, in the unit it was
+    // typed in.
+    if (!m_cells.empty() && names == m_names && m_wizard.m_nEventCode == m_nBuiltCode) {
+        m_wizard.m_bWeightInPounds = m_bCellsInPounds;
+        return;
+    }
+    m_names = std::move(names);
+    m_nBuiltCode = m_wizard.m_nEventCode;
     CEventCatalogue catalogue(m_wizard.GetDocument()->GetBreedPlugIn());
     m_headers = {LoadCvlString(174), LoadCvlString(175), LoadCvlString(176)};
     // A list of any length shows the parameters the page can show, never one column per possible one.
@@ -208,8 +220,7 @@ void CMultiEventWizard4::OnSetActive() {
         row[2] = sheep->GetEartagNumber();
         m_cells.push_back(std::move(row));
     }
-    m_nBadRow = -1;
-    m_wizard.m_bUserPounds = m_wizard.m_bWeightInPounds = IsUserUnitPounds();
+    m_wizard.m_bWeightInPounds = m_wizard.m_bUserPounds;
 }
 
 bool CMultiEventWizard4::SetCell(int row, int column, const WString& text) {
@@ -270,10 +281,12 @@ bool CMultiEventWizard4::SetWeightInPounds(bool pounds, int* badRow) {
 }
 
 int CMultiEventWizard4::OnWizardBack() {
+    m_bCellsInPounds = m_wizard.m_bWeightInPounds;
     return int(IDD_MULTI_EVENT_WIZ2);
 }
 
 int CMultiEventWizard4::OnWizardNext() {
+    m_bCellsInPounds = m_wizard.m_bWeightInPounds;
     m_wizard.m_perAnimalEvents.clear();
     m_nBadRow = -1;
     const size_t parameters = m_headers.size() - kGridFirstParameterColumn;
