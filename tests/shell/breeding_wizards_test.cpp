@@ -23,7 +23,9 @@
 #include "support/modal_script.h"
 #include "support/shell_fixture.h"
 #include "views/flock_view.h"
+#include "views/event_list_box.h"
 #include "views/record_breeding_pages.h"
+#include "views/record_pages.h"
 #include "views/record_view.h"
 #include "views/sheep_document.h"
 
@@ -271,6 +273,35 @@ TEST_F(BreedingWizardsTest, TuppingThenLambingMakesLambsThatOutliveSavingAndReop
     doc = OpenDocument();
     ASSERT_NE(doc, nullptr);
     CheckLambs(doc);
+    doc->Modify(false);
+}
+
+// The record view shows the tupping once the wizard finishes, without a move to another animal and
+// back: the ewe's History lists her event and her Lambing page is there.
+TEST_F(BreedingWizardsTest, TheRecordViewShowsTheTuppingAtFinish) {
+    ASSERT_TRUE(Start(wxArrayString(1, fixture.string())));
+    CSheepDocument* doc = OpenDocument();
+    ASSERT_NE(doc, nullptr);
+    CSheepDoc& core = doc->GetCore();
+    ASSERT_TRUE(Frame()->SwitchView(wxCLASSINFO(CSheepView)));
+    auto* view = dynamic_cast<CSheepView*>(doc->GetViewsVector().back());
+    ASSERT_NE(view, nullptr);
+    core.SelectSheep(u"EWE1", true, true, nullptr);
+    Pump();
+    ASSERT_TRUE(view->ActivatePage(PAGE_HISTORY));
+    auto* history = dynamic_cast<CSheepViewEventTab*>(view->GetPage(PAGE_HISTORY));
+    ASSERT_NE(history, nullptr);
+    history->ShowSheep(core.FindSheep(u"EWE1"));
+    const size_t events = history->GetEventList()->GetItemCount();
+    auto lambingTabs = [&] {
+        const auto tabs = view->GetTabs();
+        return std::count(tabs.begin(), tabs.end(), PAGE_LAMBING);
+    };
+    EXPECT_EQ(lambingTabs(), 0);
+    RunTupping();
+    Pump();
+    EXPECT_EQ(history->GetEventList()->GetItemCount(), events + 1);
+    EXPECT_EQ(lambingTabs(), 1);
     doc->Modify(false);
 }
 
