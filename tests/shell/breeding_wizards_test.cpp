@@ -171,11 +171,8 @@ protected:
         ASSERT_EQ(core.FindSheep(u"RAM1")->GetTuppingCount(), 1);
         EXPECT_EQ(core.FindSheep(u"RAM1")->GetTuppingAt(0)->GetEwes(), std::vector<WString>{u"EWE1"});
 
-        ASSERT_TRUE(Frame()->SwitchView(wxCLASSINFO(CSheepView)));
-        auto* view = dynamic_cast<CSheepView*>(doc->GetViewsVector().back());
+        CSheepView* view = RecordViewOfEweOne(doc);
         ASSERT_NE(view, nullptr);
-        core.SelectSheep(u"EWE1", true, true, nullptr);
-        Pump();
         ASSERT_TRUE(view->ActivatePage(PAGE_LAMBING));
         auto* page = dynamic_cast<CSheepViewLambingTab*>(view->GetPage(PAGE_LAMBING));
         ASSERT_NE(page, nullptr);
@@ -227,6 +224,15 @@ protected:
         EXPECT_EQ(core.GetCurrentKey(), u"EWE1");
     }
     static wxString ToWxText(const WString& text) { return wxString::FromUTF8(WToUtf8(text)); }
+
+    // The record view, showing EWE1; null when it cannot be shown.
+    CSheepView* RecordViewOfEweOne(CSheepDocument* doc) {
+        if (!Frame()->SwitchView(wxCLASSINFO(CSheepView))) return nullptr;
+        auto* view = dynamic_cast<CSheepView*>(doc->GetViewsVector().back());
+        doc->GetCore().SelectSheep(u"EWE1", true, true, nullptr);
+        Pump();
+        return view;
+    }
 
     // A button's mnemonic (Alt+N Next, Alt+B Back): the focus stays where the farmer was typing.
     static unsigned KeyPage(CCvlPropertySheet& sheet, char mnemonic) {
@@ -282,16 +288,12 @@ TEST_F(BreedingWizardsTest, TheRecordViewShowsTheTuppingAtFinish) {
     ASSERT_TRUE(Start(wxArrayString(1, fixture.string())));
     CSheepDocument* doc = OpenDocument();
     ASSERT_NE(doc, nullptr);
-    CSheepDoc& core = doc->GetCore();
-    ASSERT_TRUE(Frame()->SwitchView(wxCLASSINFO(CSheepView)));
-    auto* view = dynamic_cast<CSheepView*>(doc->GetViewsVector().back());
+    CSheepView* view = RecordViewOfEweOne(doc);
     ASSERT_NE(view, nullptr);
-    core.SelectSheep(u"EWE1", true, true, nullptr);
-    Pump();
     ASSERT_TRUE(view->ActivatePage(PAGE_HISTORY));
     auto* history = dynamic_cast<CSheepViewEventTab*>(view->GetPage(PAGE_HISTORY));
     ASSERT_NE(history, nullptr);
-    history->ShowSheep(core.FindSheep(u"EWE1"));
+    history->ShowSheep(doc->GetCore().FindSheep(u"EWE1"));
     const size_t events = history->GetEventList()->GetItemCount();
     auto lambingTabs = [&] {
         const auto tabs = view->GetTabs();
