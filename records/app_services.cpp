@@ -1,7 +1,12 @@
 #include "records/app_services.h"
 
+#include <langinfo.h>
+
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
+#include <optional>
 #include <string>
 
 #include "platform/settings.h"
@@ -113,6 +118,16 @@ WString FormatMeasurementShort(const int32_t* unitFlag, WStringView entered) {
     return DoubleToW(static_cast<double>(stored), "%.4g");
 }
 
+bool IsUserUnitPounds() {
+    return EqualsNoCase(CRegistrySettings::GetString(HKEY_CURRENT_USER, kSettingsKey, u"Unit", u"lb"), u"lb");
+}
+
+WString ShownWeightWithUnit(WStringView stored) {
+    const int32_t pounds = IsUserUnitPounds() ? 1 : 0;
+    const WString shown = CSheepAppServices::Get().FormatMeasurement(&pounds, stored);
+    return shown.empty() ? shown : shown + (pounds ? u" lb" : u" kg");
+}
+
 namespace {
 
 constexpr double kPoundsPerKilogram = 2.2046;
@@ -121,12 +136,64 @@ double InUnit(bool toPounds, double figure) {
     return toPounds ? figure * kPoundsPerKilogram : figure / kPoundsPerKilogram;
 }
 
+// Stored figures are single precision and a typed weight may be multiplied by up to 4.7 on its way
+// there: anything larger would be stored as "inf".
+constexpr double kLargestWeight = std::numeric_limits<float>::max() / 8;
+
+// A typed weight in plain form (an optional '-', digits, at most one '.'), or nothing when the text
+// is no weight. The decimal mark is the locale's or '.', which the program's own figures carry.
+std::optional<std::string> PlainWeight(WStringView typed, double* value = nullptr) {
+    const WString text = Trim(typed);
+    const char* radix = nl_langinfo(RADIXCHAR);
+    const WString mark = radix && *radix ? Utf8ToW(radix) : WString(u".");
+    std::string plain;
+    size_t i = 0;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
+        if (text[i] == u'-') plain += '-';
+        ++i;
+    }
+    bool digits = false;
+    bool point = false;
+    while (i < text.size()) {
+        const char16_t c = text[i];
+        if (c >= u'0' && c <= u'9') {
+            plain += char(c);
+            digits = true;
+            ++i;
+            continue;
+        }
+        if (point) return std::nullopt;
+        if (c == u'.')
+            ++i;
+        else if (WStringView(text).substr(i, mark.size()) == mark)
+            i += mark.size();
+        else
+            return std::nullopt;
+        plain += '.';
+        point = true;
+    }
+    if (!digits) return std::nullopt;
+    double figure = 0;
+    const auto [end, error] = std::from_chars(plain.data(), plain.data() + plain.size(), figure);
+    if (error != std::errc() || end != plain.data() + plain.size() || !std::isfinite(figure) ||
+        std::fabs(figure) > kLargestWeight)
+        return std::nullopt;
+    if (value) *value = figure;
+    return plain;
+}
+
 }  // namespace
 
+bool ReadTypedWeight(WStringView typed, double& value) {
+    return PlainWeight(typed, &value).has_value();
+}
+
 WString StoredWeightFromEntry(int32_t userPounds, int32_t typedPounds, WStringView typed) {
-    if ((userPounds != 0) == (typedPounds != 0) || !ScansAsNumber(typed))
-        return FormatMeasurementShort(&userPounds, typed);
-    const WString inUserUnit = DoubleToW(InUnit(userPounds != 0, ScanMeasurement(typed)), "%.4f");
+    const std::optional<std::string> plain = PlainWeight(typed);
+    const WString text = plain ? Utf8ToW(*plain) : WString(typed);
+    if ((userPounds != 0) == (typedPounds != 0) || !ScansAsNumber(text))
+        return FormatMeasurementShort(&userPounds, text);
+    const WString inUserUnit = DoubleToW(InUnit(userPounds != 0, ScanMeasurement(text)), "%.4f");
     return FormatMeasurementShort(&userPounds, inUserUnit);
 }
 
@@ -139,8 +206,9 @@ WString ShownWeightInUnit(int32_t userPounds, int32_t shownPounds, WStringView s
 }
 
 WString ConvertTypedWeight(bool toPounds, WStringView typed) {
-    if (!ScansAsNumber(typed)) return WString(typed);
-    return DoubleToW(InUnit(toPounds, ScanMeasurement(typed)), "%.2f");
+    const std::optional<std::string> plain = PlainWeight(typed);
+    if (!plain) return WString(typed);
+    return DoubleToW(InUnit(toPounds, ScanMeasurement(Utf8ToW(*plain))), "%.2f");
 }
 
 const std::vector<WString>& CSheepAppServices::GetImageSearchPath() {

@@ -79,8 +79,7 @@ CodeText GetCodeText(IFlockDocument* doc, uint32_t code) {
 }
 
 int32_t ReadWeightInPounds() {
-    const WString unit = CRegistrySettings::GetString(HKEY_CURRENT_USER, u"Settings", u"Unit", u"lb");
-    return EqualsNoCase(unit, u"lb") ? 1 : 0;
+    return IsUserUnitPounds() ? 1 : 0;
 }
 
 thread_local CEventTextScope* t_textScope = nullptr;

@@ -4,6 +4,7 @@
 
 #include "platform/archive.h"
 #include "platform/strings.h"
+#include "records/app_services.h"
 #include "records/record_xml.h"
 
 using namespace record_xml;
@@ -290,7 +291,8 @@ WString CEweLambingData::DescribeTreeItem(bool isRoot, int lambIndex) const {
         const CLambData& lamb = *m_lambs[size_t(lambIndex)];
         const char* sex = lamb.GetSex() == 1 ? "Ram" : lamb.GetSex() == 0 ? "Ewe" : "";
         return FormatW("Tattoo: %s\r\nSex: %s\r\nBirth Weight: %s\r\nComment: %s",
-                       WToUtf8(lamb.GetTattoo()).c_str(), sex, WToUtf8(lamb.GetBirthWeight()).c_str(),
+                       WToUtf8(lamb.GetTattoo()).c_str(), sex,
+                       WToUtf8(ShownWeightWithUnit(lamb.GetBirthWeight())).c_str(),
                        WToUtf8(lamb.GetComments()).c_str());
     }
     WString text;

@@ -8,6 +8,7 @@
 #include "document/reports/chart_model.h"
 #include "platform/host.h"
 #include "platform/message_help.h"
+#include "records/app_services.h"
 #include "records/sheep.h"
 #include "views/chart_wnd.h"
 
@@ -78,7 +79,7 @@ void CSheepViewChartTab::DrawLambingChart(const CSheep& sheep) {
 
 void CSheepViewChartTab::DrawWeightChart(const CSheep& sheep) {
     CCvlWaitCursor wait;
-    const CChartSeriesData data = BuildWeightChart(sheep, IsUnitPounds() ? 1 : 0);
+    const CChartSeriesData data = BuildWeightChart(sheep, IsUserUnitPounds() ? 1 : 0);
     if (data.failed) CvlMessageBox(IDS_WEIGHT_NOT_CONVERTED, MB_OK | MB_ICONEXCLAMATION | MB_HELP);
     m_pChart->SetPoints(CHART_LINE, data.dates);
     m_pChart->AddSeries(data.values, kChartColour, kChartHatch);

@@ -17,15 +17,6 @@ int ShownParameterRows(uint32_t parameterCount) {
                                                  : int(std::min<uint32_t>(parameterCount, kShownParameters));
 }
 
-bool IsUnitPounds() {
-    const WString unit = CRegistrySettings::GetString(HKEY_CURRENT_USER, u"Settings", u"Unit", u"lb");
-    return EqualsNoCase(unit, u"lb");
-}
-
-bool ReadWeight(const WString& text, double& value) {
-    return ParseDouble(text, value);
-}
-
 // ---- the plug-in's events ----------------------------------------------------------------------
 
 std::vector<std::pair<WString, uint32_t>> CEventCatalogue::EnumEvents(int32_t filter) const {
@@ -72,7 +63,7 @@ CNewEventModel::CNewEventModel(CSheepDoc* doc, bool isNew, const CEvent* event)
     : m_pDoc(doc), m_bNew(isNew), m_pEvent(event) {}
 
 void CNewEventModel::Init() {
-    m_bWeightInPounds = IsUnitPounds();
+    m_bWeightInPounds = IsUserUnitPounds();
     m_bUserPounds = m_bWeightInPounds;
     CEventCatalogue catalogue(m_pDoc->GetBreedPlugIn());
     if (m_bNew || !m_pEvent) {
@@ -130,8 +121,6 @@ bool CNewEventModel::IsBrowseShown() const {
 void CNewEventModel::SetWeightInPounds(bool pounds) {
     if (pounds == m_bWeightInPounds) return;
     m_bWeightInPounds = pounds;
-    double value = 0;
-    if (m_strParameter[0].empty() || !ReadWeight(m_strParameter[0], value)) return;
     m_strParameter[0] = ConvertTypedWeight(pounds, m_strParameter[0]);
 }
 
@@ -151,7 +140,7 @@ bool CNewEventModel::OnOK() {
     if (!HasCode()) return false;
     if (m_nCode == EVENT_CODE_WEIGHED && !m_strParameter[0].empty()) {
         double value = 0;
-        if (!ReadWeight(m_strParameter[0], value)) {
+        if (!ReadTypedWeight(m_strParameter[0], value)) {
             WString field = m_labels[0].empty() ? WString(u"weight") : m_labels[0];
             CvlMessageBoxText(u"The " + field + u" \"" + m_strParameter[0] +
                                   u"\" is not a number. Please enter the weight as a number.",

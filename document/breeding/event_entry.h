@@ -42,9 +42,6 @@ constexpr int kShownParameters = 3;
 // The rows a page shows for a parameter count (a list of any length shows all three).
 int ShownParameterRows(uint32_t parameterCount);
 
-// Whether the user's Unit setting is pounds ("lb", any case; the default).
-bool IsUnitPounds();
-
 // The event names, codes and parameter labels of the document's breed plug-in, fetched at each call.
 class CEventCatalogue {
 public:
@@ -124,9 +121,6 @@ private:
     std::vector<std::pair<WString, uint32_t>> m_events;
     WString m_labels[kShownParameters];
 };
-
-// Reads a weight the way the data-entry pages check it: the whole text one number.
-bool ReadWeight(const WString& text, double& value);
 
 // The New Event dialog for the animal, preset with each text that is not null and the event of
 // code unless -1. On OK a new event owned by the animal (not yet among its events: the caller

@@ -398,7 +398,18 @@ int CLambingWizard3Model::OnWizardNext() {
     CLambingWizard& wiz = *m_pWizard;
     wiz.m_nLambsWanted = m_nLambs;
     wiz.m_nCurrentLamb = 0;
-    wiz.m_bRenumber = false;
+    // Lambs described before Back beyond the new count go, and their numbers with them. Lambs that
+    // are animals already stay: only Delete takes them out.
+    const int keep = std::max(m_nLambs, wiz.m_nLambsExisting);
+    if (CEweLambingData* copy = wiz.GetCopy(); copy && copy->GetLambCount() > keep) {
+        while (copy->GetLambCount() > keep) {
+            const int last = copy->GetLambCount() - 1;
+            const WString text = copy->GetLambAt(last)->GetTattoo();
+            if (!IsDead(text)) wiz.m_mapLambNames.erase(text);
+            copy->RemoveLambAt(last);
+        }
+        copy->SetEditedNow();
+    }
     // No lambs: nothing to number or describe.
     if (m_nLambs == 0) return int(IDD_LAMBING_WIZ6);
     return wiz.m_nLambsExisting >= 1 ? int(IDD_LAMBING_WIZ5) : WIZ_NEXT;
@@ -416,12 +427,15 @@ void CLambingWizard4Model::OnSetActive() {
     const CEweLambingData* copy = wiz.GetCopy();
     m_strEwe = wiz.m_strEwe;
     m_strRanWith = copy ? copy->GetTup() : WString();
-    const bool hasLamb = copy && wiz.m_nCurrentLamb < copy->GetLambCount();
-    m_bPreviousShown = wiz.m_bRenumber && hasLamb;
-    m_choice = m_bPreviousShown ? PREVIOUS_NUMBER : NEXT_NUMBER;
+    // A lamb numbered before Back is offered its own number again, or stays dead: a new number
+    // would use one up.
+    const CLambData* lamb =
+        copy && wiz.m_nCurrentLamb < copy->GetLambCount() ? copy->GetLambAt(wiz.m_nCurrentLamb) : nullptr;
+    const bool dead = lamb && IsDead(lamb->GetTattoo());
+    m_bPreviousShown = lamb && !dead;
+    m_choice = m_bPreviousShown ? PREVIOUS_NUMBER : dead ? DEAD : NEXT_NUMBER;
     m_bCustomEnabled = false;
-    m_nPreviousNumber =
-        m_bPreviousShown ? LambTextValue(copy->GetLambAt(wiz.m_nCurrentLamb)->GetTattoo()) : 0;
+    m_nPreviousNumber = m_bPreviousShown ? LambTextValue(lamb->GetTattoo()) : 0;
     m_strNextNumber = FormatW("%.3d", NextLambNumber());
     OnModelChanged();
 }
@@ -504,7 +518,6 @@ int CLambingWizard4Model::OnWizardNext() {
             text = FormatW("%.3d", m_nPreviousNumber);
             break;
     }
-    wiz.m_bRenumber = false;
     // A lamb numbered again after Back keeps its sex, weight, comment and name.
     if (wiz.m_nCurrentLamb < copy->GetLambCount()) {
         CLambData* lamb = copy->GetLambAt(wiz.m_nCurrentLamb);
@@ -537,8 +550,7 @@ CLambingWizard5Model::CLambingWizard5Model(CLambingWizard* wizard)
 }
 
 void CLambingWizard5Model::Initialise() {
-    const WString unit = CRegistrySettings::GetString(HKEY_CURRENT_USER, u"Settings", u"Unit", u"lb");
-    m_nUnitFlag = EqualsNoCase(unit, u"lb") ? 1 : 0;
+    m_nUnitFlag = IsUserUnitPounds() ? 1 : 0;
     m_nUserUnitFlag = m_nUnitFlag;
 }
 
@@ -564,9 +576,12 @@ void CLambingWizard5Model::SaveLamb() {
     CLambingWizard& wiz = *m_pWizard;
     CEweLambingData* copy = wiz.GetCopy();
     if (!copy || wiz.m_nCurrentLamb < 0 || wiz.m_nCurrentLamb >= copy->GetLambCount()) return;
-    copy->GetLambAt(wiz.m_nCurrentLamb)
-        ->SetAll(m_strLamb, m_nSex, m_strComment,
-                 StoredWeightFromEntry(m_nUserUnitFlag, m_nUnitFlag, m_strWeight));
+    // Back saves without the checks: a text that is no weight is not made into a figure.
+    double weight = 0;
+    const WString stored = ReadTypedWeight(m_strWeight, weight)
+                               ? StoredWeightFromEntry(m_nUserUnitFlag, m_nUnitFlag, m_strWeight)
+                               : WString();
+    copy->GetLambAt(wiz.m_nCurrentLamb)->SetAll(m_strLamb, m_nSex, m_strComment, stored);
     wiz.m_mapLambNames[m_strLamb] = m_strName;
 }
 
@@ -575,7 +590,7 @@ bool CLambingWizard5Model::Validate() {
     if (m_nSex != 0 && m_nSex != 1) {
         CvlMessageBox(IDS_SEX_NEEDED, kCheck);
         m_nFocus = IDC_LAMB_SEX;
-    } else if (!ScansAsNumber(m_strWeight)) {
+    } else if (double weight = 0; !ReadTypedWeight(m_strWeight, weight)) {
         CvlMessageBox(IDS_WEIGHT_NEEDED, kCheck);
         m_nFocus = IDC_LAMB_WEIGHT;
     } else if (m_nSex == 1 && !IsDead(m_strLamb) && m_strName.empty()) {
@@ -610,7 +625,6 @@ int CLambingWizard5Model::OnWizardBack() {
     CLambingWizard& wiz = *m_pWizard;
     if (!m_bDeleted) SaveLamb();
     m_bDeleted = false;
-    wiz.m_bRenumber = true;
     --wiz.m_nCurrentLamb;
     if (wiz.m_nLambsWanted == wiz.m_nLambsExisting) {
         if (wiz.m_nCurrentLamb >= 0) {

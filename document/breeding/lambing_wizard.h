@@ -91,7 +91,6 @@ public:
     int m_nLambsWanted = 0;
     int m_nLambsExisting = 0;
     int m_nCurrentLamb = 0;
-    bool m_bRenumber = false;
     WString m_strEwe;
     std::map<WString, CRefPtr<CEweLambingData>> m_mapEwes;
     WString m_strColour;

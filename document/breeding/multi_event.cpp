@@ -154,7 +154,7 @@ void CMultiEventWizard3::OnSetActive() {
     m_nRows = ShownParameterRows(m_wizard.m_nParameterCount);
     for (int i = 0; i < kShownParameters; ++i)
         m_labels[i] = i < m_nRows ? catalogue.GetParameterTag(m_wizard.m_nEventCode, i) : WString();
-    m_wizard.m_bUserPounds = m_wizard.m_bWeightInPounds = IsUnitPounds();
+    m_wizard.m_bUserPounds = m_wizard.m_bWeightInPounds = IsUserUnitPounds();
 }
 
 void CMultiEventWizard3::SetWeightInPounds(bool pounds) {
@@ -176,7 +176,7 @@ bool CMultiEventWizard3::IsBrowseShown() const {
 int CMultiEventWizard3::OnWizardNext() {
     double value = 0;
     if (m_wizard.m_nEventCode == EVENT_CODE_WEIGHED && !m_strParameter[0].empty() &&
-        !ReadWeight(m_strParameter[0], value)) {
+        !ReadTypedWeight(m_strParameter[0], value)) {
         CvlMessageBox(IDS_WEIGHT_NOT_CONVERTED, MB_OK | MB_ICONEXCLAMATION);
         return WIZ_STAY;
     }
@@ -194,6 +194,18 @@ CMultiEventWizard4::CMultiEventWizard4(CMultiEventWizard& wizard)
 
 void CMultiEventWizard4::OnSetActive() {
     GetSheet()->SetWizardButtons(PSWIZB_BACK | PSWIZB_NEXT);
+    std::vector<WString> names;
+    for (const auto& [name, sheep] : m_wizard.m_selection) names.push_back(name);
+    m_nBadRow = -1;
+    m_wizard.m_bUserPounds = IsUserUnitPounds();
+    // Back to the grid for the same animals and event: what was typed stays, in the unit it was
+    // typed in.
+    if (!m_cells.empty() && names == m_names && m_wizard.m_nEventCode == m_nBuiltCode) {
+        m_wizard.m_bWeightInPounds = m_bCellsInPounds;
+        return;
+    }
+    m_names = std::move(names);
+    m_nBuiltCode = m_wizard.m_nEventCode;
     CEventCatalogue catalogue(m_wizard.GetDocument()->GetBreedPlugIn());
     m_headers = {LoadCvlString(174), LoadCvlString(175), LoadCvlString(176)};
     // A list of any length shows the parameters the page can show, never one column per possible one.
@@ -208,8 +220,7 @@ void CMultiEventWizard4::OnSetActive() {
         row[2] = sheep->GetEartagNumber();
         m_cells.push_back(std::move(row));
     }
-    m_nBadRow = -1;
-    m_wizard.m_bUserPounds = m_wizard.m_bWeightInPounds = IsUnitPounds();
+    m_wizard.m_bWeightInPounds = m_wizard.m_bUserPounds;
 }
 
 bool CMultiEventWizard4::SetCell(int row, int column, const WString& text) {
@@ -244,7 +255,7 @@ bool CMultiEventWizard4::CheckWeight(int row, bool emptyFails) {
     if (GetColumnCount() <= kGridFirstParameterColumn) return true;
     const WString& text = GetCell(row, kGridFirstParameterColumn);
     double value = 0;
-    if (text.empty() ? !emptyFails : ReadWeight(text, value)) return true;
+    if (text.empty() ? !emptyFails : ReadTypedWeight(text, value)) return true;
     m_nBadRow = row;
     CvlMessageBox(IDS_WEIGHT_NOT_CONVERTED, MB_OK | MB_ICONEXCLAMATION);
     return false;
@@ -270,10 +281,12 @@ bool CMultiEventWizard4::SetWeightInPounds(bool pounds, int* badRow) {
 }
 
 int CMultiEventWizard4::OnWizardBack() {
+    m_bCellsInPounds = m_wizard.m_bWeightInPounds;
     return int(IDD_MULTI_EVENT_WIZ2);
 }
 
 int CMultiEventWizard4::OnWizardNext() {
+    m_bCellsInPounds = m_wizard.m_bWeightInPounds;
     m_wizard.m_perAnimalEvents.clear();
     m_nBadRow = -1;
     const size_t parameters = m_headers.size() - kGridFirstParameterColumn;

@@ -130,7 +130,8 @@ private:
 class CMultiEventWizard4 : public CSheetPage {
 public:
     explicit CMultiEventWizard4(CMultiEventWizard& wizard);
-    // Rebuilds the grid from the selection (what was typed before is gone).
+    // Builds the grid from the selection; for the animals and the event it was built for, it keeps
+    // what was typed.
     void OnSetActive() override;
     int OnWizardBack() override;
     int OnWizardNext() override;
@@ -161,6 +162,10 @@ private:
     CMultiEventWizard& m_wizard;
     std::vector<WString> m_headers;
     std::vector<std::vector<WString>> m_cells;
+    // The animals and the event the cells were typed for, and their unit when the page was left.
+    std::vector<WString> m_names;
+    uint32_t m_nBuiltCode = 0;
+    bool m_bCellsInPounds = true;
     int m_nBadRow = -1;
 };
 

@@ -456,15 +456,9 @@ void CTuppingWizard5Model::OnSetActive() {
 
 // ---- the apply step --------------------------------------------------------------------------------
 
-void ApplyTuppingWizard(CSheepDoc& doc, CTuppingWizard& wiz, int sheetResult) {
-    if (sheetResult != ID_WIZFINISH) {
-        for (const WString& tattoo : wiz.m_newRams) {
-            int index = -1;
-            if (doc.FindSheepIndex(tattoo, &index)) doc.DeleteSheep(index);
-        }
-        return;
-    }
-    doc.SetModifiedFlag();
+namespace {
+
+void ApplyFinishedTupping(CSheepDoc& doc, CTuppingWizard& wiz) {
     CSheep* ram = wiz.FindRam();
     if (!ram) {
         CvlMessageBoxText(u"Could not find ram!");
@@ -539,4 +533,20 @@ void ApplyTuppingWizard(CSheepDoc& doc, CTuppingWizard& wiz, int sheetResult) {
         moved->SetParameters(parameters);
         ram->ReplaceEventAt(index, moved);
     }
+}
+
+}  // namespace
+
+void ApplyTuppingWizard(CSheepDoc& doc, CTuppingWizard& wiz, int sheetResult) {
+    if (sheetResult != ID_WIZFINISH) {
+        for (const WString& tattoo : wiz.m_newRams) {
+            int index = -1;
+            if (doc.FindSheepIndex(tattoo, &index)) doc.DeleteSheep(index);
+        }
+        return;
+    }
+    doc.SetModifiedFlag();
+    ApplyFinishedTupping(doc, wiz);
+    // The ram's and the ewes' records and events changed: the views show them as after any edit.
+    doc.UpdateAllViews(nullptr, HINT_SHEEP_SET);
 }

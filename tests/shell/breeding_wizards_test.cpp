@@ -23,7 +23,9 @@
 #include "support/modal_script.h"
 #include "support/shell_fixture.h"
 #include "views/flock_view.h"
+#include "views/event_list_box.h"
 #include "views/record_breeding_pages.h"
+#include "views/record_pages.h"
 #include "views/record_view.h"
 #include "views/sheep_document.h"
 
@@ -169,11 +171,8 @@ protected:
         ASSERT_EQ(core.FindSheep(u"RAM1")->GetTuppingCount(), 1);
         EXPECT_EQ(core.FindSheep(u"RAM1")->GetTuppingAt(0)->GetEwes(), std::vector<WString>{u"EWE1"});
 
-        ASSERT_TRUE(Frame()->SwitchView(wxCLASSINFO(CSheepView)));
-        auto* view = dynamic_cast<CSheepView*>(doc->GetViewsVector().back());
+        CSheepView* view = RecordViewOfEweOne(doc);
         ASSERT_NE(view, nullptr);
-        core.SelectSheep(u"EWE1", true, true, nullptr);
-        Pump();
         ASSERT_TRUE(view->ActivatePage(PAGE_LAMBING));
         auto* page = dynamic_cast<CSheepViewLambingTab*>(view->GetPage(PAGE_LAMBING));
         ASSERT_NE(page, nullptr);
@@ -226,6 +225,15 @@ protected:
     }
     static wxString ToWxText(const WString& text) { return wxString::FromUTF8(WToUtf8(text)); }
 
+    // The record view, showing EWE1; null when it cannot be shown.
+    CSheepView* RecordViewOfEweOne(CSheepDocument* doc) {
+        if (!Frame()->SwitchView(wxCLASSINFO(CSheepView))) return nullptr;
+        auto* view = dynamic_cast<CSheepView*>(doc->GetViewsVector().back());
+        doc->GetCore().SelectSheep(u"EWE1", true, true, nullptr);
+        Pump();
+        return view;
+    }
+
     // A button's mnemonic (Alt+N Next, Alt+B Back): the focus stays where the farmer was typing.
     static unsigned KeyPage(CCvlPropertySheet& sheet, char mnemonic) {
         const CSheetPage* was = sheet.GetFlow().GetActivePage();
@@ -271,6 +279,31 @@ TEST_F(BreedingWizardsTest, TuppingThenLambingMakesLambsThatOutliveSavingAndReop
     doc = OpenDocument();
     ASSERT_NE(doc, nullptr);
     CheckLambs(doc);
+    doc->Modify(false);
+}
+
+// The record view shows the tupping once the wizard finishes, without a move to another animal and
+// back: the ewe's History lists her event and her Lambing page is there.
+TEST_F(BreedingWizardsTest, TheRecordViewShowsTheTuppingAtFinish) {
+    ASSERT_TRUE(Start(wxArrayString(1, fixture.string())));
+    CSheepDocument* doc = OpenDocument();
+    ASSERT_NE(doc, nullptr);
+    CSheepView* view = RecordViewOfEweOne(doc);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->ActivatePage(PAGE_HISTORY));
+    auto* history = dynamic_cast<CSheepViewEventTab*>(view->GetPage(PAGE_HISTORY));
+    ASSERT_NE(history, nullptr);
+    history->ShowSheep(doc->GetCore().FindSheep(u"EWE1"));
+    const size_t events = history->GetEventList()->GetItemCount();
+    auto lambingTabs = [&] {
+        const auto tabs = view->GetTabs();
+        return std::count(tabs.begin(), tabs.end(), PAGE_LAMBING);
+    };
+    EXPECT_EQ(lambingTabs(), 0);
+    RunTupping();
+    Pump();
+    EXPECT_EQ(history->GetEventList()->GetItemCount(), events + 1);
+    EXPECT_EQ(lambingTabs(), 1);
     doc->Modify(false);
 }
 

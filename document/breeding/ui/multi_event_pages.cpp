@@ -384,6 +384,13 @@ void CMultiEventWizard4Wnd::PressBrowse() {
     ShowCells();
 }
 
+// The grid is kept for a return: the cell being typed into goes with it.
+int CMultiEventWizard4Wnd::OnWizardBack() {
+    if (m_pGrid)
+        if (CInPlaceEdit* edit = m_pGrid->GetActiveEdit()) edit->EndEdit();
+    return CMultiEventWizard4::OnWizardBack();
+}
+
 int CMultiEventWizard4Wnd::OnWizardNext() {
     if (m_pGrid) {
         if (CInPlaceEdit* edit = m_pGrid->GetActiveEdit()) edit->EndEdit();

@@ -94,6 +94,7 @@ public:
     CMultiEventWizard4Wnd(CMultiEventWizard& wizard, CSheepDoc& doc, CvlAddressPicker picker)
         : CMultiEventWizard4(wizard), m_doc(doc), m_picker(std::move(picker)) {}
     void OnSetActive() override;
+    int OnWizardBack() override;
     int OnWizardNext() override;
     CEditListCtrl* GetGrid() const { return m_pGrid; }
     void ClickUnit(bool pounds);

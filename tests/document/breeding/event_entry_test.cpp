@@ -12,6 +12,7 @@
 #include "records/event.h"
 #include "records/sheep.h"
 #include "support/scripted_host_fixture.h"
+#include "typed_weights.h"
 
 namespace {
 
@@ -120,6 +121,28 @@ TEST_F(NewEvent, StoresAWeightInTheProgramsUnitAndRefusesOneThatIsNotANumber) {
         EXPECT_EQ(host.Messages().size(), c.accepted ? 0u : 1u);
         if (!c.accepted) {
             EXPECT_NE(host.Messages()[0].text.find(u"Param4.0"), WString::npos);
+        }
+    }
+}
+
+// The one rule for a typed weight: what is no weight is refused with one message and stored nowhere.
+TEST_F(NewEvent, ATypedWeightKeepsTheRuleOfEveryPage) {
+    SetUnit(u"kg");
+    for (const TypedWeight& w : kTypedWeights) {
+        SCOPED_TRACE(TypedWeightName(w));
+        ScopedCommaLocale locale(w.commaLocale);
+        if (!locale.Ok()) continue;
+        host.Clear();
+        CNewEventModel model = NewModel();
+        ASSERT_TRUE(model.ChooseEvent(IndexOf(model, 4)));
+        model.m_strParameter[0] = w.typed;
+        EXPECT_EQ(model.OnOK(), w.stored != nullptr);
+        EXPECT_EQ(model.m_strParameter[0], w.stored ? w.stored : w.typed);
+        EXPECT_EQ(host.Messages().size(), w.stored ? 0u : 1u);
+        // A unit button leaves what is no weight for OK to name.
+        if (!w.stored) {
+            model.SetWeightInPounds(true);
+            EXPECT_EQ(model.m_strParameter[0], w.typed);
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include "breeding_fixture.h"
 #include "platform/settings.h"
+#include "typed_weights.h"
 
 namespace {
 
@@ -56,6 +57,10 @@ struct LambingRun {
         p5.m_strWeight = weight;
         p5.m_strName = name;
         ASSERT_TRUE(flow.Next());
+    }
+    // Back page by page to the number of lambs.
+    void BackToTheCount() {
+        while (Page() != IDD_LAMBING_WIZ3) ASSERT_TRUE(flow.Back());
     }
     void Finish(CSheepDoc& doc) {
         ASSERT_EQ(Page(), IDD_LAMBING_WIZ6);
@@ -376,6 +381,117 @@ TEST_F(LambingWizard, BackToAnEarlierLambKeepsTheLaterOne) {
     ASSERT_NE(bob, nullptr);
     EXPECT_EQ(bob->GetSex(), SEX_RAM);
     EXPECT_EQ(bob->GetName(), u"Bob");
+}
+
+// Lambs described, then Back to the number of lambs and a smaller number: the record, the flock and
+// "one of" hold the number entered, the lambs kept keep their numbers and no number is used up.
+TEST_F(LambingWizard, FewerLambsAfterBackAreAllTheRecordAndTheFlockGet) {
+    Tup(u"R2", {u"E3", u"E4"}, tupped);
+    struct Case {
+        const char16_t* ewe;
+        int described;
+        int count;
+    };
+    // Each ewe's lambs take on from the last number kept before her.
+    int first = 1;
+    for (const Case& c : {Case{u"E1", 2, 1}, Case{u"E2", 3, 1}, Case{u"E3", 2, 0}}) {
+        SCOPED_TRACE(std::to_string(c.described) + " then " + std::to_string(c.count));
+        const int animals = doc.GetSheepCount();
+        {
+            LambingRun run(doc);
+            run.Lambed(c.ewe, LAMBING_NORMAL, Due());
+            ASSERT_TRUE(run.flow.Next());
+            run.p3.m_nLambs = c.described;
+            ASSERT_TRUE(run.flow.Next());
+            ASSERT_EQ(run.p4.m_strNextNumber, FormatW("%03d", first));
+            for (int l = 0; l < c.described; ++l) {
+                ASSERT_TRUE(run.flow.Next());  // the next number
+                run.Describe(0, u"4");
+            }
+            run.BackToTheCount();
+            EXPECT_EQ(run.p3.m_nLambs, c.described);
+            run.p3.m_nLambs = c.count;
+            ASSERT_TRUE(run.flow.Next());
+            if (c.count > 0) {
+                ASSERT_EQ(run.Page(), IDD_LAMBING_WIZ4);
+                EXPECT_EQ(run.p4.m_choice, CLambingWizard4Model::PREVIOUS_NUMBER);
+                EXPECT_EQ(run.p4.m_nPreviousNumber, first);
+                ASSERT_TRUE(run.flow.Next());
+                run.Describe(0, u"4");
+            }
+            run.Finish(doc);
+        }
+        const CEweLambingData& record = *Animal(c.ewe).GetLambingAt(0);
+        EXPECT_EQ(record.GetLambCount(), c.count);
+        EXPECT_EQ(doc.GetSheepCount(), animals + c.count);
+        for (int n = first; n < first + c.described; ++n) {
+            SCOPED_TRACE(n);
+            const CSheep* lamb = doc.FindSheep(LambTattoo(n));
+            ASSERT_EQ(lamb != nullptr, n < first + c.count);
+            if (lamb) EXPECT_EQ(lamb->GetOneOf(), c.count);
+        }
+        first += c.count;
+    }
+    LambingRun run(doc);
+    run.ToLambs(u"E4", 1, Due());
+    EXPECT_EQ(run.p5.m_strLamb, FormatW("%03d", first));
+    ASSERT_TRUE(run.flow.Cancel());
+}
+
+// A dead lamb met again after Back stays dead: it is not given a number.
+TEST_F(LambingWizard, ADeadLambStaysDeadThroughBack) {
+    LambingRun run(doc);
+    run.ToLambs(u"E1", 2, Due());
+    run.Describe(0, u"4");
+    run.p4.Choose(CLambingWizard4Model::DEAD);
+    ASSERT_TRUE(run.flow.Next());
+    run.Describe(0, u"2");
+    run.BackToTheCount();
+    ASSERT_TRUE(run.flow.Next());
+    ASSERT_TRUE(run.flow.Next());
+    run.Describe(0, u"4");
+    ASSERT_EQ(run.Page(), IDD_LAMBING_WIZ4);
+    EXPECT_FALSE(run.p4.m_bPreviousShown);
+    EXPECT_EQ(run.p4.m_choice, CLambingWizard4Model::DEAD);
+    ASSERT_TRUE(run.flow.Next());
+    run.Describe(0, u"2");
+    run.Finish(doc);
+    const CEweLambingData& record = *Animal(u"E1").GetLambingAt(0);
+    ASSERT_EQ(record.GetLambCount(), 2);
+    EXPECT_EQ(record.GetLambAt(1)->GetTattoo(), u"Dead");
+    EXPECT_EQ(doc.GetSheepCount(), 7);
+}
+
+// The one rule for a typed weight on the lamb page: what is no weight stops Next with one message,
+// and Back does not make a figure of it either.
+TEST_F(LambingWizard, ATypedWeightKeepsTheRuleOfEveryPage) {
+    CRegistrySettings::SetString(HKEY_CURRENT_USER, u"Settings", u"Unit", u"kg");
+    for (const TypedWeight& w : kTypedWeights) {
+        SCOPED_TRACE(TypedWeightName(w));
+        ScopedCommaLocale locale(w.commaLocale);
+        if (!locale.Ok()) continue;
+        LambingRun run(doc);
+        run.ToLambs(u"E1", 1, Due());
+        host.Clear();
+        run.p5.m_nSex = 0;
+        run.p5.m_strWeight = w.typed;
+        EXPECT_EQ(run.flow.Next(), w.stored != nullptr);
+        if (w.stored) {
+            ASSERT_EQ(run.wiz.GetCopy()->GetLambCount(), 1);
+            EXPECT_EQ(run.wiz.GetCopy()->GetLambAt(0)->GetBirthWeight(), w.stored);
+        } else {
+            EXPECT_EQ(host.MessageIds(), std::vector<unsigned>{122});
+            EXPECT_EQ(run.p5.m_nFocus, IDC_LAMB_WEIGHT);
+            // A unit radio leaves the text for the check to name.
+            run.p5.ClickUnit(true);
+            EXPECT_EQ(run.p5.m_strWeight, w.typed);
+            ASSERT_TRUE(run.flow.Back());
+            ASSERT_TRUE(run.flow.Next());
+            ASSERT_EQ(run.Page(), IDD_LAMBING_WIZ5);
+            EXPECT_EQ(run.p5.m_strWeight, u"");
+        }
+        ASSERT_TRUE(run.flow.Cancel());
+    }
 }
 
 // "Did not Lamb" hides the date: the date left in the hidden picker is neither questioned against

@@ -14,9 +14,11 @@
 #include "document/core/document_file.h"
 #include "document/core/sheep_doc.h"
 #include "platform/settings.h"
+#include "records/app_services.h"
 #include "records/event.h"
 #include "records/sheep.h"
 #include "support/scripted_host_fixture.h"
+#include "typed_weights.h"
 
 namespace {
 
@@ -135,9 +137,13 @@ TEST_F(MultiEvent, PageFlowAndBothApplyPathsByEventType) {
         ASSERT_TRUE(flowRef().Back());
         EXPECT_EQ(Page(), c.valuesPage == IDD_MULTI_EVENT_WIZ5 ? IDD_MULTI_EVENT_WIZ2 : c.valuesPage);
         if (c.valuesPage == IDD_MULTI_EVENT_WIZ4) {
-            for (int row = 0; row < 3; ++row)  // the grid was rebuilt
+            // The same animals and event: the grid holds what was typed, in the unit it was typed in.
+            CMultiEventWizard4& grid = wizard->GetGridPage();
+            ASSERT_EQ(grid.GetRowCount(), 3);
+            for (int row = 0; row < 3; ++row)
                 for (size_t i = 0; i < c.typed.size(); ++i)
-                    wizard->GetGridPage().SetCell(row, kGridFirstParameterColumn + int(i), c.typed[i]);
+                    EXPECT_EQ(grid.GetCell(row, kGridFirstParameterColumn + int(i)), c.typed[i]);
+            EXPECT_EQ(grid.IsWeightInPounds(), IsUserUnitPounds());
         }
         ASSERT_TRUE(flowRef().Next());
         ASSERT_EQ(Page(), IDD_MULTI_EVENT_WIZ5);
@@ -214,6 +220,53 @@ TEST_F(MultiEvent, TheCheckListFollowsTheSearchModeAndDecidesWhoGetsTheEvent) {
     EXPECT_EQ(docRef().FindSheep(u"A101")->GetEventCount(), 1);
     EXPECT_EQ(docRef().FindSheep(u"B202")->GetEventCount(), 0);
     EXPECT_EQ(docRef().FindSheep(u"C303")->GetEventCount(), 1);
+}
+
+// Back from the grid and on again: what was typed stays for the same animals and event, in the unit
+// it was typed in; another event or other animals get an empty grid.
+TEST_F(MultiEvent, TheGridKeepsWhatWasTypedOnlyForTheSameAnimalsAndEvent) {
+    enum Change { Nothing, Event, Animals, Date };
+    struct Case {
+        Change change;
+        bool kept;
+    };
+    for (const Case& c : {Case{Nothing, true}, Case{Date, true}, Case{Event, false}, Case{Animals, false}}) {
+        SCOPED_TRACE(int(c.change));
+        Reset();
+        Load("breed_entry.so");
+        Start();
+        ChooseEvent(EVENT_CODE_WEIGHED);
+        ASSERT_TRUE(flowRef().Next());
+        CMultiEventWizard4& grid = wizard->GetGridPage();
+        int bad = -1;
+        ASSERT_TRUE(grid.SetWeightInPounds(false, &bad));
+        for (int row = 0; row < 3; ++row) grid.SetCell(row, kGridFirstParameterColumn, IntToW(4 + row));
+        ASSERT_TRUE(flowRef().Back());
+        ASSERT_EQ(Page(), IDD_MULTI_EVENT_WIZ2);
+        CMultiEventWizard2& event = wizard->GetEventPage();
+        if (c.change == Date) event.m_dtDate = COleDateTime(2024, 5, 7, 0, 0, 0);
+        if (c.change == Event)
+            for (size_t i = 0; i < event.GetItems().size(); ++i)
+                if (event.GetItems()[i].second == 34) event.m_nSelected = int(i);
+        if (c.change == Animals) {
+            ASSERT_TRUE(flowRef().Back());
+            wizard->GetSelectPage().SetChecked(2, false);
+            ASSERT_TRUE(flowRef().Next());
+        }
+        ASSERT_TRUE(flowRef().Next());
+        ASSERT_EQ(Page(), IDD_MULTI_EVENT_WIZ4);
+        EXPECT_EQ(grid.IsWeightInPounds(), !c.kept);
+        for (int row = 0; row < grid.GetRowCount(); ++row)
+            EXPECT_EQ(grid.GetCell(row, kGridFirstParameterColumn), c.kept ? IntToW(4 + row) : WString())
+                << row;
+        if (!c.kept) continue;
+        // Stored as typed in kg, the user's unit lb.
+        ASSERT_TRUE(flowRef().Next());
+        ASSERT_TRUE(flowRef().Finish());
+        wizard->Apply();
+        EXPECT_EQ(docRef().FindSheep(u"A101")->GetEventAt(0)->GetParameters(),
+                  std::vector<WString>{StoredWeightFromEntry(1, 0, u"4")});
+    }
 }
 
 TEST_F(MultiEvent, NoAnimalCheckedAddsNothingButStillMarksTheDocument) {
@@ -360,6 +413,47 @@ TEST_F(MultiEvent, AWeightTypedInEitherUnitOnEveryPageStoresTheSameFigureInTheFi
         EXPECT_TRUE(host.Messages().empty());
     }
     std::remove(path.c_str());
+}
+
+// The one rule for a typed weight, on the shared page and in the grid: what is no weight stops Next
+// with one message and is stored nowhere.
+TEST_F(MultiEvent, ATypedWeightKeepsTheRuleOfEveryPage) {
+    for (const bool grid : {false, true}) {
+        for (const TypedWeight& w : kTypedWeights) {
+            SCOPED_TRACE(TypedWeightName(w) + (grid ? " grid" : " shared"));
+            ScopedCommaLocale locale(w.commaLocale);
+            if (!locale.Ok()) continue;
+            Reset();
+            Load(grid ? "breed_entry.so" : "breed_full.so");
+            CRegistrySettings::SetString(HKEY_CURRENT_USER, u"Settings", u"Unit", u"kg");
+            Start({u"A101"});
+            ChooseEvent(EVENT_CODE_WEIGHED);
+            ASSERT_TRUE(flowRef().Next());
+            if (grid) {
+                ASSERT_EQ(Page(), IDD_MULTI_EVENT_WIZ4);
+                ASSERT_TRUE(wizard->GetGridPage().SetCell(0, kGridFirstParameterColumn, w.typed));
+                int bad = -1;
+                EXPECT_EQ(wizard->GetGridPage().SetWeightInPounds(false, &bad), w.stored != nullptr);
+                host.Clear();
+            } else {
+                ASSERT_EQ(Page(), IDD_MULTI_EVENT_WIZ3);
+                wizard->GetDetailsPage().m_strParameter[0] = w.typed;
+            }
+            EXPECT_EQ(flowRef().Next(), w.stored != nullptr);
+            if (!w.stored) {
+                EXPECT_EQ(host.MessageIds(), std::vector<unsigned>{IDS_WEIGHT_NOT_CONVERTED});
+                ASSERT_TRUE(flowRef().Cancel());
+                wizard->Discard();
+                EXPECT_EQ(docRef().FindSheep(u"A101")->GetEventCount(), 0);
+                continue;
+            }
+            ASSERT_TRUE(flowRef().Finish());
+            wizard->Apply();
+            ASSERT_EQ(docRef().FindSheep(u"A101")->GetEventCount(), 1);
+            EXPECT_EQ(docRef().FindSheep(u"A101")->GetEventAt(0)->GetParameters()[0], w.stored);
+            EXPECT_TRUE(host.Messages().empty());
+        }
+    }
 }
 
 TEST_F(MultiEvent, CancelLeavesTheDocumentAlone) {

@@ -106,6 +106,54 @@ TEST_F(TuppingWizard, TheEweListFollowsTheDateChosenAgain) {
     EXPECT_EQ(Animal(u"R1").GetTuppingAt(0)->GetEwes(), (std::vector<WString>{u"E1", u"E5"}));
 }
 
+// Finish tells the views, as any edit does, once the ram and his ewes hold the tupping; Cancel, which
+// changes nothing, does not.
+TEST_F(TuppingWizard, TheViewsHearOfTheTuppingAtFinish) {
+    // What the views find when they are told: E1's lambing records and R1's tupping events.
+    struct Told : CDocView {
+        CSheepDoc* doc = nullptr;
+        std::vector<std::pair<uint32_t, std::pair<int, size_t>>> seen;
+        void OnUpdate(CDocView*, uint32_t hint, CObject*) override {
+            CSheep* ewe = doc->FindSheep(u"E1");
+            CSheep* ram = doc->FindSheep(u"R1");
+            size_t tuppings = 0;
+            for (int i = 0; i < ram->GetEventCount(); ++i)
+                tuppings += ram->GetEventAt(i)->GetCode() == EVENT_TUPPING;
+            seen.push_back({hint, {ewe->GetLambingCount(), tuppings}});
+        }
+    } view;
+    view.doc = &doc;
+    doc.AddView(&view);
+    struct Case {
+        const char* what;
+        int record;  // -1 a new record, else the ram's record edited
+        bool finish;
+    };
+    for (const Case& c : {Case{"new", -1, true}, Case{"edited", 0, true}, Case{"cancelled", -1, false}}) {
+        SCOPED_TRACE(c.what);
+        view.seen.clear();
+        {
+            TuppingRun run(doc);
+            run.To4(u"R1", c.record, TUPPING_NATURAL, Day(2025, 10, c.record < 0 ? 1 : 3));
+            if (c.record < 0) run.Check(u"E1", true);
+            if (c.finish) {
+                run.Finish(doc);
+            } else {
+                ASSERT_TRUE(run.flow.Cancel());
+                ApplyTuppingWizard(doc, run.wiz, run.flow.GetResult());
+            }
+        }
+        if (c.finish) {
+            ASSERT_EQ(view.seen.size(), 1u);
+            EXPECT_EQ(view.seen[0].first, HINT_SHEEP_SET);
+            EXPECT_EQ(view.seen[0].second, std::make_pair(1, size_t(1)));
+        } else {
+            EXPECT_TRUE(view.seen.empty());
+        }
+    }
+    doc.RemoveView(&view);
+}
+
 // A ewe put to another ram that has not lambed yet cannot be put to this one: she is shown, disabled,
 // only with Show All.
 TEST_F(TuppingWizard, AEweWithAnotherRamIsLockedAndShownOnlyWithShowAll) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/settings.h"
 #include "support/attached_records.h"
 
 using namespace r2;
@@ -180,8 +181,22 @@ TEST(LambingRecord, DescribesItsTreeItems) {
     rec->StoreComments(u"");
     rec->StoreMethod(LAMBING_NORMAL);
     EXPECT_EQ(rec->DescribeTreeItem(true, -1), u"Lambed normally on 15/07/2003\r\nTupped by R7\r\n");
-    EXPECT_EQ(rec->DescribeTreeItem(false, 0), u"Tattoo: L1\r\nSex: Ram\r\nBirth Weight: 4.5\r\nComment: ");
     EXPECT_EQ(rec->DescribeTreeItem(false, 5), u"");
+    // A lamb's birth weight as History shows a weighing: in the user's unit, the unit after it.
+    const struct {
+        const char16_t* unit;
+        int lamb;
+        const char16_t* text;
+    } lambs[] = {
+        {u"lb", 0, u"Tattoo: L1\r\nSex: Ram\r\nBirth Weight: 2.12 lb\r\nComment: "},
+        {u"kg", 0, u"Tattoo: L1\r\nSex: Ram\r\nBirth Weight: 4.50 kg\r\nComment: "},
+        {u"kg", 1, u"Tattoo: L2\r\nSex: \r\nBirth Weight: \r\nComment: "},  // none weighed: no unit
+    };
+    for (const auto& c : lambs) {
+        SCOPED_TRACE(WToUtf8(c.unit));
+        CRegistrySettings::SetString(HKEY_CURRENT_USER, u"Settings", u"Unit", c.unit);
+        EXPECT_EQ(rec->DescribeTreeItem(false, c.lamb), c.text);
+    }
 }
 
 TEST(LambingXml, WritesTheElementExactly) {
