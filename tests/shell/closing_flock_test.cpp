@@ -272,6 +272,11 @@ TEST_P(ClosingUnderAWindowTest, TheWindowGoesWithItsFlockWhicheverWayItCloses) {
     }
 }
 
+// Named in the test's title.
+void PrintTo(Window window, std::ostream* out) {
+    *out << Name(window);
+}
+
 std::string WindowName(const testing::TestParamInfo<Window>& info) {
     static const char* const names[] = {"ReportPane", "FlockListPreview", "MovementBookPreview", "PedigreePreview"};
     return names[int(info.param)];

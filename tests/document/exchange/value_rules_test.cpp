@@ -287,11 +287,21 @@ TEST_P(LongTextTest, ExportsAndImportsBackWhole) {
     }
 }
 
-std::string LongTextKindName(const testing::TestParamInfo<LongTextKind>& info) {
+namespace {
+
+const char* Label(LongTextKind kind) {
     static const char* const names[] = {"Comment", "LinesAndMarkup", "NameOverInBytesOnly", "SireOfMarkup",
                                         "CommentByHand"};
-    return names[int(info.param)];
+    return names[int(kind)];
 }
+void PrintTo(LongTextKind kind, std::ostream* out) {
+    *out << Label(kind);
+}
+std::string LongTextKindName(const testing::TestParamInfo<LongTextKind>& info) {
+    return Label(info.param);
+}
+
+}  // namespace
 
 INSTANTIATE_TEST_SUITE_P(ALongText, LongTextTest,
                          testing::Values(LongTextKind::Comment, LongTextKind::LinesAndMarkup,

@@ -230,10 +230,20 @@ TEST_P(EditLeftInItsControlTest, IsSavedByEveryPath) {
     }
 }
 
-std::string EditKindName(const testing::TestParamInfo<EditKind>& info) {
+namespace {
+
+const char* Label(EditKind kind) {
     static const char* const names[] = {"CommentTyped", "SexPicked", "EventAdded"};
-    return names[int(info.param)];
+    return names[int(kind)];
 }
+void PrintTo(EditKind kind, std::ostream* out) {
+    *out << Label(kind);
+}
+std::string EditKindName(const testing::TestParamInfo<EditKind>& info) {
+    return Label(info.param);
+}
+
+}  // namespace
 
 INSTANTIATE_TEST_SUITE_P(EveryEdit, EditLeftInItsControlTest,
                          testing::Values(EditKind::CommentTyped, EditKind::SexPicked, EditKind::EventAdded),
