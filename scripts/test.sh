@@ -27,16 +27,19 @@ if [ -z "${CVL_SKIP_FUZZ:-}" ]; then
   (cd build/fuzz && ctest --output-on-failure -j "$jobs")
   done_with build/fuzz
 fi
-# The GUI programs run side by side on one display and share its clipboard and SANE's test device: a
-# test that fails is run once more on its own turn, and its first failure stays in the log.
-(cd build/test && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "$jobs" --repeat until-pass:2)
+# The GUI programs share one display: the resource file lets only as many run at once as it serves,
+# and a test that uses its pointer, menus or clipboard has it alone. Every test passes on its first
+# run, however busy the machine.
+(cd build/test && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "$jobs" \
+    --resource-spec-file test_resources.json)
 done_with build/test
 
 # The build users run: what the sanitizers change (allocation, layout, timing) cannot hide a fault
 # that only uninstrumented code shows, such as a write past a buffer inside the toolkit.
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCVL_BENCH=OFF
 cmake --build build/release -j "$jobs"
-(cd build/release && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "$jobs" --repeat until-pass:2)
+(cd build/release && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "$jobs" \
+    --resource-spec-file test_resources.json)
 done_with build/release
 
 # The web upload's worker thread once under ThreadSanitizer, which cannot share a build with

@@ -342,45 +342,60 @@ protected:
     std::filesystem::path flockFile, otherFile;
 };
 
-TEST_F(ClosingFlockTest, EveryWindowGoesWithItsFlockWhicheverWayItCloses) {
-    for (Window window : {Window::ReportPane, Window::FlockListPreview, Window::MovementBookPreview,
-                          Window::PedigreePreview}) {
-        for (Way way :
-             {Way::FileClose, Way::TabClose, Way::FileOpenOverUntitled, Way::BusClose, Way::BusQuit}) {
-            SCOPED_TRACE(std::string(Name(window)) + ", closed by " + Name(way));
-            if (!m_running) {
-                ASSERT_TRUE(Start());
-            }
-            const bool untitled = way == Way::FileOpenOverUntitled;
-            CSheepDocument* doc = OpenFlock(untitled);
-            ASSERT_NE(doc, nullptr);
-            const std::string before = FileBytes(flockFile);
-            wxView* view = nullptr;
-            wxWeakRef<wxWindow> shown(OpenWindow(window, doc, view));
-            ASSERT_TRUE(shown) << "the window did not open";
+// Each window in a test of its own: every way of closing starts the program afresh.
+class ClosingUnderAWindowTest : public ClosingFlockTest, public testing::WithParamInterface<Window> {};
 
-            CloseFlock(way, view);
-            if (untitled) {
-                // The untitled flock stays, and its window works on it as before.
-                ASSERT_TRUE(shown);
-                PressButtons(shown);
-            } else {
-                EXPECT_FALSE(shown) << "the window outlived its view";
-                if (shown) PressButtons(shown);
-            }
-            if (Frame()) {
-                EXPECT_EQ(Frame()->GetPreviewPane(), nullptr);
-            }
-            EXPECT_EQ(FileBytes(flockFile), before) << "written into the closed flock";
-            for (const CvlMessage& message : host.Messages()) ADD_FAILURE() << WToUtf8(message.text);
-            host.Clear();
-            if (m_running) {
-                ForgetChanges();
-                Stop();
-            }
+TEST_P(ClosingUnderAWindowTest, TheWindowGoesWithItsFlockWhicheverWayItCloses) {
+    const Window window = GetParam();
+    for (Way way : {Way::FileClose, Way::TabClose, Way::FileOpenOverUntitled, Way::BusClose, Way::BusQuit}) {
+        SCOPED_TRACE(std::string(Name(window)) + ", closed by " + Name(way));
+        if (!m_running) {
+            ASSERT_TRUE(Start());
+        }
+        const bool untitled = way == Way::FileOpenOverUntitled;
+        CSheepDocument* doc = OpenFlock(untitled);
+        ASSERT_NE(doc, nullptr);
+        const std::string before = FileBytes(flockFile);
+        wxView* view = nullptr;
+        wxWeakRef<wxWindow> shown(OpenWindow(window, doc, view));
+        ASSERT_TRUE(shown) << "the window did not open";
+
+        CloseFlock(way, view);
+        if (untitled) {
+            // The untitled flock stays, and its window works on it as before.
+            ASSERT_TRUE(shown);
+            PressButtons(shown);
+        } else {
+            EXPECT_FALSE(shown) << "the window outlived its view";
+            if (shown) PressButtons(shown);
+        }
+        if (Frame()) {
+            EXPECT_EQ(Frame()->GetPreviewPane(), nullptr);
+        }
+        EXPECT_EQ(FileBytes(flockFile), before) << "written into the closed flock";
+        for (const CvlMessage& message : host.Messages()) ADD_FAILURE() << WToUtf8(message.text);
+        host.Clear();
+        if (m_running) {
+            ForgetChanges();
+            Stop();
         }
     }
 }
+
+// Named in the test's title.
+void PrintTo(Window window, std::ostream* out) {
+    *out << Name(window);
+}
+
+std::string WindowName(const testing::TestParamInfo<Window>& info) {
+    static const char* const names[] = {"ReportPane", "FlockListPreview", "MovementBookPreview", "PedigreePreview"};
+    return names[int(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWindow, ClosingUnderAWindowTest,
+                         testing::Values(Window::ReportPane, Window::FlockListPreview, Window::MovementBookPreview,
+                                         Window::PedigreePreview),
+                         WindowName);
 
 // A modal dialog, sheet or wizard over the flock: a script's calls that would change, close, replace
 // or open a flock or end the program are refused at once as busy; the dialog's own buttons then work

@@ -15,7 +15,6 @@
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 
-#include <chrono>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -25,7 +24,6 @@
 #include <regex>
 #include <set>
 #include <sstream>
-#include <thread>
 
 #include "document/core/command_ids.h"
 #include "document/core/sheep_doc.h"
@@ -39,6 +37,7 @@
 #include "shell/frame_bars.h"
 #include "shell/show_me.h"
 #include "shell/wx_host.h"
+#include "support/event_loop.h"
 #include "support/modal_script.h"
 #include "support/shell_fixture.h"
 #include "views/flock_view.h"
@@ -283,6 +282,11 @@ protected:
         std::ofstream(folders.Root() / "prefix" / kCvlComponentList, std::ios::app)
             << "Help=" << CVL_HELP_BOOK << "\n";
     }
+    // A test that stopped half-way leaves no question about its flock to block the program's end.
+    void TearDown() override {
+        if (m_running) ForgetChanges();
+        ShellTest::TearDown();
+    }
     void Menu(int command) {
         wxCommandEvent event(wxEVT_MENU, WxCommandId(command));
         event.SetEventObject(Frame());
@@ -398,20 +402,15 @@ TEST_F(HelpWindowTest, APagesShowMeLinkWalksThePointerToTheCommand) {
         const wxHtmlCell* cell = FindLinkCell(window->GetInternalRepresentation(), href);
         ASSERT_NE(cell, nullptr) << page << " has no " << href;
         window->OnLinkClicked(*cell->GetLink());
-        for (int i = 0; i < 6000 && showMe.IsRunning(); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            Pump();
-        }
+        EXPECT_TRUE(PumpUntil([&] { return !showMe.IsRunning(); }, Pump)) << "the pointer never stopped";
         Pump();
     };
     Menu(ID_HELP_FINDER);
 
     // Next belongs to the record view: the view switches, then the next animal is current.
     click("record.htm", "showme:menu/1/40011");
-    for (int i = 0; i < 6000 && (showMe.IsRunning() || doc->GetCore().GetCurrentIndex() != 1); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        Pump();
-    }
+    EXPECT_TRUE(
+        PumpUntil([&] { return !showMe.IsRunning() && doc->GetCore().GetCurrentIndex() == 1; }, Pump));
     EXPECT_EQ(showMe.GetActiveKind(), SHOWME_RECORD_VIEW);
     EXPECT_EQ(doc->GetCore().GetCurrentIndex(), 1);
 
@@ -477,11 +476,14 @@ TEST_F(HelpWindowTest, AMenuShowMeLinkEndsOnTheCommandsItemInItsDroppedMenu) {
         const wxHtmlCell* cell = FindLinkCell(window->GetInternalRepresentation(), row.href);
         ASSERT_NE(cell, nullptr) << row.page << " has no " << row.href;
         window->OnLinkClicked(*cell->GetLink());
-        for (int i = 0; i < 6000 && (showMe.IsRunning() || (row.dialog && dialogs.empty())); ++i) {
-            look();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            Pump();
-        }
+        // Looked at every round: the menu is shown only while the pointer travels down it.
+        EXPECT_TRUE(PumpUntil(
+            [&] {
+                look();
+                return !showMe.IsRunning() && (!row.dialog || !dialogs.empty());
+            },
+            Pump))
+            << "the walk never ended";
         ASSERT_TRUE(shownAt) << "the item's menu was never shown";
         const CPointerPoint stop = showMe.GetLastStop();
         EXPECT_TRUE(shownAt->Contains(stop.x, stop.y))

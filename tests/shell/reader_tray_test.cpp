@@ -1,17 +1,15 @@
 // The reader in the running program: the Auto Scan command, notifications of scanned tags and what
 // their click does, reader errors, and the scan ending with the documents and the window.
+#include "shell/reader_tray.h"
+
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/combobox.h>
 #include <wx/dialog.h>
 #include <wx/timer.h>
-#include <wx/uiaction.h>
 #include <wx/utils.h>
 
 #include <cstring>
-
-#include <chrono>
-#include <thread>
 
 #include "document/core/command_ids.h"
 #include "document/core/doc_commands.h"
@@ -24,7 +22,7 @@
 #include "records/event.h"
 #include "records/sheep.h"
 #include "shell/main_menus.h"
-#include "shell/reader_tray.h"
+#include "support/keystrokes.h"
 #include "support/modal_script.h"
 #include "support/reader_plugin.h"
 #include "support/reader_simulator.h"
@@ -90,17 +88,16 @@ protected:
 
     CEIDReaderManager& Manager() { return App().GetReaderManager(); }
     CReaderTray* Tray() { return Frame() ? Frame()->GetReaderTray() : nullptr; }
-    // Tags are sent until one is noticed (the scan may not have its port open yet).
+    // The tag is sent again now and then until one is noticed (the scan may not have its port open yet).
     bool Scan(uint64_t eid) {
         const size_t before = notices.size();
-        for (int attempt = 0; attempt < 100 && notices.size() == before; ++attempt) {
-            reader.Send(CReaderSimulator::TagMessage(eid));
-            for (int i = 0; i < 10 && notices.size() == before; ++i) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                Pump();
-            }
-        }
-        return notices.size() > before;
+        int looks = 0;
+        return PumpUntil(
+            [&] {
+                if (looks++ % 10 == 0) reader.Send(CReaderSimulator::TagMessage(eid));
+                return notices.size() > before;
+            },
+            Pump);
     }
 
     CReaderSimulator reader;
@@ -396,15 +393,8 @@ TEST_F(ReaderTrayByHand, OwnNoticesShowOnlyTheNewestAndItsClickWorks) {
     Pump();
     const std::vector<wxWindow*> shown = shownNotices();
     ASSERT_EQ(shown.size(), 1u);
-    const wxRect where = shown[0]->GetScreenRect();
-    wxUIActionSimulator mouse;
-    mouse.MouseMove(where.GetLeft() + where.GetWidth() / 2, where.GetTop() + where.GetHeight() / 2);
-    Pump();
-    mouse.MouseClick();
-    for (int i = 0; i < 50 && clicked == 0; ++i) {
-        wxMilliSleep(10);
-        Pump();
-    }
+    ClickOn(shown[0]);
+    EXPECT_TRUE(PumpUntil([&] { return clicked != 0; }, Pump));
     EXPECT_EQ(clicked, 2);
 }
 

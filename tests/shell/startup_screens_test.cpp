@@ -1,17 +1,16 @@
 // The splash and the start-up dialog of a start without a file.
+#include <gtk/gtk.h>
 #include <wx/button.h>
 #include <wx/filedlg.h>
 #include <wx/listbox.h>
 #include <wx/radiobut.h>
-
-#include <chrono>
-#include <thread>
 
 #include "document/core/sheep_doc.h"
 #include "document/core/ui/sheet.h"
 #include "document/core/ui/wx_strings.h"
 #include "platform/settings.h"
 #include "shell/splash_window.h"
+#include "support/event_loop.h"
 #include "support/modal_script.h"
 #include "support/shell_fixture.h"
 #include "views/sheep_document.h"
@@ -233,11 +232,7 @@ TEST_F(StartupTest, TheSplashComesFirstAndItsEndBringsTheDialogOnlyWithoutAFile)
     {
         ModalScript script({Dismiss(shown)});
         ASSERT_TRUE(Start());
-        for (int i = 0; i < 600 && !shown; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            Pump();
-        }
-        EXPECT_TRUE(shown);
+        EXPECT_TRUE(PumpUntil([&] { return shown; }, Pump));
         EXPECT_EQ(CSplashWindow::Get(), nullptr);
     }
     Stop();
@@ -272,11 +267,10 @@ TEST_F(StartupTest, TheSplashIsAsLargeAsItsPicture) {
     ASSERT_TRUE(picture.IsOk());
     CSplashWindow::SetClosedHandler({});
     ASSERT_TRUE(CSplashWindow::ShowSplashScreen(Frame(), picture));
-    for (int i = 0; i < 20; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        Pump();
-    }
-    ASSERT_NE(CSplashWindow::Get(), nullptr);
+    ASSERT_TRUE(PumpUntil(
+        [] { return CSplashWindow::Get() && gtk_widget_get_mapped(CSplashWindow::Get()->GetHandle()); },
+        Pump))
+        << "the splash was never mapped";
     EXPECT_EQ(CSplashWindow::Get()->GetClientSize(), picture.GetSize());
     EXPECT_EQ(CSplashWindow::Get()->GetScreenRect().GetSize(), picture.GetSize());
     CSplashWindow::HideSplashScreen();

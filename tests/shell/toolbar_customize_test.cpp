@@ -4,9 +4,6 @@
 #include <wx/combobox.h>
 #include <wx/listbox.h>
 
-#include <chrono>
-#include <thread>
-
 #include "document/core/command_ids.h"
 #include "document/core/doc_commands.h"
 #include "document/core/sheep_doc.h"
@@ -16,6 +13,7 @@
 #include "shell/frame_bars.h"
 #include "shell/main_frame.h"
 #include "shell/show_me.h"
+#include "support/event_loop.h"
 #include "support/modal_script.h"
 #include "support/shell_fixture.h"
 #include "views/flock_view.h"
@@ -53,13 +51,10 @@ protected:
         return commands;
     }
     bool WaitForPointer() {
-        // The walk's length depends on where other tests on the shared display left the pointer.
-        for (int i = 0; i < 3000 && Frame()->GetShowMe()->IsRunning(); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            Pump();
-        }
+        // The walk's length depends on where other tests left the pointer.
+        const bool stopped = PumpUntil([this] { return !Frame()->GetShowMe()->IsRunning(); }, Pump);
         Pump();
-        return !Frame()->GetShowMe()->IsRunning();
+        return stopped;
     }
 };
 
@@ -140,10 +135,8 @@ TEST_F(ToolbarCustomizeTest, ShowMeMenuSwitchesTheViewThenRunsTheCommand) {
     // Next belongs to the record view: the way to Individual Records first, then Next.
     showMe.ShowMeMenu(SHOWME_RECORD_VIEW, ID_SHEEP_NEXT);
     // Two walks with a queued step between them, during which nothing runs: wait for the outcome.
-    for (int i = 0; i < 6000 && (showMe.IsRunning() || doc->GetCore().GetCurrentIndex() != 1); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        Pump();
-    }
+    ASSERT_TRUE(
+        PumpUntil([&] { return !showMe.IsRunning() && doc->GetCore().GetCurrentIndex() == 1; }, Pump));
     ASSERT_TRUE(WaitForPointer());
     EXPECT_EQ(showMe.GetActiveKind(), SHOWME_RECORD_VIEW);
     EXPECT_EQ(doc->GetCore().GetCurrentIndex(), 1);

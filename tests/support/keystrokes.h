@@ -10,34 +10,19 @@
 #include <wx/utils.h>
 #include <wx/window.h>
 
-#include <functional>
+#include "support/event_loop.h"
 
-// Serves the event loop until done() holds (or a generous number of rounds has passed).
-inline bool PumpUntil(const std::function<bool()>& done, int rounds = 400) {
-    for (int round = 0; round < rounds; ++round) {
-        wxTheApp->Yield(true);
-        wxTheApp->ProcessPendingEvents();
-        if (done()) return true;
-        wxMilliSleep(5);
-    }
-    return done();
-}
-
-// A few rounds of the event loop, for what the display answers to an input.
-inline void PumpEvents() {
-    PumpUntil([] { return false; }, 20);
-}
-
-// Clicks the middle of a window with the mouse.
+// Clicks the middle of a window with the mouse, once the pointer is there.
 inline void ClickOn(wxWindow* window) {
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return window->IsShownOnScreen(); }));
     const wxRect rect = window->GetScreenRect();
+    const wxPoint middle(rect.GetLeft() + rect.GetWidth() / 2, rect.GetTop() + rect.GetHeight() / 2);
     wxUIActionSimulator sim;
-    sim.MouseMove(rect.GetLeft() + rect.GetWidth() / 2, rect.GetTop() + rect.GetHeight() / 2);
-    PumpEvents();
+    sim.MouseMove(middle);
+    ASSERT_TRUE(PumpUntil([&] { return wxGetMousePosition() == middle; })) << "the pointer never got there";
     sim.MouseClick();
-    PumpEvents();
+    ServeEvents();
 }
 
 // The editing field a person types into: a text control itself, or the one inside a combo (the
@@ -60,11 +45,12 @@ inline void TypeInto(wxWindow* control, const wxString& text, bool tabOut = true
         << "the field took no focus";
     wxUIActionSimulator sim;
     sim.Char('a', wxMOD_CONTROL);
-    PumpUntil([&] { return field->GetStringSelection() == field->GetValue(); });
+    ASSERT_TRUE(PumpUntil([&] { return field->GetStringSelection() == field->GetValue(); }));
     sim.Text(text.utf8_str());
     ASSERT_TRUE(PumpUntil([&] { return field->GetValue() == text; })) << field->GetValue();
     if (tabOut) {
         sim.Char(WXK_TAB);
-        PumpUntil([&] { return wxWindow::FindFocus() != field && wxWindow::FindFocus() != control; });
+        ASSERT_TRUE(
+            PumpUntil([&] { return wxWindow::FindFocus() != field && wxWindow::FindFocus() != control; }));
     }
 }

@@ -21,6 +21,7 @@
 #include "platform/settings.h"
 #include "records/criteria.h"
 #include "records/sheep.h"
+#include "support/event_loop.h"
 #include "support/shell_fixture.h"
 #include "views/file_commands.h"
 #include "views/list_print.h"
@@ -281,11 +282,7 @@ TEST_F(FlockViewTest, EnablingPasteNeverOpensTheClipboardAgain) {
     // Asked again, the clipboard's owner (this program) names the animals' format.
     wxActivateEvent activate(wxEVT_ACTIVATE_APP, true);
     wxTheApp->ProcessEvent(activate);
-    for (int i = 0; i < 50; ++i) {
-        CanPasteRecords();
-        Pump();
-    }
-    EXPECT_TRUE(CanPasteRecords());
+    EXPECT_TRUE(PumpUntil([] { return CanPasteRecords(); }, Pump));
     ASSERT_TRUE(wxTheClipboard->Open());
     Frame()->UpdateWindowUI(wxUPDATE_UI_RECURSE);
     const bool whileHeld = CanPasteRecords();
@@ -294,22 +291,10 @@ TEST_F(FlockViewTest, EnablingPasteNeverOpensTheClipboardAgain) {
     wxTheClipboard->SetData(new wxTextDataObject("plain text"));
     wxTheClipboard->Close();
     wxTheApp->ProcessEvent(activate);
-    bool afterActivation = CanPasteRecords();
-    for (int i = 0; i < 200 && afterActivation; ++i) {
-        Pump();
-        afterActivation = CanPasteRecords();
-    }
-    // The suite's other programs share this display's clipboard and may copy animals meanwhile: the
-    // answer must follow what the clipboard holds, asked of it directly.
-    auto clipboardHoldsAnimals = [] {
-        if (!wxTheClipboard->Open()) return false;
-        const bool held = wxTheClipboard->IsSupported(GetClipboardDataFormat(GetSheepClipboardFormat()));
-        wxTheClipboard->Close();
-        return held;
-    };
+    // The test has the display's clipboard to itself: it holds the text alone.
+    EXPECT_TRUE(PumpUntil([] { return !CanPasteRecords(); }, Pump)) << "Paste is still offered for text";
     EXPECT_TRUE(whileHeld);
     EXPECT_TRUE(heldAfter);
-    EXPECT_TRUE(!afterActivation || clipboardHoldsAnimals());
 }
 
 TEST_F(FlockViewTest, ClosingAModifiedDocumentAsksToSave) {

@@ -1,8 +1,12 @@
 // The animal's pictures: the picture control, the Picture page, and a picture taken from SANE's
 // `test` backend through the record view's Get Image command.
+#include <dlfcn.h>
+#include <sane/sane.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <wx/button.h>
-#include <wx/choice.h>
 #include <wx/choicdlg.h>
+#include <wx/choice.h>
 #include <wx/dcmemory.h>
 #include <wx/image.h>
 #include <wx/notebook.h>
@@ -11,20 +15,15 @@
 #include <wx/stattext.h>
 #include <wx/weakref.h>
 
-#include <dlfcn.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sane/sane.h>
-
-#include <cerrno>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <clocale>
-#include <memory>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -34,6 +33,7 @@
 #include "platform/picture_file.h"
 #include "records/app_services.h"
 #include "records/sheep.h"
+#include "support/event_loop.h"
 #include "support/modal_script.h"
 #include "support/shell_fixture.h"
 #include "views/image_acquisition.h"
@@ -106,17 +106,7 @@ protected:
         page()->OnPageActivated();
         Pump();
     }
-    // Runs the events until the condition holds; false when it does not within a minute, a bound
-    // against hanging only.
-    static bool PumpUntil(const std::function<bool()>& condition) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > until) return false;
-            Pump();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return true;
-    }
+    static bool PumpUntil(const std::function<bool()>& condition) { return ::PumpUntil(condition, Pump); }
     bool WaitDecoded() {
         return PumpUntil([this] { return !page()->IsLoading(); });
     }

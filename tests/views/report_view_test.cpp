@@ -4,7 +4,6 @@
 #include <wx/utils.h>
 #include <wx/webview.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -15,6 +14,7 @@
 #include "records/criteria.h"
 #include "records/sheep.h"
 #include "shell/frame_bars.h"
+#include "support/event_loop.h"
 #include "support/shell_fixture.h"
 #include "views/record_view.h"
 #include "views/sheep_document.h"
@@ -63,15 +63,7 @@ protected:
     static wxString Contents(CSheepHtmlView* report) {
         return Script(report, "document.getElementById('Contents').innerHTML");
     }
-    static bool PumpUntil(const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            Pump();
-            wxMilliSleep(10);
-        }
-        return true;
-    }
+    static bool PumpUntil(const std::function<bool()>& done) { return ::PumpUntil(done, Pump); }
     bool DocumentsShown() { return Frame()->GetBars()->GetManager().GetPane("documents").IsShown(); }
 
     CSheepDocument* doc = nullptr;

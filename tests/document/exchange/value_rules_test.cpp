@@ -203,66 +203,111 @@ TEST_F(ExchangeTest, EachSignetFigureIsStoredOrRefusedAlikeOnEveryRoad) {
     }
 }
 
+namespace {
+
+struct LongText {
+    const char* what;
+    unsigned field;
+    WString text;
+    bool byHand;  // written plainly escaped, no CDATA section
+};
+
+constexpr size_t kOverTheParsersLimit = 10'000'001;
+
+enum class LongTextKind { Comment, LinesAndMarkup, NameOverInBytesOnly, SireOfMarkup, CommentByHand };
+
+LongText MakeLongText(LongTextKind kind) {
+    const size_t over = kOverTheParsersLimit;
+    switch (kind) {
+        case LongTextKind::Comment:
+            return {"a comment", SF_COMMENTS, WString(over, u'x'), false};
+        case LongTextKind::LinesAndMarkup: {
+            WString mixed;
+            mixed.reserve(over + 16);
+            for (size_t line = 0; mixed.size() < over; ++line) mixed += line % 10000 ? u"line <a> & b\r\n" : u"]]>\r\n";
+            return {"a comment of lines and markup", SF_COMMENTS, mixed, false};
+        }
+        case LongTextKind::NameOverInBytesOnly:
+            return {"a name over the limit in bytes only", SF_NAME, WString(over / 3 + 1, u'\u20AC'), false};
+        case LongTextKind::SireOfMarkup: {
+            WString markup;
+            markup.reserve(over + 8);
+            while (markup.size() < over) markup += u"s<&>\"'";
+            return {"a sire of markup", SF_SIRE, markup, false};
+        }
+        case LongTextKind::CommentByHand:
+            break;
+    }
+    return {"a comment written by hand", SF_COMMENTS, WString(over, u'y'), true};
+}
+
+// Each text in a test of its own: each is read twice over ten megabytes.
+class LongTextTest : public ExchangeTest, public testing::WithParamInterface<LongTextKind> {};
+
+}  // namespace
+
 // A text of any length the flock can hold is written whole and read back whole, by the file import
 // (its schema, the breed's validator and the reader) and by the XML property: libxml2 takes no text
 // or CDATA section over 10,000,000 bytes unless told to. Written by the export or by hand alike.
-TEST_F(ExchangeTest, ALongTextExportsAndImportsBackWhole) {
-    const size_t over = 10'000'001;
-    WString mixed;
-    mixed.reserve(over + 16);
-    for (size_t line = 0; mixed.size() < over; ++line) mixed += line % 10000 ? u"line <a> & b\r\n" : u"]]>\r\n";
-    WString markup;
-    markup.reserve(over + 8);
-    while (markup.size() < over) markup += u"s<&>\"'";
-    const struct Case {
-        const char* what;
-        unsigned field;
-        WString text;
-        bool byHand;  // written plainly escaped, no CDATA section
-    } cases[] = {
-        {"a comment", SF_COMMENTS, WString(over, u'x'), false},
-        {"a comment of lines and markup", SF_COMMENTS, mixed, false},
-        {"a name over the limit in bytes only", SF_NAME, WString(over / 3 + 1, u'\u20AC'), false},
-        {"a sire of markup", SF_SIRE, markup, false},
-        {"a comment written by hand", SF_COMMENTS, WString(over, u'y'), true},
+TEST_P(LongTextTest, ExportsAndImportsBackWhole) {
+    const LongText c = MakeLongText(GetParam());
+    SCOPED_TRACE(c.what);
+    std::string file;
+    if (c.byHand) {
+        file = ExchangeFile("A1", "0", "<Comment>" + WToUtf8(c.text) + "</Comment>\r\n");
+    } else {
+        CSheepDoc doc;
+        BindBreed(doc, kGeneral);
+        auto* sheep = new CSheep(u"A1", SEX_EWE, &doc);
+        sheep->SetFieldValue(c.field, &c.text);
+        ASSERT_GE(doc.AddSheep(sheep, false), 0);
+        file = WriteFlockXML(doc, false);
+        ASSERT_GT(file.size(), kOverTheParsersLimit);
+    }
+    const auto back = [&](CSheepDoc& doc) {
+        ASSERT_EQ(doc.GetSheepCount(), 1);
+        const WString read = doc.GetSheepAt(0)->GetFieldText(c.field);
+        EXPECT_EQ(read.size(), c.text.size());
+        EXPECT_TRUE(read == c.text);
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::string file;
-        if (c.byHand) {
-            file = ExchangeFile("A1", "0", "<Comment>" + WToUtf8(c.text) + "</Comment>\r\n");
-        } else {
-            CSheepDoc doc;
-            BindBreed(doc, kGeneral);
-            auto* sheep = new CSheep(u"A1", SEX_EWE, &doc);
-            sheep->SetFieldValue(c.field, &c.text);
-            ASSERT_GE(doc.AddSheep(sheep, false), 0);
-            file = WriteFlockXML(doc, false);
-            ASSERT_GT(file.size(), over);
-        }
-        const auto back = [&](CSheepDoc& doc) {
-            ASSERT_EQ(doc.GetSheepCount(), 1);
-            const WString read = doc.GetSheepAt(0)->GetFieldText(c.field);
-            EXPECT_EQ(read.size(), c.text.size());
-            EXPECT_TRUE(read == c.text);
-        };
-        {
-            host.Clear();
-            CSheepDoc doc;
-            BindBreed(doc, kGeneral);
-            EXPECT_TRUE(ImportFile(doc, folder.Write("long.xml", file))) << "file import";
-            for (const CvlMessage& m : host.Messages()) ADD_FAILURE() << "said: " << WToUtf8(m.text).substr(0, 300);
-            back(doc);
-        }
-        {
-            host.Clear();
-            CSheepDoc doc;
-            BindBreed(doc, kGeneral);
-            EXPECT_TRUE(doc.ReadXMLText(file)) << "XML property";
-            back(doc);
-        }
+    {
+        host.Clear();
+        CSheepDoc doc;
+        BindBreed(doc, kGeneral);
+        EXPECT_TRUE(ImportFile(doc, folder.Write("long.xml", file))) << "file import";
+        for (const CvlMessage& m : host.Messages()) ADD_FAILURE() << "said: " << WToUtf8(m.text).substr(0, 300);
+        back(doc);
+    }
+    {
+        host.Clear();
+        CSheepDoc doc;
+        BindBreed(doc, kGeneral);
+        EXPECT_TRUE(doc.ReadXMLText(file)) << "XML property";
+        back(doc);
     }
 }
+
+namespace {
+
+const char* Label(LongTextKind kind) {
+    static const char* const names[] = {"Comment", "LinesAndMarkup", "NameOverInBytesOnly", "SireOfMarkup",
+                                        "CommentByHand"};
+    return names[int(kind)];
+}
+void PrintTo(LongTextKind kind, std::ostream* out) {
+    *out << Label(kind);
+}
+std::string LongTextKindName(const testing::TestParamInfo<LongTextKind>& info) {
+    return Label(info.param);
+}
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(ALongText, LongTextTest,
+                         testing::Values(LongTextKind::Comment, LongTextKind::LinesAndMarkup,
+                                         LongTextKind::NameOverInBytesOnly, LongTextKind::SireOfMarkup,
+                                         LongTextKind::CommentByHand),
+                         LongTextKindName);
 
 // Lifting the size limits leaves no door to entities: a document type declaration is refused by
 // every reader before the parser sees it, so none is declared and none expanded.

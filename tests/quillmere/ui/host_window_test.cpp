@@ -10,7 +10,6 @@
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/textctrl.h>
-#include <wx/timer.h>
 #include <wx/uiaction.h>
 #include <wx/weakref.h>
 
@@ -21,6 +20,7 @@
 #include "briefcase_support.h"
 #include "document/core/data_file.h"
 #include "quillmere/ui/merge_dialogs.h"
+#include "support/event_loop.h"
 #include "support/modal_script.h"
 
 namespace {
@@ -57,11 +57,7 @@ bool RunUpdate(CHostFrame& frame) {
         result = ok;
     };
     EXPECT_TRUE(frame.StartUpdate());
-    while (!ended) {
-        wxTheApp->Yield(true);
-        wxTheApp->ProcessPendingEvents();
-        wxMilliSleep(2);
-    }
+    EXPECT_TRUE(PumpUntil([&] { return ended; })) << "the update never ended";
     return result;
 }
 
@@ -168,38 +164,35 @@ TEST(HostWindow, ConflictsAreDecidedInTheMergeDialogs) {
 
 namespace {
 
-// Yields to the toolkit for a while, so that windows map and simulated input arrives.
-void Settle(int ms = 150) {
-    for (int i = 0; i < ms / 5; ++i) {
-        wxTheApp->Yield(true);
-        wxMilliSleep(5);
-    }
-}
-
 // A right-click on the row as the farmer makes it, and the popup's item-th entry (from 0) picked with
 // the keyboard once the menu is open.
 void PickFromRowMenu(CReconcilerListBox& list, int row, int item) {
-    wxTimer keys;
-    keys.Bind(wxEVT_TIMER, [item](wxTimerEvent&) {
-        wxUIActionSimulator sim;
-        for (int i = 0; i <= item; ++i) sim.Char(WXK_DOWN);
-        sim.Char(WXK_RETURN);
-    });
-    bool opened = false;
+    bool opened = false, closed = false;
+    // The menu has the keyboard once it is shown; the keys go from its own event loop.
     auto onOpen = [&](wxMenuEvent& event) {
         opened = true;
-        keys.StartOnce(200);
+        list.CallAfter([item] {
+            wxUIActionSimulator sim;
+            for (int i = 0; i <= item; ++i) sim.Char(WXK_DOWN);
+            sim.Char(WXK_RETURN);
+        });
+        event.Skip();
+    };
+    auto onClose = [&](wxMenuEvent& event) {
+        closed = true;
         event.Skip();
     };
     list.Bind(wxEVT_MENU_OPEN, onOpen);
+    list.Bind(wxEVT_MENU_CLOSE, onClose);
     const wxRect rect = list.GetItemRect(size_t(row));
+    const wxPoint at = list.ClientToScreen(rect.GetLeftTop() + wxPoint(8, rect.height / 2));
     wxUIActionSimulator sim;
-    sim.MouseMove(list.ClientToScreen(rect.GetLeftTop() + wxPoint(8, rect.height / 2)));
-    Settle(50);
+    sim.MouseMove(at);
+    EXPECT_TRUE(PumpUntil([&] { return wxGetMousePosition() == at; })) << "the pointer never got there";
     sim.MouseClick(wxMOUSE_BTN_RIGHT);
-    Settle(600);
+    EXPECT_TRUE(PumpUntil([&] { return opened && closed; })) << "no menu came up and went for row " << row;
     list.Unbind(wxEVT_MENU_OPEN, onOpen);
-    EXPECT_TRUE(opened) << "no menu came up for row " << row;
+    list.Unbind(wxEVT_MENU_CLOSE, onClose);
 }
 
 }  // namespace
@@ -213,7 +206,7 @@ TEST(HostWindowByHand, TheRowMenuOfARealRightClickDecides) {
     ModalScript script(std::vector<Step>{[&](wxDialog& dialog) {
         CReconcilerListBox& list = AsMerge(dialog).GetList();
         dialog.Raise();
-        Settle(300);
+        EXPECT_TRUE(PumpUntil([&] { return list.IsShownOnScreen() && list.GetItemCount() > 0; }));
         // "Overwrite the file from the briefcase" for A1, "Overwrite the briefcase from the file" for A2.
         PickFromRowMenu(list, RowOf(list, "A1"), 0);
         PickFromRowMenu(list, RowOf(list, "A2"), 1);
@@ -279,8 +272,7 @@ TEST(HostWindow, AForcedCloseCancelsTheDialogsTheUpdateWaitsOn) {
     EXPECT_FALSE(RunUpdate(*frame));
     EXPECT_EQ(FileBytes(b.replica), mine);
     EXPECT_EQ(FileBytes(b.original), theirs);
-    for (int i = 0; i < 50 && alive; ++i) wxTheApp->ProcessIdle();
-    EXPECT_FALSE(alive);
+    EXPECT_TRUE(PumpUntil([&] { return !alive; })) << "the window never went";
 }
 
 // The reconciler's boxes come from the worker that runs the update: they are shown on the GUI thread,
@@ -300,11 +292,7 @@ TEST(HostWindow, TheReconcilersBoxesAreShownOnTheGuiThread) {
         IReplicaHostUI& ui = *frame;
         answer = ui.ShowMessage("Error", "Access Denied", MB_OKCANCEL | MB_ICONEXCLAMATION);
     });
-    while (answer == 0) {
-        wxTheApp->Yield(true);
-        wxTheApp->ProcessPendingEvents();
-        wxMilliSleep(2);
-    }
+    EXPECT_TRUE(PumpUntil([&] { return answer != 0; }));
     worker.join();
     EXPECT_TRUE(onGuiThread);
     EXPECT_EQ(shown, "Error: Access Denied");

@@ -121,18 +121,29 @@ struct Edit {
     std::function<bool(const OnDisk&)> saved;
 };
 
+enum class EditKind { CommentTyped, SexPicked, EventAdded };
+
+// Each kind of edit in a test of its own: every path starts the program afresh.
+class EditLeftInItsControlTest : public EditsInProgressTest, public testing::WithParamInterface<EditKind> {
+protected:
+    Edit TheEdit() {
+        const Edit edits[] = {
+            {"comment typed", [this] { TypeComment("Lame in spring"); },
+             [](const OnDisk& d) { return d.comments == u"Lame in spring"; }},
+            {"sex picked", [this] { PickRam(); }, [](const OnDisk& d) { return d.sex == SEX_RAM; }},
+            {"event added", [this] { AddWeighing(); },
+             [](const OnDisk& d) { return d.codes == std::vector<uint32_t>{EVENT_PURCHASED, kWeighed}; }},
+        };
+        return edits[int(GetParam())];
+    }
+};
+
 }  // namespace
 
 // Each kind of edit, left in its control, reaches the file by each path; a path that closes asks
 // the save question, answered Yes.
-TEST_F(EditsInProgressTest, AnEditLeftInItsControlIsSavedByEveryPath) {
-    const Edit edits[] = {
-        {"comment typed", [this] { TypeComment("Lame in spring"); },
-         [](const OnDisk& d) { return d.comments == u"Lame in spring"; }},
-        {"sex picked", [this] { PickRam(); }, [](const OnDisk& d) { return d.sex == SEX_RAM; }},
-        {"event added", [this] { AddWeighing(); },
-         [](const OnDisk& d) { return d.codes == std::vector<uint32_t>{EVENT_PURCHASED, kWeighed}; }},
-    };
+TEST_P(EditLeftInItsControlTest, IsSavedByEveryPath) {
+    const Edit edit = TheEdit();
     const auto saveAs = folders.Root() / "copy.cvl";
     struct Path {
         const char* name;
@@ -194,32 +205,49 @@ TEST_F(EditsInProgressTest, AnEditLeftInItsControlIsSavedByEveryPath) {
              Command(ID_FILE_SAVE);
          }},
     };
-    for (const Edit& edit : edits) {
-        for (const Path& path : paths) {
-            SCOPED_TRACE(std::string(edit.name) + " then " + path.name);
-            WriteFixture();
-            Open();
-            if (HasFatalFailure()) return;
-            edit.make();
-            if (HasFatalFailure()) return;
-            host.Clear();
-            host.Reply(IDYES);
-            path.run();
-            EXPECT_EQ(host.Messages().size(), path.asks ? 1u : 0u);
-            const OnDisk disk = ReadBack(path.written, u"AB001");
-            EXPECT_TRUE(disk.read);
-            EXPECT_TRUE(edit.saved(disk));
-            // Saved at most once: what the file holds is what the program holds.
-            if (!path.ends && App().GetDocManager()->GetDocuments().GetCount() > 0) {
-                EXPECT_FALSE(core().IsModified());
-                ForgetChanges();
-            }
-            if (m_running) Stop();
-            host.Clear();
-            std::filesystem::remove(saveAs);
+    for (const Path& path : paths) {
+        SCOPED_TRACE(std::string(edit.name) + " then " + path.name);
+        WriteFixture();
+        Open();
+        if (HasFatalFailure()) return;
+        edit.make();
+        if (HasFatalFailure()) return;
+        host.Clear();
+        host.Reply(IDYES);
+        path.run();
+        EXPECT_EQ(host.Messages().size(), path.asks ? 1u : 0u);
+        const OnDisk disk = ReadBack(path.written, u"AB001");
+        EXPECT_TRUE(disk.read);
+        EXPECT_TRUE(edit.saved(disk));
+        // Saved at most once: what the file holds is what the program holds.
+        if (!path.ends && App().GetDocManager()->GetDocuments().GetCount() > 0) {
+            EXPECT_FALSE(core().IsModified());
+            ForgetChanges();
         }
+        if (m_running) Stop();
+        host.Clear();
+        std::filesystem::remove(saveAs);
     }
 }
+
+namespace {
+
+const char* Label(EditKind kind) {
+    static const char* const names[] = {"CommentTyped", "SexPicked", "EventAdded"};
+    return names[int(kind)];
+}
+void PrintTo(EditKind kind, std::ostream* out) {
+    *out << Label(kind);
+}
+std::string EditKindName(const testing::TestParamInfo<EditKind>& info) {
+    return Label(info.param);
+}
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(EveryEdit, EditLeftInItsControlTest,
+                         testing::Values(EditKind::CommentTyped, EditKind::SexPicked, EditKind::EventAdded),
+                         EditKindName);
 
 // A pick is written at once: another view of the animal shows it before the list is left.
 TEST_F(EditsInProgressTest, APickIsWrittenAtOnce) {

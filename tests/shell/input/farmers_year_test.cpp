@@ -316,15 +316,6 @@ protected:
     }
 
 #ifdef CVL_WYNDRACE_PLUGIN
-    // The reader's answer may be a timed-out erase away.
-    static bool WaitForReader(const std::function<bool()>& done) {
-        for (int i = 0; i < 6000 && !done(); ++i) {
-            Pump();
-            wxMilliSleep(10);
-        }
-        return done();
-    }
-
     // A button of the wizard pressed as its click reaches it.
     static bool Press(wxDialog& wizard, int id) {
         auto* button = Shown<wxButton>(&wizard, id);
@@ -374,9 +365,9 @@ protected:
                                     EXPECT_TRUE(erase->IsChecked());
                                     Press(wizard, wxID_FORWARD);
                                     wxListBox* events = nullptr;
-                                    EXPECT_TRUE(WaitForReader(
-                                        [&] { return (events = Shown<wxListBox>(&wizard, 2011)) != nullptr; }))
-                                        << "the event's page";
+                                    EXPECT_TRUE(WaitFor([&] {
+                                        return (events = Shown<wxListBox>(&wizard, 2011)) != nullptr;
+                                    })) << "the event's page";
                                     if (!events) return int(wxID_CANCEL);
                                     const int weighed = events->FindString("Weighed");
                                     EXPECT_NE(weighed, wxNOT_FOUND);
@@ -401,7 +392,8 @@ protected:
                                     if (!kg) return int(wxID_CANCEL);
                                     Click(kg);
                                     Press(wizard, wxID_FORWARD);
-                                    EXPECT_TRUE(WaitForReader([&] { return Shown<wxButton>(&wizard, ID_WIZFINISH); }));
+                                    EXPECT_TRUE(
+                                        WaitFor([&] { return Shown<wxButton>(&wizard, ID_WIZFINISH); }));
                                     Press(wizard, ID_WIZFINISH);
                                     return int(wxID_OK);
                                 },

@@ -20,6 +20,7 @@
 #include "document/core/command_ids.h"
 #include "document/core/sheep_doc.h"
 #include "records/event.h"
+#include "support/keystrokes.h"
 #include "support/modal_script.h"
 #include "support/shell_fixture.h"
 #include "views/event_list_box.h"
@@ -50,29 +51,13 @@ public:
 protected:
 
     // The display's answer to input comes some events later.
-    static void WaitFor(const std::function<bool()>& done) {
-        for (int i = 0; i < 400 && !done(); ++i) {
-            Pump();
-            wxMilliSleep(5);
-        }
-    }
-
-    // A click in the middle of the window.
-    static void ClickOn(wxWindow* window) {
-        wxUIActionSimulator sim;
-        const wxRect rect = window->GetScreenRect();
-        sim.MouseMove(rect.GetLeftTop() + wxPoint(rect.width / 2, rect.height / 2));
-        Pump();
-        sim.MouseClick();
-        Pump();
-    }
+    static bool WaitFor(const std::function<bool()>& done) { return PumpUntil(done, Pump); }
 
     // A click into the edit, its text selected and replaced by the keystrokes.
     static void TypeInto(wxTextCtrl* edit, const wxString& text) {
         ASSERT_TRUE(edit->IsShownOnScreen());
         ClickOn(edit);
-        WaitFor([edit] { return wxWindow::FindFocus() == edit; });
-        ASSERT_EQ(wxWindow::FindFocus(), edit);
+        ASSERT_TRUE(WaitFor([edit] { return wxWindow::FindFocus() == edit; })) << "the edit took no focus";
         edit->SelectAll();
         wxUIActionSimulator sim;
         if (!edit->GetValue().empty()) sim.Char(WXK_DELETE);

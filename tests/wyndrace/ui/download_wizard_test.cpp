@@ -25,6 +25,7 @@
 #include "platform/settings.h"
 #include "records/event.h"
 #include "records/sheep.h"
+#include "support/event_loop.h"
 #include "support/modal_script.h"
 #include "support/scripted_host_fixture.h"
 #include "wizard_steps.h"
@@ -34,16 +35,6 @@
 #include "wyndrace/ui/download_pages.h"
 
 namespace {
-
-bool PumpUntil(const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        wxTheApp->Yield(true);
-        wxMilliSleep(2);
-    }
-    return true;
-}
 
 std::string Eq(uint64_t eid, const char* tattoo) {
     char digits[32];

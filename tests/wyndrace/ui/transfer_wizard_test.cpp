@@ -10,29 +10,18 @@
 #include <wx/thread.h>
 #include <wx/utils.h>
 
-#include <chrono>
 #include <set>
-#include <thread>
 
 #include "document/core/sheep_doc.h"
 #include "platform/session_lock.h"
 #include "records/sheep.h"
+#include "support/event_loop.h"
 #include "support/modal_script.h"
 #include "support/scripted_host_fixture.h"
 #include "wyndrace/reader_fixture.h"
 #include "wyndrace/upload_wizard.h"
 
 namespace {
-
-bool PumpUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(60)) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        wxTheApp->Yield(true);
-        wxMilliSleep(2);
-    }
-    return true;
-}
 
 // The window that supplies the animals: rows of tattoos, some selected, answering as a list does.
 struct FakeSource {
@@ -362,9 +351,9 @@ TEST_F(LongUpload, BackDuringTheUploadAsksThenStopsItAndGoesBack) {
         EXPECT_FALSE(transfer->IsTransferring());
         EXPECT_EQ(ActiveId(dialog), 109u);
         EXPECT_EQ(lock.watchers, 0);
-        // Nothing of the stopped worker moves the wizard later.
+        // Nothing of the stopped worker moves the wizard later: what it left queued is served.
         const size_t sent = reader.Uploaded().size();
-        PumpUntil([] { return false; }, std::chrono::seconds(1));
+        ServeEvents();
         EXPECT_EQ(ActiveId(dialog), 109u);
         EXPECT_EQ(reader.Uploaded().size(), sent);
         EXPECT_LT(sent, size_t(kAnimals));

@@ -6,6 +6,7 @@
 #include <wx/radiobut.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
+#include <wx/weakref.h>
 
 #include "document/breeding/event_entry.h"
 #include "document/breeding/ui/new_event_dlg.h"
@@ -31,8 +32,9 @@ protected:
         ASSERT_TRUE(PumpUntil([&] { return dialog_->IsShownOnScreen(); }));
     }
     void TearDown() override {
+        wxWeakRef<wxDialog> alive(dialog_);
         dialog_->Destroy();
-        PumpEvents();
+        EXPECT_TRUE(PumpUntil([&] { return !alive; }));
     }
     // The event picked in the list with the keyboard.
     void ChooseEvent(const char* name) {
@@ -42,7 +44,7 @@ protected:
         wxUIActionSimulator sim;
         ASSERT_TRUE(sim.Select(name));
         ASSERT_TRUE(PumpUntil([&] { return events->GetStringSelection() == name; }));
-        PumpEvents();
+        ServeEvents();
     }
     // Shown, inside the dialog, and wholly above OK and Cancel.
     void ExpectReachable(wxWindow* control) {

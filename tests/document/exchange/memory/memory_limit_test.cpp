@@ -138,13 +138,17 @@ int InChild(const std::function<int()>& child) {
 
 }  // namespace
 
-TEST_F(ExchangeTest, AnImportThatRunsOutOfMemoryLeavesTheFlockAndTheProgram) {
-    // The same file made large by a long comment: it is read while it is checked.
-    const std::string path = folder.Path("flock.xml"), largePath = folder.Path("large.xml");
+// The file, and the same file made large by a long comment, in tests of their own: each is imported
+// under a rising heap limit until it fits.
+class ImportOutOfMemoryTest : public ExchangeTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(ImportOutOfMemoryTest, LeavesTheFlockAndTheProgram) {
+    // The large file is read while it is checked.
+    const bool large = GetParam();
+    const std::string file = folder.Path(large ? "large.xml" : "flock.xml");
     {
-        const std::string file = FlockXml(600, 7, kGeneral);
-        std::ofstream(path, std::ios::binary) << file;
-        std::ofstream(largePath, std::ios::binary) << LargeExchangeFile(file);
+        const std::string small = FlockXml(600, 7, kGeneral);
+        std::ofstream(file, std::ios::binary) << (large ? LargeExchangeFile(small) : small);
     }
     // The open flock: some of the file's animals under other names, and animals of its own.
     CSheepDoc doc;
@@ -166,46 +170,48 @@ TEST_F(ExchangeTest, AnImportThatRunsOutOfMemoryLeavesTheFlockAndTheProgram) {
     const std::vector<std::string> before = Picture(doc);
     const int animalsBefore = doc.GetSheepCount();
 
-    for (const std::string& file : {path, largePath}) {
-        SCOPED_TRACE(file);
-        std::map<int, int> outcomes;
-        bool stoppedWhileReading = false;
-        for (int64_t limit = 64 * 1024; limit <= (int64_t(1) << 30); limit += limit / 4) {
-            SCOPED_TRACE(testing::Message() << "heap limit " << limit);
-            const int outcome = InChild([&] {
-                // Each animal of the file takes the place of the one of its tattoo.
-                for (int i = 0; i < shared; ++i) host.Reply(1040, IDYES);
-                InstallXmlHeapHooks();
-                g_left = limit;
-                g_limited = true;
-                const bool imported = ImportFile(doc, file);
-                g_limited = false;
-                const std::vector<std::string> after = Picture(doc);
-                const auto& messages = host.Messages();
-                const WString said = messages.empty() ? WString() : messages.back().text;
-                if (imported && doc.GetSheepCount() > animalsBefore) return int(kImported);
-                if (!imported && after == before && said.find(u"not enough memory") != WString::npos)
-                    return kRefused + (said.find(u"the reading stopped at line") != WString::npos ? 1 : 0);
-                // libxslt names some allocations of its own that failed only as a runtime error.
-                if (!imported && after == before && said.starts_with(u"runtime error")) return kRefused + 2;
-                std::fprintf(stderr, "imported %d, %d animals, said: %s\n", int(imported),
-                             doc.GetSheepCount(), WToUtf8(said).c_str());
-                return int(kFault);
-            });
-            EXPECT_NE(outcome, kFault);
-            ++outcomes[outcome];
-            if (outcome == kRefused + 1) stoppedWhileReading = true;
-            if (outcome == kImported) break;
-        }
-        // The limits reach from one the checks refuse through the reading to one the file fits in. The
-        // large file is read beside its checks: where that reading runs short, so do they, or it is read
-        // again once they are done.
-        EXPECT_GT(outcomes[kRefused], 0);
-        if (file == path) EXPECT_TRUE(stoppedWhileReading);
-        EXPECT_EQ(outcomes[kImported], 1);
+    std::map<int, int> outcomes;
+    bool stoppedWhileReading = false;
+    for (int64_t limit = 64 * 1024; limit <= (int64_t(1) << 30); limit += limit / 4) {
+        SCOPED_TRACE(testing::Message() << "heap limit " << limit);
+        const int outcome = InChild([&] {
+            // Each animal of the file takes the place of the one of its tattoo.
+            for (int i = 0; i < shared; ++i) host.Reply(1040, IDYES);
+            InstallXmlHeapHooks();
+            g_left = limit;
+            g_limited = true;
+            const bool imported = ImportFile(doc, file);
+            g_limited = false;
+            const std::vector<std::string> after = Picture(doc);
+            const auto& messages = host.Messages();
+            const WString said = messages.empty() ? WString() : messages.back().text;
+            if (imported && doc.GetSheepCount() > animalsBefore) return int(kImported);
+            if (!imported && after == before && said.find(u"not enough memory") != WString::npos)
+                return kRefused + (said.find(u"the reading stopped at line") != WString::npos ? 1 : 0);
+            // libxslt names some allocations of its own that failed only as a runtime error.
+            if (!imported && after == before && said.starts_with(u"runtime error")) return kRefused + 2;
+            std::fprintf(stderr, "imported %d, %d animals, said: %s\n", int(imported),
+                         doc.GetSheepCount(), WToUtf8(said).c_str());
+            return int(kFault);
+        });
+        EXPECT_NE(outcome, kFault);
+        ++outcomes[outcome];
+        if (outcome == kRefused + 1) stoppedWhileReading = true;
+        if (outcome == kImported) break;
     }
+    // The limits reach from one the checks refuse through the reading to one the file fits in. The
+    // large file is read beside its checks: where that reading runs short, so do they, or it is read
+    // again once they are done.
+    EXPECT_GT(outcomes[kRefused], 0);
+    if (!large) EXPECT_TRUE(stoppedWhileReading);
+    EXPECT_EQ(outcomes[kImported], 1);
     EXPECT_EQ(Picture(doc), before);
 }
+
+INSTANTIATE_TEST_SUITE_P(AnImportThatRunsOutOfMemory, ImportOutOfMemoryTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "LargeFile" : "File");
+                         });
 
 // An animal added where memory runs out at each step of its filing: either it is in the flock, or
 // the flock is as it was and the animal is the caller's alone, to keep or let go.

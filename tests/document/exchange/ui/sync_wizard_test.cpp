@@ -18,22 +18,12 @@
 #include "document/core/sheep_doc.h"
 #include "platform/settings.h"
 #include "records/sheep.h"
+#include "support/event_loop.h"
 #include "support/modal_script.h"
 #include "support/scripted_host_fixture.h"
 #include "support/web_service.h"
 
 namespace {
-
-// Runs the event loop until done() holds or a minute has passed.
-bool PumpUntil(const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        wxTheApp->Yield(true);
-        wxMilliSleep(5);
-    }
-    return true;
-}
 
 class SyncWizard : public ::testing::Test {
 protected:
