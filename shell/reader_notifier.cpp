@@ -1,5 +1,7 @@
 #include <libnotify/notify.h>
+#include <wx/app.h>
 #include <wx/notifmsg.h>
+// Needs the base class that <wx/notifmsg.h> declares.
 #include <wx/generic/notifmsg.h>
 
 #include "document/core/ui/wx_strings.h"
@@ -14,8 +16,10 @@ public:
     void Show(const WString& title, const WString& text, std::function<void()> onClick) override {
         // One notification at a time, as the tray had one balloon.
         Close();
-        m_current = notify_notification_new(WToUtf8(title).c_str(), WToUtf8(text).c_str(), "dialog-information");
+        m_current =
+            notify_notification_new(WToUtf8(title).c_str(), WToUtf8(text).c_str(), "dialog-information");
         if (!m_current) return;
+        notify_notification_set_timeout(m_current, kReaderNoticeMilliseconds);
         auto* click = new std::function<void()>(std::move(onClick));
         notify_notification_add_action(
             m_current, "default", "Open",
@@ -37,25 +41,6 @@ private:
     NotifyNotification* m_current = nullptr;
 };
 
-class CGenericNotifier : public IReaderNotifier {
-public:
-    explicit CGenericNotifier(wxWindow* parent) : m_parent(parent) {}
-
-    void Show(const WString& title, const WString& text, std::function<void()> onClick) override {
-        // Only the newest is on the screen: an older one would stay there with its click gone.
-        if (m_current) m_current->Close();
-        m_current = std::make_unique<wxGenericNotificationMessage>(ToWx(title), ToWx(text), m_parent);
-        m_current->Bind(wxEVT_NOTIFICATION_MESSAGE_CLICK, [fn = std::move(onClick)](wxCommandEvent&) {
-            if (fn) fn();
-        });
-        m_current->Show();
-    }
-
-private:
-    wxWindow* m_parent;
-    std::unique_ptr<wxGenericNotificationMessage> m_current;
-};
-
 // A notification service answers on the session bus.
 bool HasNotificationService() {
     if (!notify_is_initted() && !notify_init("Corvalen")) return false;
@@ -70,11 +55,35 @@ bool HasNotificationService() {
 
 }  // namespace
 
-std::unique_ptr<IReaderNotifier> CreateGenericNotifier(wxWindow* parent) {
-    return std::make_unique<CGenericNotifier>(parent);
+CGenericReaderNotifier::CGenericReaderNotifier(wxWindow* parent) : m_parent(parent) {
+    m_dismissal.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Close(); });
+}
+
+CGenericReaderNotifier::~CGenericReaderNotifier() {
+    m_dismissal.Stop();
+}
+
+void CGenericReaderNotifier::Show(const WString& title, const WString& text, std::function<void()> onClick) {
+    // Only the newest is on the screen: an older one would stay there with its click gone.
+    Close();
+    m_current = std::make_unique<wxGenericNotificationMessage>(ToWx(title), ToWx(text), m_parent);
+    m_current->Bind(wxEVT_NOTIFICATION_MESSAGE_CLICK, [this, fn = std::move(onClick)](wxCommandEvent&) {
+        // The click takes the notice down. What it does runs once the notice is through with the
+        // click: a dialog it opens lets the next tag's notice replace this one.
+        m_dismissal.Stop();
+        if (fn) wxTheApp->CallAfter(fn);
+    });
+    // wx's own timeout is a few seconds: the notice's time is kept here.
+    m_current->Show(wxNotificationMessageBase::Timeout_Never);
+    m_dismissal.StartOnce(kReaderNoticeMilliseconds);
+}
+
+void CGenericReaderNotifier::Close() {
+    m_dismissal.Stop();
+    if (m_current) m_current->Close();
 }
 
 std::unique_ptr<IReaderNotifier> CreateDesktopNotifier(wxWindow* parent) {
     if (HasNotificationService()) return std::make_unique<CLibNotifyNotifier>();
-    return CreateGenericNotifier(parent);
+    return std::make_unique<CGenericReaderNotifier>(parent);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <wx/docview.h>
+#include <wx/timer.h>
 
 #include <cstdint>
 #include <functional>
@@ -12,6 +13,7 @@
 #include "platform/text.h"
 
 class CMainFrame;
+class wxGenericNotificationMessage;
 class wxTaskBarIcon;
 
 // Shows a notification; onClick runs on the user-interface thread when the user clicks it.
@@ -21,10 +23,30 @@ public:
     virtual void Show(const WString& title, const WString& text, std::function<void()> onClick) = 0;
 };
 
+// How long a tag's notice stays up when it is neither clicked nor followed by the next tag's: time
+// enough to reach the mouse from the reader.
+constexpr int kReaderNoticeMilliseconds = 10000;
+
 // libnotify with a click action where a notification service runs, else wx's generic notification.
 std::unique_ptr<IReaderNotifier> CreateDesktopNotifier(wxWindow* parent);
-// wx's generic notification: a window of the program's own, only the newest on the screen.
-std::unique_ptr<IReaderNotifier> CreateGenericNotifier(wxWindow* parent);
+
+// wx's generic notification: a window of the program's own, only the newest on the screen, up until
+// it is clicked, the next one comes or kReaderNoticeMilliseconds have passed.
+class CGenericReaderNotifier : public IReaderNotifier {
+public:
+    explicit CGenericReaderNotifier(wxWindow* parent);
+    ~CGenericReaderNotifier() override;
+    void Show(const WString& title, const WString& text, std::function<void()> onClick) override;
+    // What takes the notice down when nothing else did.
+    wxTimer& GetDismissal() { return m_dismissal; }
+
+private:
+    void Close();
+
+    wxWindow* m_parent;
+    std::unique_ptr<wxGenericNotificationMessage> m_current;
+    wxTimer m_dismissal;
+};
 
 class CReaderTray : public IReaderFrame {
 public:

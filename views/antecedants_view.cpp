@@ -212,9 +212,17 @@ void CAntecedantsView::OnUpdate(CDocView*, uint32_t hint, CObject*) {
 CBoxSize CAntecedantsView::MeasureText(const WString& text) const {
     wxMemoryDC& dc = MeasureDC();
     dc.SetFont(m_font);
-    const wxSize size = dc.GetTextExtent(ToWx(text));
+    wxSize size = dc.GetTextExtent(ToWx(text));
+    // The canvas writes with the desktop's font settings (its text scaling among them), which a memory
+    // DC does not follow: the box takes the larger size, so that its text fits on the screen as in a
+    // copy or on paper.
+    if (m_pCanvas) {
+        int width = 0, height = 0;
+        m_pCanvas->GetTextExtent(ToWx(text), &width, &height, nullptr, nullptr, &m_font);
+        size.IncTo(wxSize(width, height));
+    }
     const wxSize ppi = ScreenPPI();
-    return {int(std::lround(size.x * 100.0 / ppi.x)), int(std::lround(size.y * 100.0 / ppi.y))};
+    return {int(std::ceil(size.x * 100.0 / ppi.x)), int(std::ceil(size.y * 100.0 / ppi.y))};
 }
 
 CTextMeasure CAntecedantsView::GetMeasure() const {
@@ -234,8 +242,9 @@ CPedigreeMapping CAntecedantsView::GetMapping(bool forScreen) const {
 void CAntecedantsView::UpdateScrollSizes() {
     const CBoxRect bounds = m_tree.Normalize();
     const CPedigreeMapping mapping = GetMapping(false);
-    // The tree reaches from 0 to its right edge and from 0 down to its lowest box, the stem included.
-    const wxPoint extent = mapping.ToDevice(bounds.right + 10, bounds.bottom - 20);
+    // The tree reaches from 0 to its right edge and from 0 down to its lowest box, with the margin it
+    // has above and to the left.
+    const wxPoint extent = mapping.ToDevice(bounds.right + 10, bounds.bottom - 10);
     m_scrollSizes = m_tree.IsEmpty() ? wxSize(0, 0) : wxSize(extent.x, extent.y);
     if (m_pCanvas) {
         m_pCanvas->SetVirtualSize(m_scrollSizes);
@@ -308,7 +317,7 @@ wxBitmap CAntecedantsView::RenderPicture() const {
     CPedigreeMapping mapping = GetMapping(false);
     mapping.zoom = 100;
     const wxPoint topLeft = mapping.ToDevice(bounds.left - 10, bounds.top + 10);
-    const wxPoint bottomRight = mapping.ToDevice(bounds.right + 10, bounds.bottom - 20);
+    const wxPoint bottomRight = mapping.ToDevice(bounds.right + 10, bounds.bottom - 10);
     mapping.origin = wxPoint(-topLeft.x, -topLeft.y);
     wxBitmap bitmap(std::max(1, bottomRight.x - topLeft.x), std::max(1, bottomRight.y - topLeft.y), 24);
     wxMemoryDC dc(bitmap);

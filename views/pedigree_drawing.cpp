@@ -91,48 +91,49 @@ void DrawPedigree(wxDC& dc, CAntecedantTree& tree, const CPedigreeMapping& mappi
     root->ForEach([&](CAntecedantNode& node) {
         const CBoxRect& r = node.m_rect;
         const int middle = (r.top + r.bottom) / 2;
-        const int centre = (r.left + r.right) / 2;
         const wxRect box = ToDeviceRect(mapping, r);
-        if (!deviceClip || deviceClip->Intersects(TrackerRect(box))) {
-            dc.SetTextForeground(node.m_animal->GetSex() == SEX_RAM ? wxColour(255, 0, 0)
-                                                                    : wxColour(0, 0, 255));
-            const wxRect upper(mapping.ToDevice(r.left, r.top), mapping.ToDevice(r.right, middle));
-            const wxRect lower(mapping.ToDevice(r.left, middle), mapping.ToDevice(r.right, r.bottom));
-            {
-                wxDCClipper clip(dc, upper);
-                dc.DrawText(ToWx(node.GetLine1()), mapping.ToDevice(r.left + 1, r.top - 1));
-            }
-            {
-                wxDCClipper clip(dc, lower);
-                dc.DrawText(ToWx(node.GetLine2()), mapping.ToDevice(r.left + 1, middle - 1));
-            }
-            dc.SetPen(linePen);
-            dc.SetBrush(*wxTRANSPARENT_BRUSH);
-            dc.DrawRectangle(upper);
-            dc.DrawRectangle(lower);
-            if ((node.m_nFlags & NODE_SELECTED) && !(node.m_nFlags & NODE_TRACKED) && !printing)
-                DrawHatchedBorder(dc, box);
+        if (deviceClip && !deviceClip->Intersects(TrackerRect(box))) return;
+        dc.SetTextForeground(node.m_animal->GetSex() == SEX_RAM ? wxColour(255, 0, 0) : wxColour(0, 0, 255));
+        const wxRect upper(mapping.ToDevice(r.left, r.top), mapping.ToDevice(r.right, middle));
+        const wxRect lower(mapping.ToDevice(r.left, middle), mapping.ToDevice(r.right, r.bottom));
+        {
+            wxDCClipper clip(dc, upper);
+            dc.DrawText(ToWx(node.GetLine1()), mapping.ToDevice(r.left + 1, r.top - 1));
+        }
+        {
+            wxDCClipper clip(dc, lower);
+            dc.DrawText(ToWx(node.GetLine2()), mapping.ToDevice(r.left + 1, middle - 1));
         }
         dc.SetPen(linePen);
-        if (&node == root) line(centre, r.bottom, centre, r.bottom - 10);
-        if (node.m_pSire || node.m_pDam) {
-            int lowest = r.top;
-            bool first = true;
-            for (const auto* parent : {node.m_pSire.get(), node.m_pDam.get()}) {
-                if (!parent) continue;
-                lowest = first ? parent->m_rect.bottom : std::min(lowest, parent->m_rect.bottom);
-                first = false;
-            }
-            const int junction = (r.top + lowest) / 2;
-            line(centre, r.top, centre, junction);
-            for (const auto* parent : {node.m_pSire.get(), node.m_pDam.get()}) {
-                if (!parent) continue;
-                const int parentCentre = (parent->m_rect.left + parent->m_rect.right) / 2;
-                line(centre, junction, parentCentre, junction);
-                line(parentCentre, junction, parentCentre, parent->m_rect.bottom);
-            }
-        }
+        dc.SetBrush(*wxTRANSPARENT_BRUSH);
+        dc.DrawRectangle(upper);
+        dc.DrawRectangle(lower);
+        if ((node.m_nFlags & NODE_SELECTED) && !(node.m_nFlags & NODE_TRACKED) && !printing)
+            DrawHatchedBorder(dc, box);
     });
     dc.SetTextForeground(previousText);
     if (!printing && tree.GetSelected()) DrawTracker(dc, ToDeviceRect(mapping, tree.GetSelected()->m_rect));
+
+    // The lines from each animal up to its parents come last, so that no selection mark hides them.
+    dc.SetPen(linePen);
+    root->ForEach([&](CAntecedantNode& node) {
+        if (!node.m_pSire && !node.m_pDam) return;
+        const CBoxRect& r = node.m_rect;
+        const int centre = (r.left + r.right) / 2;
+        int lowest = 0;
+        bool first = true;
+        for (const auto* parent : {node.m_pSire.get(), node.m_pDam.get()}) {
+            if (!parent) continue;
+            lowest = first ? parent->m_rect.bottom : std::min(lowest, parent->m_rect.bottom);
+            first = false;
+        }
+        const int junction = (r.top + lowest) / 2;
+        line(centre, r.top, centre, junction);
+        for (const auto* parent : {node.m_pSire.get(), node.m_pDam.get()}) {
+            if (!parent) continue;
+            const int parentCentre = (parent->m_rect.left + parent->m_rect.right) / 2;
+            line(centre, junction, parentCentre, junction);
+            line(parentCentre, junction, parentCentre, parent->m_rect.bottom);
+        }
+    });
 }

@@ -1,5 +1,5 @@
-// Drawing the pedigree's tree on a DC: the boxes with their two lines, the stem, the connectors and
-// the selection marks, and the tracker about the selected box.
+// Drawing the pedigree's tree on a DC: the boxes with their two lines, the selection marks, the
+// tracker about the selected box, and the lines from each box up to its parents' boxes.
 #pragma once
 
 #include <wx/dc.h>
@@ -21,7 +21,7 @@ struct CPedigreeMapping {
 // A box's rectangle on the device.
 wxRect ToDeviceRect(const CPedigreeMapping& mapping, const CBoxRect& rect);
 
-// Draws the tree's boxes, texts, stem and connectors, and unless printing the selection marks.
+// Draws the tree's boxes, texts and connectors, and unless printing the selection marks.
 void DrawPedigree(wxDC& dc, CAntecedantTree& tree, const CPedigreeMapping& mapping, const wxFont& font,
                   bool printing, const wxRect* deviceClip = nullptr);
 

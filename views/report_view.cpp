@@ -10,6 +10,7 @@
 #include "document/core/ui/wx_strings.h"
 #include "platform/host.h"
 #include "platform/settings.h"
+#include "records/address.h"
 #include "records/event.h"
 #include "records/sheep.h"
 #include "views/frame_site.h"
@@ -91,8 +92,18 @@ void CReportView::RenewFrameTitle() {
 
 WString CReportView::GetTitle() const {
     WString title;
-    if (const CSheepDoc* core = GetCore())
-        core->GetReportTitle(m_nReportType, m_strSelection, m_nYear, title);
+    const CSheepDoc* core = GetCore();
+    if (!core) return title;
+    // The address report's selection is the key its events carry; the title names the address as
+    // the Reporting bar lists it, by its name, which differs once the address was renamed.
+    WString selection = m_strSelection;
+    if (m_nReportType == REPORT_ADDRESS_EVENTS) {
+        const CAddress* shown = core->GetStores().LookupAddress(m_strSelection);
+        for (const auto& [key, address] : core->GetStores().Addresses())
+            if (!shown && EqualsNoCase(key, m_strSelection)) shown = address.Get();
+        if (shown) selection = shown->GetID();
+    }
+    core->GetReportTitle(m_nReportType, selection, m_nYear, title);
     return title;
 }
 

@@ -35,6 +35,36 @@ constexpr long kLoginTimeLimitSeconds = 60;
 // window while it is laid out.
 constexpr size_t kShownReplyChars = 500;
 
+// The longest run of characters a text shown of a reply keeps without a place to wrap.
+constexpr size_t kLongestRun = 40;
+constexpr char16_t kZeroWidthSpace = u'\u200B';
+
+bool IsWrapPlace(char16_t c) {
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == kZeroWidthSpace;
+}
+
+// The text with an unseen place to wrap in every run of more than kLongestRun characters without one:
+// a reply without spaces is shown within the screen rather than on one line thousands of pixels wide.
+// Never between the halves of a pair of surrogates nor before a combining mark.
+WString Wrappable(const WString& text) {
+    WString out;
+    out.reserve(text.size() + text.size() / kLongestRun);
+    size_t run = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        out += c;
+        run = IsWrapPlace(c) ? 0 : run + 1;
+        const char16_t next = i + 1 < text.size() ? text[i + 1] : u'\0';
+        const bool joined = (c >= 0xD800 && c <= 0xDBFF) || (next >= 0xDC00 && next <= 0xDFFF) ||
+                            (next >= 0x0300 && next <= 0x036F);
+        if (run >= kLongestRun && next != u'\0' && !IsWrapPlace(next) && !joined) {
+            out += kZeroWidthSpace;
+            run = 0;
+        }
+    }
+    return out;
+}
+
 // The text's first kShownReplyChars characters, never half a pair of surrogates.
 WString Excerpt(WString text) {
     if (text.size() <= kShownReplyChars) return text;
@@ -104,7 +134,9 @@ std::string BuildSheepPostUrl(const WString& redirect, const WString& sessionKey
     return WToUtf8(redirect) + "?SID=" + WToUtf8(sessionKey);
 }
 
-CWebReplyOutcome ReadWebReply(const std::string& url, const CHttpReply& reply) {
+namespace {
+
+CWebReplyOutcome ReadReply(const std::string& url, const CHttpReply& reply) {
     CWebReplyOutcome outcome;
     switch (reply.outcome) {
         case CHttpReply::BadUrl:
@@ -136,6 +168,14 @@ CWebReplyOutcome ReadWebReply(const std::string& url, const CHttpReply& reply) {
     outcome.response = owner.m_response;
     outcome.text = Excerpt(outcome.response->m_strMessage);
     outcome.ok = outcome.response->m_nStatus == 0;
+    return outcome;
+}
+
+}  // namespace
+
+CWebReplyOutcome ReadWebReply(const std::string& url, const CHttpReply& reply) {
+    CWebReplyOutcome outcome = ReadReply(url, reply);
+    outcome.text = Wrappable(outcome.text);
     return outcome;
 }
 

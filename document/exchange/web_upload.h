@@ -1,6 +1,7 @@
 // Sending the flock to the breed society's web service: the login post, one post per animal, and
 // reading the service's replies. The transfers, the login's too, run on a worker thread that never
-// touches the document: each animal's text is made, and each reply read and shown, on the user-interface thread.
+// touches the document: each animal's text is made, and each reply read and shown, on the user-interface
+// thread.
 #pragma once
 
 #include <atomic>
@@ -32,7 +33,8 @@ std::string BuildSheepPostUrl(const WString& redirect, const WString& sessionKey
 
 // What a reply comes to: the service's answer when it could be read, and the text the user is shown
 // about it (the answer's Message, or why there is none; at most 500 characters of the server's text,
-// and the status of an error page longer than that).
+// and the status of an error page longer than that), with an unseen place to wrap in every run of
+// more than 40 characters without one.
 struct CWebReplyOutcome {
     CRefPtr<CWebXMLResponse> response;  // null when the reply could not be read
     bool ok = false;                    // read, with Status 0

@@ -7,7 +7,9 @@
 
 namespace {
 constexpr unsigned FIELD_ONE_OF = 9;
-constexpr int kGap = 10;
+// Between a box and its parents' boxes: room for the lines that join them to be seen beyond the
+// selected box's tracker.
+constexpr int kGap = 30;
 }  // namespace
 
 CAntecedantNode::CAntecedantNode(CSheep* animal, CAntecedantNode* child)
@@ -25,7 +27,9 @@ WString CAntecedantNode::GetLine2() const {
 
 CBoxSize CAntecedantNode::MeasureBox(const CTextMeasure& measure, bool subtree) const {
     const CBoxSize one = measure(GetLine1()), two = measure(GetLine2());
-    CBoxSize size{std::max(one.cx, two.cx) + 1, 2 * std::max(one.cy, two.cy) + 2};
+    // The texts are written a unit in from the left: a unit to spare on the right keeps the last letter
+    // inside the box when units round to pixels.
+    CBoxSize size{std::max(one.cx, two.cx) + 2, 2 * std::max(one.cy, two.cy) + 2};
     if (!subtree) return size;
     for (const auto* parent : {m_pSire.get(), m_pDam.get()}) {
         if (!parent) continue;

@@ -41,13 +41,13 @@ public:
     // Line 1: tattoo, " (", the "one of" field, ")"; line 2: the name.
     WString GetLine1() const;
     WString GetLine2() const;
-    // Width: the wider line + 1; height: 2 x the taller line + 2. With subtree: the largest width and
+    // Width: the wider line + 2; height: 2 x the taller line + 2. With subtree: the largest width and
     // height over this box and all its ancestors.
     CBoxSize MeasureBox(const CTextMeasure& measure, bool subtree) const;
     // 0 without parents, else 1 + the larger depth of the parents.
     int GetDepth() const;
     // Places the box centred on x with its bottom at y, sized by the subtree, and its parents above
-    // it: the sire at x - span/4, the dam at x + span/4, each with span/2, 10 units above the box.
+    // it: the sire at x - span/4, the dam at x + span/4, each with span/2, 30 units above the box.
     void Layout(int x, int y, int span, const CTextMeasure& measure);
     // The box under a point: this one, else the sire's subtree, else the dam's.
     CAntecedantNode* HitTest(int x, int y);

@@ -16,6 +16,7 @@
 #include <wx/msgdlg.h>
 
 #include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -30,6 +31,7 @@
 #include "document/core/ui/context_help.h"
 #include "document/core/ui/sheet.h"
 #include "document/core/ui/wx_strings.h"
+#include "document/settings/bar_rules.h"
 #include "platform/help_context.h"
 #include "platform/message_help.h"
 #include "platform/strings.h"
@@ -388,8 +390,40 @@ const wxHtmlCell* FindLinkCell(const wxHtmlCell* cell, const wxString& href) {
     return nullptr;
 }
 
+// Keeps what the book's pop-ups would show.
+class CRecordingBookProvider : public CCvlHelpProvider {
+public:
+    using CCvlHelpProvider::CCvlHelpProvider;
+    std::vector<wxString> shown;
+
+protected:
+    void ShowText(wxWindow*, const wxString& text, const wxPoint&) override { shown.push_back(text); }
+};
+
+// Every button of every bar, and every one the Standard bar can be given, has its text in the book,
+// which its menu item shares: a show-me link to the button ends with it.
+TEST_F(HelpWindowTest, EveryButtonOfTheBarsHasItsText) {
+    ASSERT_TRUE(Start());
+    const CCvlHelpContext context = LoadBook();
+    std::set<int> commands;
+    for (int bar = 0; bar < 3; ++bar) {
+        wxAuiToolBar* tools = Frame()->GetBars()->GetShowMeBar(bar);
+        ASSERT_NE(tools, nullptr) << bar;
+        for (size_t i = 0; i < tools->GetToolCount(); ++i) {
+            wxAuiToolBarItem* item = tools->FindToolByIndex(int(i));
+            if (item->GetKind() != wxITEM_SEPARATOR && item->GetId() >= 0 && !item->GetWindow())
+                commands.insert(CommandOfWxId(item->GetId()));
+        }
+    }
+    for (const CBarButton& button : kStandardCatalogue) commands.insert(button.command);
+    for (int command : {ID_FILE_NEW, ID_SHEEP_ADD, ID_SHEEP_NEXT, ID_FILTER_LAMBS, ID_EID_UPLOAD})
+        EXPECT_TRUE(commands.count(command)) << command;
+    for (int command : commands) EXPECT_TRUE(context.Find(CvlCommandHelpId(command))) << command;
+}
+
 // A page's show-me link, clicked in the help window: the pointer walks to the command and runs it,
-// switching to the view it belongs to first; a button's link takes the pointer to the button.
+// switching to the view it belongs to first; a button's link takes the pointer to the button and
+// pops up the button's text.
 TEST_F(HelpWindowTest, APagesShowMeLinkWalksThePointerToTheCommand) {
     ASSERT_TRUE(Start());
     CSheepDocument* doc = OpenEwes({u"A100", u"B200"});
@@ -414,8 +448,20 @@ TEST_F(HelpWindowTest, APagesShowMeLinkWalksThePointerToTheCommand) {
     EXPECT_EQ(showMe.GetActiveKind(), SHOWME_RECORD_VIEW);
     EXPECT_EQ(doc->GetCore().GetCurrentIndex(), 1);
 
-    // The Standard bar's New button: the pointer ends on it.
-    click("list.htm", "showme:button/0/57600");
+    // The Standard bar's New button: the pointer ends on it, where its text pops up.
+    const CCvlHelpContext book = LoadBook();
+    CRecordingBookProvider popups(book);
+    {
+        struct CInstalled {
+            wxHelpProvider* previous;
+            ~CInstalled() { wxHelpProvider::Set(previous); }
+        } installed{wxHelpProvider::Set(&popups)};
+        click("list.htm", "showme:button/0/57600");
+    }
+    const std::string* text = book.Find(CvlCommandHelpId(ID_FILE_NEW));
+    EXPECT_NE(text, nullptr);
+    EXPECT_EQ(popups.shown,
+              text ? std::vector<wxString>{wxString::FromUTF8(*text)} : std::vector<wxString>{});
     wxAuiToolBar* bar = Frame()->GetBars()->GetShowMeBar(0);
     ASSERT_NE(bar, nullptr);
     const wxRect tool = bar->GetToolRect(WxCommandId(ID_FILE_NEW));

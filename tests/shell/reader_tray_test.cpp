@@ -54,7 +54,6 @@ private:
     std::vector<Notice>& m_notices;
 };
 
-
 class ReaderTrayTest : public ShellTest {
 protected:
     void SetUp() override {
@@ -63,8 +62,8 @@ protected:
         RegisterReaderPlugin(CVL_WYNDRACE_PLUGIN);
         CRegistrySettings::SetString(HKEY_CURRENT_USER, u"Settings", u"View", u"Flock");
         CRegistrySettings::SetString(HKEY_LOCAL_MACHINE, u"Breeds", kBreed, Utf8ToW(CVL_GENERAL_BREED));
-        CRegistrySettings::SetString(HKEY_CURRENT_USER, u"Settings\\EID Configuration\\Default", u"EID Device",
-                                     Utf8ToW(reader.Path()) + u";Wyndrace;2S");
+        CRegistrySettings::SetString(HKEY_CURRENT_USER, u"Settings\\EID Configuration\\Default",
+                                     u"EID Device", Utf8ToW(reader.Path()) + u";Wyndrace;2S");
 
         fixture = folders.Root() / "flock.cvl";
         WriteFixture();
@@ -372,20 +371,47 @@ TEST_F(ReaderTrayTest, UploadFromTheMenuNamesTheAnimalsLeftOutBeforeSending) {
     host.Reply(IDNO);  // the added animal is not kept
 }
 
-// Without a notification service the program shows its own notices: only the newest stays on the
-// screen, and a click on it is the newest's.
+// The program's own notices on the screen.
+std::vector<wxWindow*> ShownNotices(wxWindow* frame) {
+    std::vector<wxWindow*> shown;
+    for (wxWindow* top : wxTopLevelWindows)
+        if (top != frame && top->IsShown() && !wxPendingDelete.Member(top)) shown.push_back(top);
+    return shown;
+}
+
+// Without a notification service the program shows its own notices, each up until it is clicked, the
+// next tag's comes or about ten seconds have passed: time to reach the mouse from the reader, where
+// wx's own notice goes after two or three.
+TEST_F(ReaderTrayTest, OwnNoticeStaysUpUntilTheNextTagsOrItsTime) {
+    ASSERT_TRUE(ShownNotices(Frame()).empty());
+    CGenericReaderNotifier notifier(Frame());
+    wxTimer& dismissal = notifier.GetDismissal();
+    EXPECT_FALSE(dismissal.IsRunning());
+    for (const char16_t* tag : {u"AB001 scanned", u"AB002 scanned"}) {
+        SCOPED_TRACE(WToUtf8(tag));
+        notifier.Show(tag, u"", {});
+        Pump();
+        EXPECT_EQ(ShownNotices(Frame()).size(), 1u);
+        EXPECT_TRUE(dismissal.IsRunning());
+        EXPECT_TRUE(dismissal.IsOneShot());
+        EXPECT_GE(dismissal.GetInterval(), 9500);
+        EXPECT_LE(dismissal.GetInterval(), 10500);
+    }
+    // Its time is up.
+    dismissal.Stop();
+    dismissal.Notify();
+    Pump();
+    EXPECT_TRUE(ShownNotices(Frame()).empty());
+}
+
+// Only the newest notice stays on the screen, and a click on it is the newest's and takes it down.
 // The click is the display's own pointer: on a display of its own.
 class ReaderTrayByHand : public ReaderTrayTest {};
 
 TEST_F(ReaderTrayByHand, OwnNoticesShowOnlyTheNewestAndItsClickWorks) {
-    auto shownNotices = [&] {
-        std::vector<wxWindow*> shown;
-        for (wxWindow* top : wxTopLevelWindows)
-            if (top != Frame() && top->IsShown() && !wxPendingDelete.Member(top)) shown.push_back(top);
-        return shown;
-    };
+    auto shownNotices = [&] { return ShownNotices(Frame()); };
     ASSERT_TRUE(shownNotices().empty());
-    std::unique_ptr<IReaderNotifier> notifier = CreateGenericNotifier(Frame());
+    auto notifier = std::make_unique<CGenericReaderNotifier>(Frame());
     int clicked = 0;
     notifier->Show(u"AB001 scanned", u"first", [&] { clicked = 1; });
     Pump();
@@ -396,6 +422,8 @@ TEST_F(ReaderTrayByHand, OwnNoticesShowOnlyTheNewestAndItsClickWorks) {
     ClickOn(shown[0]);
     EXPECT_TRUE(PumpUntil([&] { return clicked != 0; }, Pump));
     EXPECT_EQ(clicked, 2);
+    EXPECT_TRUE(shownNotices().empty());
+    EXPECT_FALSE(notifier->GetDismissal().IsRunning());
 }
 
 TEST_F(ReaderTrayTest, UploadIsGreyForAReaderThatTakesNoUpload) {

@@ -14,6 +14,7 @@
 #include "document/core/command_ids.h"
 #include "document/core/doc_commands.h"
 #include "document/core/sheep_doc.h"
+#include "document/core/ui/wx_strings.h"
 #include "platform/automation/slot_call.h"
 #include "platform/settings.h"
 #include "records/address.h"
@@ -283,8 +284,9 @@ TEST_F(ReportViewTest, TheAddressReportIsPickedFromTheReportingBar) {
 }
 
 // What the Reporting bar shows is what the report shows: an address renamed without its history (its
-// events still name its old key) is listed by its name and reports by its key; a sex picked after a
-// year keeps that year; a selection that is neither Rams nor Ewes (a script's) lists no one.
+// events still name its old key) is listed by its name and reports by its key under a title that
+// names it as the bar does; a sex picked after a year keeps that year; a selection that is neither
+// Rams nor Ewes (a script's) lists no one.
 TEST_F(ReportViewTest, TheReportShowsWhatTheBarShows) {
     auto hill = MakeRef<CLocalAddress>(u"Hill");
     core().GetStores().SetAddressAt(u"Hill", hill);
@@ -303,6 +305,7 @@ TEST_F(ReportViewTest, TheReportShowsWhatTheBarShows) {
         WString selection;
         std::vector<WString> tattoos;  // column kind 1 (the tattoo) or 101 (the address report's)
         unsigned kind;
+        WString title;  // as the window's caption ends
     };
     const Row rows[] = {
         {"a renamed address",
@@ -317,7 +320,8 @@ TEST_F(ReportViewTest, TheReportShowsWhatTheBarShows) {
          -1,
          u"Hill",
          {u"E1", u"E2", u"R1"},
-         101},
+         101,
+         u"Events of Hill Farm"},
         {"the sex after the year",
          [&] {
              ShowReport(REPORT_TUPPING, 2022);
@@ -328,7 +332,8 @@ TEST_F(ReportViewTest, TheReportShowsWhatTheBarShows) {
          2022,
          u"Ewes",
          {u"E1"},
-         1},
+         1,
+         u"Tupping Report: Ewes 2022"},
         {"back to the rams in that year",
          [&] {
              Choose(bars().GetReportSexList(), "Rams");
@@ -338,13 +343,15 @@ TEST_F(ReportViewTest, TheReportShowsWhatTheBarShows) {
          2022,
          u"Rams",
          {u"R1"},
-         1},
+         1,
+         u"Tupping Report: Rams 2022"},
         {"a selection a script gives",
          [&] { return ShowReport(REPORT_TUPPING, 2023, u"Hill"); },
          2023,
          u"Hill",
          {},
-         1},
+         1,
+         u"Tupping Report: Ewes 2023"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -356,6 +363,9 @@ TEST_F(ReportViewTest, TheReportShowsWhatTheBarShows) {
         }
         EXPECT_EQ(view->GetSelection(), row.selection);
         EXPECT_EQ(Column(view, row.kind), row.tattoos);
+        EXPECT_EQ(view->GetTitle(), row.title);
+        EXPECT_TRUE(view->GetFrame()->GetLabel().EndsWith(": Report View: " + ToWx(row.title)))
+            << view->GetFrame()->GetLabel();
     }
 }
 

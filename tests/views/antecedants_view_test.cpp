@@ -1,6 +1,8 @@
 #include "views/antecedants_view.h"
 
+#include <gtk/gtk.h>
 #include <wx/dcmemory.h>
+#include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/textctrl.h>
 
@@ -59,6 +61,37 @@ protected:
 
     CSheepDocument* doc = nullptr;
 };
+
+// The desktop's text scaled up for a while, as a farmer's may be: the canvas writes larger than a
+// memory DC measures.
+class CScaledDesktopText {
+public:
+    explicit CScaledDesktopText(double scale) {
+        g_object_get(gtk_settings_get_default(), "gtk-xft-dpi", &m_previous, nullptr);
+        g_object_set(gtk_settings_get_default(), "gtk-xft-dpi", int(96 * 1024 * scale), nullptr);
+    }
+    ~CScaledDesktopText() { g_object_set(gtk_settings_get_default(), "gtk-xft-dpi", m_previous, nullptr); }
+
+private:
+    int m_previous = -1;
+};
+
+// The tree as the canvas paints it, selection marks and tracker included, unscrolled.
+wxImage Paint(CAntecedantsView* view) {
+    const wxSize size = view->GetScrollSizes();
+    wxBitmap bitmap(size.x + 1, size.y + 1, 24);
+    wxMemoryDC dc(bitmap);
+    dc.SetBackground(*wxWHITE_BRUSH);
+    dc.Clear();
+    DrawPedigree(dc, view->GetTree(), view->GetMapping(false), view->GetTreeFont(), false);
+    dc.SelectObject(wxNullBitmap);
+    return bitmap.ConvertToImage();
+}
+
+bool Dark(const wxImage& image, int x, int y) {
+    return x >= 0 && y >= 0 && x < image.GetWidth() && y < image.GetHeight() &&
+           image.GetRed(x, y) + image.GetGreen(x, y) + image.GetBlue(x, y) < 3 * 160;
+}
 
 bool Enabled(wxView* view, int id) {
     wxUpdateUIEvent event(WxCommandId(id));
@@ -227,4 +260,70 @@ TEST_F(AntecedantsViewTest, PageSetupReachesTheRecordAndReopensAnOpenPreview) {
     view->GetPreviewFrame()->Close(true);
     Pump();
     EXPECT_FALSE(view->IsPreviewing());
+}
+
+// What the farmer sees: nothing hangs below the first box; once View Sire and View Dam add the parents,
+// lines run from the box up to each of theirs and are seen beyond the tracker of the box clicked; and
+// every box holds its texts whole as the canvas writes them, the desktop's text scaled up or not.
+TEST_F(AntecedantsViewTest, LinesRunFromEachBoxToItsParentsAndEveryBoxHoldsItsTexts) {
+    AddFlock();
+    core().FindSheep(u"S1")->SetName(u"Hillcrest Ram 01");
+    CAntecedantsView* view = Open();
+    ASSERT_NE(view, nullptr);
+    const CPedigreeMapping mapping = view->GetMapping(false);
+    CAntecedantNode* root = view->GetTree().GetRoot();
+    const wxRect first = ToDeviceRect(mapping, root->m_rect);
+    {
+        const wxImage alone = Paint(view);
+        const int middle = mapping.ToDevice((root->m_rect.left + root->m_rect.right) / 2, 0).x;
+        for (int y = first.GetBottom() + 1; y < alone.GetHeight(); ++y)
+            for (int x = middle - 1; x <= middle + 1; ++x)
+                EXPECT_FALSE(Dark(alone, x, y)) << "below the box at " << x << "," << y;
+    }
+
+    // The desktop's text scaled up from here on; the box clicked, as the farmer does before View Sire,
+    // then View Dam too: every box is measured again as the tree is placed anew.
+    CScaledDesktopText scaled(1.5);
+    view->MouseDown(first.GetPosition() + wxPoint(first.width / 2, first.height / 2), false);
+    view->MouseUp(first.GetPosition() + wxPoint(first.width / 2, first.height / 2));
+    ASSERT_EQ(view->GetTree().GetSelected(), root);
+    for (bool sire : {true, false}) {
+        SCOPED_TRACE(sire ? "the sire" : "the dam");
+        view->OnViewParent(sire);
+        ASSERT_NE(sire ? root->m_pSire : root->m_pDam, nullptr);
+        const CPedigreeMapping placed = view->GetMapping(false);
+        const wxImage painted = Paint(view);
+        const wxRect child = ToDeviceRect(placed, root->m_rect);
+        // The tracker with its handles.
+        const wxRect tracked = TrackerRect(child).Inflate(4, 4);
+        // Where the lines meet the boxes: the middles of their edges.
+        auto middle = [&](const CAntecedantNode* node) {
+            return placed.ToDevice((node->m_rect.left + node->m_rect.right) / 2, 0).x;
+        };
+        const int childX = middle(root);
+        for (const CAntecedantNode* parent : {root->m_pSire.get(), root->m_pDam.get()}) {
+            if (!parent) continue;
+            const wxRect box = ToDeviceRect(placed, parent->m_rect);
+            const int parentX = middle(parent);
+            const int junction = placed.ToDevice(0, (root->m_rect.top + parent->m_rect.bottom) / 2).y;
+            EXPECT_LT(junction, tracked.GetTop()) << "the lines meet under the tracker";
+            EXPECT_GT(junction, box.GetBottom());
+            for (int y = tracked.GetTop(); y >= junction; --y) EXPECT_TRUE(Dark(painted, childX, y)) << y;
+            for (int x = std::min(childX, parentX); x <= std::max(childX, parentX); ++x)
+                EXPECT_TRUE(Dark(painted, x, junction)) << x;
+            for (int y = junction; y >= box.GetBottom(); --y) EXPECT_TRUE(Dark(painted, parentX, y)) << y;
+        }
+    }
+
+    root->ForEach([&](CAntecedantNode& node) {
+        const wxRect box = ToDeviceRect(view->GetMapping(false), node.m_rect);
+        for (const WString& text : {node.GetLine1(), node.GetLine2()}) {
+            int width = 0, height = 0;
+            view->GetCanvas()->GetTextExtent(ToWx(text), &width, &height, nullptr, nullptr,
+                                             &view->GetTreeFont());
+            const int left = view->GetMapping(false).ToDevice(node.m_rect.left + 1, 0).x;
+            EXPECT_LE(left + width, box.GetRight()) << WToUtf8(text);
+            EXPECT_LE(2 * height, box.height) << WToUtf8(text);
+        }
+    });
 }

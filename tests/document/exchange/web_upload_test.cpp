@@ -1,5 +1,6 @@
 #include "document/exchange/web_upload.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -27,6 +28,22 @@ void Add(CSheepDoc& doc, const WString& tattoo) {
 
 void SetServiceUrl(const std::string& url) {
     EXPECT_TRUE(CRegistrySettings::SetString(HKEY_LOCAL_MACHINE, u"Settings", u"SheepSyncURL", Utf8ToW(url)));
+}
+
+// A shown text without the unseen places to wrap it has.
+WString Unwrapped(WString text) {
+    std::erase(text, u'\u200B');
+    return text;
+}
+
+// The most characters in a row with nowhere to wrap: a message box is as wide as that.
+size_t LongestRun(const WString& text) {
+    size_t longest = 0, run = 0;
+    for (char16_t c : text) {
+        run = (c == u' ' || c == u'\n' || c == u'\u200B') ? 0 : run + 1;
+        longest = std::max(longest, run);
+    }
+    return longest;
 }
 
 std::string FormDecode(const std::string& text) {
@@ -148,7 +165,8 @@ TEST_F(WebUpload, AFailedLoginShowsItsReasonAndGivesNoSession) {
     CHttpConnection::SetTestCertificateAuthority(service.CertificateFile());
     std::filesystem::create_directories(folder.root + "/plain");
     CTestWebService plain(folder.root + "/plain");
-    const std::string localhost = std::regex_replace(service.Url("/login"), std::regex("127.0.0.1"), "localhost");
+    const std::string localhost =
+        std::regex_replace(service.Url("/login"), std::regex("127.0.0.1"), "localhost");
     struct Case {
         std::string url;
         const char* user;
@@ -167,13 +185,14 @@ TEST_F(WebUpload, AFailedLoginShowsItsReasonAndGivesNoSession) {
         {service.Url("/empty500"), "ann", "Failed to connect to web. Please try again later"},
         {service.Url("/garbage"), "ann", "Failed to parse data. Please contact support@velmora.example"},
         {service.Url("/nowhere"), "ann", "Not found"},
-        // A page of an error: its status and its beginning, read no further.
+        // A page of an error: its status and its beginning, read no further, which has no spaces.
         {service.Url("/huge-error"), "ann",
          "The server answered with an error (HTTP status 500). Its reply begins:\nInternal trouble: " +
              std::string(482, 'x') + "..."},
         // Accepted, but with nowhere to send the animals: refused here, before any animal.
         {service.Url("/no-address"), "ann",
-         "The breed society's server accepted the login but gave no usable address to send the animals to, so "
+         "The breed society's server accepted the login but gave no usable address to send the animals to, "
+         "so "
          "none were sent. Please try again later or ask the breed society."},
     };
     CHttpConnection connection;
@@ -182,7 +201,11 @@ TEST_F(WebUpload, AFailedLoginShowsItsReasonAndGivesNoSession) {
         SetServiceUrl(c.url);
         WString key = u"old", redirect = u"old";
         EXPECT_FALSE(WebSync(doc, connection, W(c.user), u"pw", 0, key, redirect)) << c.url;
-        EXPECT_EQ(MessageTexts(), std::vector<WString>{W(c.shown)}) << c.url;
+        const std::vector<WString> shown = MessageTexts();
+        ASSERT_EQ(shown.size(), 1u) << c.url;
+        EXPECT_EQ(Unwrapped(shown[0]), W(c.shown)) << c.url;
+        // A reply without spaces wraps within the screen.
+        EXPECT_LE(LongestRun(shown[0]), 40u) << c.url;
         EXPECT_EQ(key, u"old");
         EXPECT_EQ(redirect, u"old");
     }
@@ -259,7 +282,8 @@ TEST_F(WebUpload, TheWorkerLogsInFirstAndACancelEndsATricklingLogin) {
         worker.Start();
         if (c.cancel) {
             // The login is on its way (its request logged) and the UI thread is free meanwhile.
-            while (service.Requests().size() == before) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            while (service.Requests().size() == before)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
             EXPECT_EQ(ui.Pending(), 0u);
             worker.Cancel();
         }
@@ -269,6 +293,40 @@ TEST_F(WebUpload, TheWorkerLogsInFirstAndACancelEndsATricklingLogin) {
         EXPECT_EQ(MessageTexts(), c.shown);
         EXPECT_EQ(service.Requests().size() - before, c.posts);
         EXPECT_EQ(lines.size(), c.completed == true ? 1u : 0u);
+    }
+}
+
+// A server's text without spaces gets places to wrap, unseen, and keeps every letter whole: never a
+// place between the halves of a character beyond the 16-bit range, nor before an accent.
+TEST(WebReplyText, ARunWithoutSpacesWrapsAndKeepsItsLettersWhole) {
+    auto repeat = [](const std::string& unit, int times) {
+        std::string text;
+        for (int i = 0; i < times; ++i) text += unit;
+        return text;
+    };
+    const struct {
+        const char* what;
+        std::string body;
+    } rows[] = {
+        {"letters", repeat("x", 300)},
+        {"pairs of surrogates", repeat("\xF0\x9F\x90\x91", 150)},
+        {"accents that follow their letter", repeat("e\xCC\x81", 150)},
+        {"a run that ends at a space", repeat("x", 40) + " " + repeat("y", 40)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        CHttpReply reply;
+        reply.outcome = CHttpReply::Done;
+        reply.status = 500;
+        reply.body = row.body;
+        const WString text = ReadWebReply("http://x/", reply).text;
+        EXPECT_EQ(Unwrapped(text), Utf8ToW(row.body));
+        EXPECT_LE(LongestRun(text), 41u);
+        for (size_t i = 0; i + 1 < text.size(); ++i)
+            if (text[i] == u'\u200B') {
+                EXPECT_FALSE(text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) << i;
+                EXPECT_FALSE(text[i + 1] >= 0x0300 && text[i + 1] <= 0x036F) << i;
+            }
     }
 }
 

@@ -8,7 +8,7 @@
 
 namespace {
 
-// Every character 10 units wide, every line 20 high: a box is 10 x the longer line + 1 wide, 42 high.
+// Every character 10 units wide, every line 20 high: a box is 10 x the longer line + 2 wide, 42 high.
 CBoxSize Measure(const WString& text) {
     return {int(text.size()) * 10, 20};
 }
@@ -42,7 +42,7 @@ TEST_F(AntecedantsTest, ParentsSpreadWithTheDepthOfTheTree) {
     tree.SetRoot(doc.FindSheep(u"R"), Measure);
     CAntecedantNode* root = tree.GetRoot();
     const CBoxSize box = root->MeasureBox(Measure, false);
-    EXPECT_EQ(box, (CBoxSize{int(root->GetLine1().size()) * 10 + 1, 42}));
+    EXPECT_EQ(box, (CBoxSize{int(root->GetLine1().size()) * 10 + 2, 42}));
     EXPECT_EQ(root->m_rect, (CBoxRect{(500 - box.cx) / 2, -250, (500 + box.cx) / 2, -250 - box.cy}));
     const int centre = Centre(root);
 
@@ -51,11 +51,11 @@ TEST_F(AntecedantsTest, ParentsSpreadWithTheDepthOfTheTree) {
     ASSERT_TRUE(tree.AddParent(false, doc, Measure, nullptr));
     EXPECT_EQ(root->GetDepth(), 1);
     const int width = root->MeasureBox(Measure, true).cx;  // the widest box of the tree
-    // Depth 1: span 2 x width, so the parents' centres lie width/2 either side, 10 above the root.
+    // Depth 1: span 2 x width, so the parents' centres lie width/2 either side, 30 above the root.
     EXPECT_EQ(Centre(root), centre);
     EXPECT_EQ(Centre(root->m_pSire.get()), centre - width / 2);
     EXPECT_EQ(Centre(root->m_pDam.get()), centre + width / 2);
-    EXPECT_EQ(root->m_pSire->m_rect.bottom, root->m_rect.top + 10);
+    EXPECT_EQ(root->m_pSire->m_rect.bottom, root->m_rect.top + 30);
 
     // A grandparent doubles the span: the parents move apart.
     tree.SetSelected(root->m_pSire.get());
@@ -66,7 +66,7 @@ TEST_F(AntecedantsTest, ParentsSpreadWithTheDepthOfTheTree) {
     EXPECT_EQ(Centre(root->m_pSire.get()), centre - wider);
     EXPECT_EQ(Centre(root->m_pDam.get()), centre + wider);
     EXPECT_EQ(Centre(root->m_pSire->m_pSire.get()), centre - wider - wider / 2);
-    EXPECT_EQ(root->m_pSire->m_pSire->m_rect.bottom, root->m_pSire->m_rect.top + 10);
+    EXPECT_EQ(root->m_pSire->m_pSire->m_rect.bottom, root->m_pSire->m_rect.top + 30);
 
     const CBoxRect bounds = tree.Normalize();
     EXPECT_EQ(bounds.left, 10);
