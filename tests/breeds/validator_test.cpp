@@ -286,7 +286,7 @@ TEST_F(BreedThroughTheDocument, TheValidatorAcceptsEventsAsTheRecordsWriteThem) 
     CAddressKeySet addresses;
     for (int i = 0; i < sheep->GetEventCount(); ++i) events += sheep->GetEventAt(i)->WriteXML(addresses);
     EXPECT_TRUE(v.Accepts(FlockFile(Animal("UK0123456 00042", events))));
-    EXPECT_FALSE(v.Accepts(FlockFile(Animal("UK0123456 00042 ", events))));
+    EXPECT_FALSE(v.Accepts(FlockFile(Animal("UK0123456 00042", events + EventElement("Sheared")))));
 }
 
 }  // namespace
