@@ -314,18 +314,24 @@ TEST_F(ExchangeTest, EachSignetFigureIsStoredOrRefusedAlikeOnEveryRoad) {
         if (c.storable) EXPECT_EQ(sheep->GetFigure(FIG_AWT), value);
         else EXPECT_NE(WToUtf8(description).find("Signet figure"), std::string::npos) << WToUtf8(description);
 
-        // The exchange file holds it as the export writes it.
-        const std::string written = WToUtf8(DoubleToW(value, "%0.2f"));
-        const std::string file = ExchangeFile("A1", "0", "<Signet>\r\n<AWT>" + written + "</AWT>\r\n</Signet>\r\n");
-        {
+        // The exchange file holds it as the export writes it, or as it was typed where the schema
+        // takes that as a decimal.
+        const auto fileOf = [](const std::string& figure) {
+            return ExchangeFile("A1", "0", "<Signet>\r\n<AWT>" + figure + "</AWT>\r\n</Signet>\r\n");
+        };
+        const auto imports = [&](const std::string& file, const char* what) {
             host.Clear();
             CSheepDoc doc;
             BindBreed(doc, kGeneral);
-            EXPECT_EQ(ImportFile(doc, folder.Write("flock.xml", file)), c.storable) << "exchange import";
-            ASSERT_EQ(doc.GetSheepCount(), c.storable ? 1 : 0);
-            if (c.storable) EXPECT_EQ(doc.GetSheepAt(0)->GetFigure(FIG_AWT), value);
-            else EXPECT_TRUE(Said(host, "AWT")) << "exchange import";
-        }
+            EXPECT_EQ(ImportFile(doc, folder.Write("flock.xml", file)), c.storable) << what;
+            ASSERT_EQ(doc.GetSheepCount(), c.storable ? 1 : 0) << what;
+            if (c.storable) EXPECT_EQ(doc.GetSheepAt(0)->GetFigure(FIG_AWT), value) << what;
+            else EXPECT_TRUE(Said(host, "AWT")) << what;
+        };
+        const std::string written = WToUtf8(DoubleToW(value, "%0.2f"));
+        const std::string file = fileOf(written);
+        imports(file, "exchange import");
+        if (!std::strpbrk(c.typed, "eE")) imports(fileOf(c.typed), "typed in a file");
         {
             host.Clear();
             CSheepDoc doc;
@@ -335,17 +341,6 @@ TEST_F(ExchangeTest, EachSignetFigureIsStoredOrRefusedAlikeOnEveryRoad) {
             if (c.storable) EXPECT_EQ(doc.GetSheepAt(0)->GetFigure(FIG_AWT), value);
             else EXPECT_TRUE(Said(host, "the AWT '" + written + "'")) << "XML property";
         }
-
-        // The text itself in a file, where the schema takes it as a decimal.
-        if (std::strpbrk(c.typed, "eE")) continue;
-        const std::string typedFile =
-            ExchangeFile("A1", "0", std::string("<Signet>\r\n<AWT>") + c.typed + "</AWT>\r\n</Signet>\r\n");
-        host.Clear();
-        CSheepDoc doc;
-        BindBreed(doc, kGeneral);
-        EXPECT_EQ(ImportFile(doc, folder.Write("typed.xml", typedFile)), c.storable) << "typed in a file";
-        ASSERT_EQ(doc.GetSheepCount(), c.storable ? 1 : 0);
-        if (c.storable) EXPECT_EQ(doc.GetSheepAt(0)->GetFigure(FIG_AWT), value);
     }
 }
 
