@@ -73,7 +73,8 @@ bool DecimalBelowLimit(std::string_view s) {
         const bool negative = i < s.size() && s[i] == '-';
         if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
         if (i == s.size()) return false;
-        for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) exponent = std::min<int64_t>(exponent * 10 + (s[i] - '0'), 1'000'000);
+        for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i)
+            exponent = std::min<int64_t>(exponent * 10 + (s[i] - '0'), 1'000'000);
         if (negative) exponent = -exponent;
     }
     if (i != s.size()) return false;
@@ -86,7 +87,8 @@ bool DecimalBelowLimit(std::string_view s) {
 
 double FigureOfDecimal(std::string_view decimal, double read) {
     // strtod passed over the white space before the number.
-    while (!decimal.empty() && (decimal[0] == ' ' || (decimal[0] >= '\t' && decimal[0] <= '\r'))) decimal.remove_prefix(1);
+    while (!decimal.empty() && (decimal[0] == ' ' || (decimal[0] >= '\t' && decimal[0] <= '\r')))
+        decimal.remove_prefix(1);
     if (std::fabs(read) == kFigureLimit && DecimalBelowLimit(decimal)) return std::nextafter(read, 0.0);
     return read;
 }

@@ -289,13 +289,15 @@ bool CSheepDoc::KeepOddTattoos(const std::vector<WString>& tattoos) {
     // A long list is cut: the farmer needs to see what kind of tattoos they are, not every one.
     constexpr size_t kNamed = 10;
     WString names;
-    for (size_t i = 0; i < tattoos.size() && i < kNamed; ++i) names += (i ? u", '" : u"'") + tattoos[i] + u"'";
+    for (size_t i = 0; i < tattoos.size() && i < kNamed; ++i)
+        names += (i ? u", '" : u"'") + tattoos[i] + u"'";
     if (tattoos.size() > kNamed) names += FormatW(" and %d more", int(tattoos.size() - kNamed));
     const bool one = tattoos.size() == 1;
-    const WString text = FormatW("%s not in this breed's standard format: %s.\nDo you want to keep %s? Yes "
-                                 "imports %s with the other animals; No imports the other animals without %s.",
-                                 one ? "This tattoo is" : "These tattoos are", WToUtf8(names).c_str(),
-                                 one ? "it" : "them", one ? "it" : "them", one ? "it" : "them");
+    const WString text = FormatW(
+        "%s not in this breed's standard format: %s.\nDo you want to keep %s? Yes "
+        "imports %s with the other animals; No imports the other animals without %s.",
+        one ? "This tattoo is" : "These tattoos are", WToUtf8(names).c_str(), one ? "it" : "them",
+        one ? "it" : "them", one ? "it" : "them");
     return CvlMessageBoxText(text, MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
 }
 
