@@ -3,16 +3,15 @@
   The general breed's check of an imported flock file. The transformation stops with a message at
   the first animal that breaks a breed rule, which refuses the import; its output is not used.
   Rules, as the plug-in applies them:
-  - a tattoo has 1 to 20 characters: ASCII letters, digits, blanks, '-', '/' and '.'; it begins and
-    ends with a letter or digit and never has two of the separators in a row;
   - every event's Type is one of the breed's event names (without regard to case), or the decimal
     code of an event the breed has no name for, as the program writes it.
+  Tattoos are not checked here: the program asks the plug-in's own rule of each animal it imports,
+  as it does when one is added, and lets the farmer keep a tattoo outside it.
   Elements are matched by local name so that the check does not depend on the namespace.
 -->
 <xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
   <xsl:output method="text" encoding="UTF-8"/>
 
-  <xsl:variable name="alnum" select="'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789'"/>
   <xsl:variable name="lower" select="'abcdefghijklmnopqrstuvwxyz'"/>
   <xsl:variable name="upper" select="'ABCDEFGHIJKLMNOPQRSTUVWXYZ'"/>
   <xsl:variable name="events"
@@ -21,14 +20,6 @@
   <xsl:template match="/">
     <xsl:for-each select="*/*[local-name() = 'Dedov']">
       <xsl:variable name="tattoo" select="string(*[local-name() = 'Tattoo'])"/>
-      <xsl:variable name="length" select="string-length($tattoo)"/>
-      <xsl:if test="$length &lt; 1 or $length &gt; 20
-                    or translate($tattoo, concat($alnum, ' -/.'), '') != ''
-                    or not(contains($alnum, substring($tattoo, 1, 1)))
-                    or not(contains($alnum, substring($tattoo, $length, 1)))
-                    or contains(translate($tattoo, ' /.', '---'), '--')">
-        <xsl:message terminate="yes">The tattoo '<xsl:value-of select="$tattoo"/>' is not valid for this breed.</xsl:message>
-      </xsl:if>
       <xsl:for-each select="*[local-name() = 'Event']">
         <xsl:variable name="type" select="string(@Type)"/>
         <xsl:if test="$type = '' or contains($type, '|')

@@ -19,6 +19,7 @@
 #include "records/flock_document.h"
 #include "records/scan.h"
 #include "records/sheep.h"
+#include "records/value_rules.h"
 
 IMPLEMENT_SERIAL(CEvent, CXMLObject, VERSIONABLE_SCHEMA | 1)
 
@@ -28,7 +29,7 @@ constexpr unsigned IDS_EVENT_FLAGS_NOT_SET = 1034;
 CVL_MESSAGE_HELP(IDS_EVENT_FLAGS_NOT_SET);
 
 // The highest Parameter ID an element may name; more would only be a damaged or hostile file.
-constexpr long kMaxParameterId = 255;
+constexpr long kMaxParameterId = long(kMaxEventParameters) - 1;
 
 template <class PFN>
 PFN GetProc(IFlockDocument* doc, const char* name) {

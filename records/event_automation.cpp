@@ -2,6 +2,7 @@
 #include "platform/strings.h"
 #include "records/event.h"
 #include "records/sheep.h"
+#include "records/value_rules.h"
 
 namespace {
 constexpr unsigned IDS_INVALID_ARGUMENT = 106;
@@ -33,6 +34,8 @@ DispProperty<VT_DATE, &CEvent::GetDateAuto, &CEvent::SetDateAuto>(u"Date"),
                 AfxThrowOleException(DISP_E_TYPEMISMATCH);
         }
     }
+    if (texts.size() > kMaxEventParameters)
+        AfxThrowOleDispatchExceptionSc(E_INVALIDARG, RefusalMessage(ParameterCountRefusal(texts.size())));
     CEvent* event = new CEvent(COleDateTime(date), code);
     event->m_value.SetParameters(texts);
     event->m_value.SetEdited(COleDateTime());  // the valid zero date
@@ -75,6 +78,8 @@ void CEvent::SetParametersAuto(const VARIANT& parameters) {
     std::vector<WString> texts;
     if (ReadStringArray(parameters, texts) != StringArrayCheck::Ok)
         AfxThrowOleDispatchExceptionSc(E_INVALIDARG, LoadCvlString(IDS_INVALID_ARGUMENT));
+    if (texts.size() > kMaxEventParameters)
+        AfxThrowOleDispatchExceptionSc(E_INVALIDARG, RefusalMessage(ParameterCountRefusal(texts.size())));
     Value().SetParameters(texts);
     Value().SetEdited(COleDateTime::GetCurrentTime());
 }

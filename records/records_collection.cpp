@@ -3,6 +3,7 @@
 #include "platform/strings.h"
 #include "records/criteria_automation.h"
 #include "records/sheep.h"
+#include "records/value_rules.h"
 
 IMPLEMENT_DYNCREATE(CRecords, CCmdTarget)
 
@@ -115,6 +116,11 @@ CSheep* CRecords::FindByEID(ULONGLONG eid) {
 
 CSheep* CRecords::AddSheep(const WString& tattoo, SHORT sex) {
     IAutomationDocument* doc = Document();
+    // A script cannot be asked to keep a tattoo, as the Add dialog asks the farmer.
+    if (!IsStorableTattoo(tattoo))
+        AfxThrowOleDispatchExceptionSc(E_INVALIDARG, RefusalMessage(kNoTattooRefusal));
+    if (BreedRefusesTattoo(doc, tattoo))
+        AfxThrowOleDispatchExceptionSc(E_INVALIDARG, RefusalMessage(TattooRefusal(tattoo)));
     CRefPtr<CSheep> sheep = CRefPtr<CSheep>::Adopt(new CSheep(tattoo.c_str(), sex, doc));
     sheep->AddRef();  // the document's, when it files the animal
     if (doc->AddSheep(sheep.Get(), false) < 0) {

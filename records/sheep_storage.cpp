@@ -77,7 +77,7 @@ bool ScanDouble(WStringView text, double& out) {
     char* end = nullptr;
     const double v = StrToDoubleC(narrow.c_str(), &end);
     if (end == narrow.c_str()) return false;
-    out = StoredFigure(v);
+    out = StoredFigure(FigureOfDecimal(std::string_view(narrow.c_str(), size_t(end - narrow.c_str())), v));
     return true;
 }
 

@@ -51,10 +51,11 @@ bool ReadOptionalNumber(WStringView text, double* value) {
     char* end = nullptr;
     const double v = StrToDoubleC(narrow.c_str(), &end);
     if (v == 0.0 && text[i] != u'0') return false;
-    size_t k = i + static_cast<size_t>(end - narrow.c_str());
+    const size_t taken = static_cast<size_t>(end - narrow.c_str());
+    size_t k = i + taken;
     while (k < text.size() && IsBlank(text[k])) ++k;
     if (k != text.size()) return false;
-    *value = StoredFigure(v);
+    *value = StoredFigure(FigureOfDecimal(std::string_view(narrow).substr(0, taken), v));
     return true;
 }
 

@@ -1,7 +1,10 @@
 #include "records/value_rules.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "abi/breed_abi.h"
+#include "records/event.h"
 #include "records/signet.h"
 
 bool ParseWholeInRange(WStringView text, const CWholeRange& range, int64_t& value) {
@@ -28,6 +31,66 @@ int32_t WrittenLitterSize(int32_t stored) {
 
 bool IsStorableTattoo(WStringView tattoo) {
     return !IsBlankText(tattoo);
+}
+
+bool BreedRefusesTattoo(IFlockDocument* doc, WStringView tattoo) {
+    auto isValid = reinterpret_cast<PFN_CVLIsTattooValid>(GetScopedBreedProc(doc, "CVLIsTattooValid"));
+    return isValid && !isValid(WString(tattoo).c_str());
+}
+
+std::string TattooRefusal(WStringView tattoo) {
+    return "the tattoo '" + WToUtf8(WString(tattoo)) + "' is not in this breed's standard format";
+}
+
+std::string ParameterCountRefusal(size_t count) {
+    return "an event holds at most " + std::to_string(kMaxEventParameters) + " parameters, not " +
+           std::to_string(count);
+}
+
+namespace {
+
+// Whether the decimal's value is below 10^15 in size, read from its digits: [sign] digits [. digits]
+// [e [sign] digits]. False for any other text.
+bool DecimalBelowLimit(std::string_view s) {
+    size_t i = 0;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    int64_t whole = 0, digits = 0, firstNonZero = -1;
+    bool point = false;
+    for (; i < s.size(); ++i) {
+        if (s[i] == '.' && !point) {
+            point = true;
+            continue;
+        }
+        if (s[i] < '0' || s[i] > '9') break;
+        if (s[i] != '0' && firstNonZero < 0) firstNonZero = digits;
+        if (!point) ++whole;
+        ++digits;
+    }
+    if (digits == 0) return false;
+    int64_t exponent = 0;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        const bool negative = i < s.size() && s[i] == '-';
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+        if (i == s.size()) return false;
+        for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i)
+            exponent = std::min<int64_t>(exponent * 10 + (s[i] - '0'), 1'000'000);
+        if (negative) exponent = -exponent;
+    }
+    if (i != s.size()) return false;
+    if (firstNonZero < 0) return true;
+    // The value is 0.d... times ten to this power; 10^15 is 0.1 times 10^16.
+    return whole - firstNonZero + exponent <= 15;
+}
+
+}  // namespace
+
+double FigureOfDecimal(std::string_view decimal, double read) {
+    // strtod passed over the white space before the number.
+    while (!decimal.empty() && (decimal[0] == ' ' || (decimal[0] >= '\t' && decimal[0] <= '\r')))
+        decimal.remove_prefix(1);
+    if (std::fabs(read) == kFigureLimit && DecimalBelowLimit(decimal)) return std::nextafter(read, 0.0);
+    return read;
 }
 
 bool IsStorableFigure(double value) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/text.h"
 
@@ -41,7 +42,22 @@ bool IsStorableFigure(double value);
 bool IsExchangedFigure(double value);
 // "the AWT '1e23' is not a number between -1000000000000000 and 1000000000000000"
 std::string FigureRefusal(const std::string& field, WStringView text);
+// The figure that a decimal text (all of it, as strtod took it) stands for: a number just inside the
+// limit that reads as the limit itself, such as 999999999999999.99, is kept as the figure next to it
+// inside, so that the text's own value decides, as the schema's does.
+double FigureOfDecimal(std::string_view decimal, double read);
 
 // A tattoo names the animal: it holds something besides blanks.
 bool IsStorableTattoo(WStringView tattoo);
 inline constexpr char kNoTattooRefusal[] = "the animal has no tattoo";
+// The breed's own rule, the one the Add dialog asks: true only when the flock's plug-in refuses the
+// tattoo (a flock without one has no rule to refuse by).
+class IFlockDocument;
+bool BreedRefusesTattoo(IFlockDocument* doc, WStringView tattoo);
+// "the tattoo '-lead' is not in this breed's standard format"
+std::string TattooRefusal(WStringView tattoo);
+
+// The parameters an event holds: the exchange file numbers them from 0 to 255.
+inline constexpr size_t kMaxEventParameters = 256;
+// "an event holds at most 256 parameters, not 300"
+std::string ParameterCountRefusal(size_t count);

@@ -7,6 +7,7 @@
 
 #include "platform/oledate.h"
 #include "platform/text.h"
+#include "records/value_rules.h"
 
 class CSheep;
 class CSheepDoc;
@@ -52,7 +53,8 @@ public:
 
     // Init: the Purchase box as the user left it last time.
     void Init();
-    bool IsOkEnabled() const { return !m_strTattoo.empty(); }
+    // A blank tattoo names no animal: no road stores one.
+    bool IsOkEnabled() const { return IsStorableTattoo(m_strTattoo); }
     // Date, price, seller and the browse button.
     bool ArePurchaseControlsEnabled() const { return m_bPurchased; }
     // The Purchase box clicked: remembered for the next time at once.

@@ -260,6 +260,9 @@ public:
     bool ImportHeaderElement(CXmlReader& reader, const CXMLSheepDocHeader& header);
     // The views learn of the animals a reading brought in, and the last of them becomes current.
     void ShowLastImported();
+    // The one question of an import that meets tattoos the breed refuses, as the Add dialog asks of
+    // one: they are named; true keeps them, false imports the other animals without them.
+    bool KeepOddTattoos(const std::vector<WString>& tattoos);
 
     // ---- lifecycle -----------------------------------------------------------------------------
     // Empties the document before a new or opened flock fills it.
@@ -306,6 +309,9 @@ private:
     class CStagedRecords;
     // Takes the records a reading kept, in order, until one is refused; false then.
     bool ImportStaged(CXmlReader& reader, std::vector<CRefPtr<CXMLObject>>& records);
+    // Before a reading goes into the flock: the tattoos of its animals that the breed refuses, to be
+    // named when the first of them comes in.
+    void NoteOddTattoos(const std::vector<CRefPtr<CXMLObject>>& records);
 
     void InsertAt(int index, CSheep* sheep);
     // The current animal and the history keep naming what they named past a new slot at index.
@@ -346,6 +352,8 @@ private:
     CDocumentFile m_file;
     std::set<WString> m_importedAddresses;  // names taken in the current XML reading
     WString m_strLastImported;              // the key of the reading's last animal
+    std::vector<WString> m_oddTattoos;      // of the reading's animals, those the breed refuses
+    enum class OddTattoos { Unasked, Keep, Drop } m_oddTattooAnswer = OddTattoos::Unasked;
     CRefPtr<CWebXMLResponse> m_lastResponse;
     std::vector<DroppedEID> m_droppedEIDs;
     int m_nEIDReports = 0;

@@ -10,6 +10,7 @@
 #include "records/address.h"
 #include "records/scan.h"
 #include "records/sheep.h"
+#include "records/value_rules.h"
 
 namespace {
 
@@ -108,9 +109,12 @@ bool CSheepDoc::ImportCheckedXML(const std::string& path) {
         readWhole = stagedReader.ParseFile(path) && !refused;
         stagedReader.SetStop(nullptr);
         staged.m_pRefused = nullptr;
+        // A reading read again stops where this one stopped: its animals are the ones noted.
+        if (!refused) NoteOddTattoos(staged.m_records);
         // What a reading that will not be used holds goes now, not after the checks.
         if (!readWhole) staged.m_records = {};
     };
+    m_oddTattoos.clear();
     const CXmlImportChecks checks = CheckXmlImport(path, &schema, gotValidator ? &xsl : nullptr, readBeside);
     const CXmlCheckResult& check = checks.check;
     switch (check.kind) {
@@ -144,6 +148,11 @@ bool CSheepDoc::ImportCheckedXML(const std::string& path) {
         }
         return false;
     }
+    // A small file is read here, after its checks, so that the flock takes it as a large one.
+    if (!checks.ranAlongside) {
+        const std::atomic<bool> refused{false};
+        readBeside(refused);
+    }
     // Everything the take-back needs is kept before the first animal goes in.
     CImportUndo undo(*this);
     CDroppedEIDReport dropped(*this);
@@ -151,9 +160,10 @@ bool CSheepDoc::ImportCheckedXML(const std::string& path) {
     try {
         m_importedAddresses.clear();
         m_strLastImported.clear();
+        m_oddTattooAnswer = OddTattoos::Unasked;
         // A reading beside the checks that did not come through whole (a record refused, memory short)
         // is read again here, so that it stops where it stopped and says what it said.
-        const bool useStaged = checks.ranAlongside && readWhole;
+        const bool useStaged = readWhole;
         if (!useStaged) staged.m_records = {};
         CXmlReader fresh(1, this, this);
         CXmlReader& reader = useStaged ? stagedReader : fresh;
@@ -192,10 +202,16 @@ bool CSheepDoc::ImportStaged(CXmlReader& reader, std::vector<CRefPtr<CXMLObject>
 
 bool CSheepDoc::ReadXMLText(std::string_view utf8) {
     CDroppedEIDReport dropped(*this);
-    CXmlReader reader(2, this, this);
+    // Read whole before the flock takes any of it, so that the tattoos the breed refuses are named
+    // in one question; what was read before a refusal is taken as it was.
+    CStagedRecords staged(*this);
+    CXmlReader reader(2, &staged, this);
     m_importedAddresses.clear();
     m_strLastImported.clear();
-    const bool read = reader.Parse(utf8);
+    m_oddTattooAnswer = OddTattoos::Unasked;
+    const bool parsed = reader.Parse(utf8);
+    NoteOddTattoos(staged.m_records);
+    const bool read = ImportStaged(reader, staged.m_records) && parsed;
     ShowLastImported();
     if (!read) reader.ShowFailure();
     return read;
@@ -264,8 +280,39 @@ void CSheepDoc::ShowLastImported() {
     m_strLastImported.clear();
 }
 
+void CSheepDoc::NoteOddTattoos(const std::vector<CRefPtr<CXMLObject>>& records) {
+    m_oddTattoos.clear();
+    for (const CRefPtr<CXMLObject>& record : records)
+        if (const auto* sheep = dynamic_cast<const CSheep*>(record.Get()))
+            if (BreedRefusesTattoo(this, sheep->GetTattoo())) m_oddTattoos.push_back(sheep->GetTattoo());
+}
+
+bool CSheepDoc::KeepOddTattoos(const std::vector<WString>& tattoos) {
+    // A long list is cut: the farmer needs to see what kind of tattoos they are, not every one.
+    constexpr size_t kNamed = 10;
+    WString names;
+    for (size_t i = 0; i < tattoos.size() && i < kNamed; ++i)
+        names += (i ? u", '" : u"'") + tattoos[i] + u"'";
+    if (tattoos.size() > kNamed) names += FormatW(" and %d more", int(tattoos.size() - kNamed));
+    const bool one = tattoos.size() == 1;
+    const WString text = FormatW(
+        "%s not in this breed's standard format: %s.\nDo you want to keep %s? Yes "
+        "imports %s with the other animals; No imports the other animals without %s.",
+        one ? "This tattoo is" : "These tattoos are", WToUtf8(names).c_str(), one ? "it" : "them",
+        one ? "it" : "them", one ? "it" : "them");
+    return CvlMessageBoxText(text, MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
+}
+
 bool CSheepDoc::ImportSheepElement(CXmlReader& reader, CRefPtr<CSheep> sheep) {
     CvlGetHost().StepProgress();
+    if (BreedRefusesTattoo(this, sheep->GetTattoo())) {
+        if (m_oddTattooAnswer == OddTattoos::Unasked) {
+            // A reading that was not read before it came in names the one it meets.
+            if (m_oddTattoos.empty()) m_oddTattoos.push_back(sheep->GetTattoo());
+            m_oddTattooAnswer = KeepOddTattoos(m_oddTattoos) ? OddTattoos::Keep : OddTattoos::Drop;
+        }
+        if (m_oddTattooAnswer == OddTattoos::Drop) return true;
+    }
     // Made current once the reading ends: a history entry per animal would make a large import
     // take quadratic time, every entry moving at each insertion.
     if (AddSheep(sheep.Get(), false) < 0) {

@@ -331,6 +331,13 @@ int ImportTextFile(CSheepDoc& doc, const std::string& path) {
                         line, path.c_str(), why.c_str()),
                 MB_OK | MB_ICONERROR);
         };
+        // The animals wait until the file is read, so that the tattoos the breed refuses are asked
+        // about once, named together.
+        struct CReadAnimal {
+            CRefPtr<CSheep> sheep;
+            WString colour, number;
+        };
+        std::vector<CReadAnimal> animals;
         while (records.Next(cells, line)) {
             host.SetProgressPos(int(std::min<size_t>(records.Position(), INT32_MAX)));
             if (IsBlankRecord(cells)) continue;
@@ -347,11 +354,19 @@ int ImportTextFile(CSheepDoc& doc, const std::string& path) {
                 break;
             }
             ++read;
-            const WString& colour = fields[2];
-            const WString& number = fields[1];
-            if (doc.AddSheep(sheep.Get(), false) >= 0) {
-                CSheep* added = sheep.Detach();
-                doc.UpdateEarTagIndex(added, colour, number);
+            animals.push_back({std::move(sheep), fields[2], fields[1]});
+        }
+        std::vector<WString> odd;
+        for (const CReadAnimal& animal : animals)
+            if (BreedRefusesTattoo(&doc, animal.sheep->GetTattoo())) odd.push_back(animal.sheep->GetTattoo());
+        const bool keepOdd = odd.empty() || doc.KeepOddTattoos(odd);
+        read = 0;
+        for (CReadAnimal& animal : animals) {
+            if (!keepOdd && BreedRefusesTattoo(&doc, animal.sheep->GetTattoo())) continue;
+            ++read;
+            if (doc.AddSheep(animal.sheep.Get(), false) >= 0) {
+                CSheep* added = animal.sheep.Detach();
+                doc.UpdateEarTagIndex(added, animal.colour, animal.number);
             }
         }
     } catch (const std::bad_alloc&) {

@@ -186,22 +186,18 @@ std::string Escape(const std::string& s) {
     return out;
 }
 
-TEST(BreedValidator, AcceptsWhatTheExportWritesAndRefusesAnInvalidTattoo) {
+TEST(BreedValidator, AcceptsWhatTheExportWrites) {
     Validator v;
     EXPECT_TRUE(v.Accepts(kExport));
     EXPECT_TRUE(v.Accepts(FlockFile("")));
-
-    std::string bad = kExport;
-    Replace(bad, "<Tattoo>R1</Tattoo>", "<Tattoo>R1 </Tattoo>");
-    EXPECT_FALSE(v.Accepts(bad));
-    std::string missing = kExport;
-    Replace(missing, "<Tattoo>R1</Tattoo>\r\n", "");
-    EXPECT_FALSE(v.Accepts(missing));
     // A lamb's entry is not an animal's tattoo: "Dead" stays acceptable.
     EXPECT_NE(std::string(kExport).find("<LambTattoo>Dead</LambTattoo>"), std::string::npos);
 }
 
-TEST(BreedValidator, AgreesWithThePlugInsTattooRule) {
+// The program asks the plug-in's rule of each imported animal and lets the farmer keep a tattoo
+// outside it, as the Add dialog does: the style sheet refuses no file for a tattoo, so that a flock
+// holding kept ones imports back.
+TEST(BreedValidator, LeavesTattoosToThePlugInsRule) {
     Validator v;
     auto isValid = BreedExport<PFN_CVLIsTattooValid>("CVLIsTattooValid");
     auto build = BreedExport<PFN_CVLBuildTattoo>("CVLBuildTattoo");
@@ -233,11 +229,14 @@ TEST(BreedValidator, AgreesWithThePlugInsTattooRule) {
         build(nullptr, nullptr, 46023, number, nullptr, lamb, 31);
         tattoos.emplace_back(lamb);
     }
+    size_t refused = 0;
     for (const auto& t : tattoos) {
         std::string tattoo = Utf8(t);
         SCOPED_TRACE(tattoo);
-        EXPECT_EQ(v.Accepts(FlockFile(Animal(Escape(tattoo), ""))), isValid(t.c_str()) != 0);
+        EXPECT_TRUE(v.Accepts(FlockFile(Animal(Escape(tattoo), ""))));
+        if (!isValid(t.c_str())) ++refused;
     }
+    EXPECT_GT(refused, 0u) << "the list holds tattoos the rule refuses";
 }
 
 TEST(BreedValidator, EventsMustBeTheBreeds) {
@@ -287,7 +286,7 @@ TEST_F(BreedThroughTheDocument, TheValidatorAcceptsEventsAsTheRecordsWriteThem) 
     CAddressKeySet addresses;
     for (int i = 0; i < sheep->GetEventCount(); ++i) events += sheep->GetEventAt(i)->WriteXML(addresses);
     EXPECT_TRUE(v.Accepts(FlockFile(Animal("UK0123456 00042", events))));
-    EXPECT_FALSE(v.Accepts(FlockFile(Animal("UK0123456 00042 ", events))));
+    EXPECT_FALSE(v.Accepts(FlockFile(Animal("UK0123456 00042", events + EventElement("Sheared")))));
 }
 
 }  // namespace

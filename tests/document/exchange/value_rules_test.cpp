@@ -1,16 +1,20 @@
-// One table of field values through every road that stores them: the automation setter, the text
-// import, the exchange import (with its schema) and the XML property. A value one road stores every
-// road stores, and it comes back through the exchange file; a value one road refuses every road
-// refuses, naming the field.
+// One table of field values through every road that stores them: the automation setters, the Add
+// dialog, the text import, the exchange import (with its schema) and the XML property. A value one
+// road stores every road stores, and it comes back through the exchange file; a value one road
+// refuses every road refuses, naming the field. A tattoo outside the breed's rule is kept where the
+// farmer is asked and says so, and the farmer's own file brings it back.
 #include <gtest/gtest.h>
 
 #include <optional>
 
+#include "document/core/sheep_dialogs.h"
 #include "document/core/sheep_doc.h"
 #include "document/core/xml_exchange.h"
 #include "document/exchange/file_exchange.h"
 #include "exchange_fixture.h"
 #include "platform/automation/automation.h"
+#include "records/event.h"
+#include "records/records_collection.h"
 #include "records/sheep.h"
 #include "records/signet.h"
 #include "records/value_rules.h"
@@ -28,25 +32,33 @@ std::string ExchangeFile(const std::string& tattoo, const std::string& oneOf, co
            tattoo + "</Tattoo>\r\n<OneOf>" + oneOf + "</OneOf>\r\n" + more + "</Dedov>\r\n</Corvalen>\r\n";
 }
 
-// A property put through IDispatch, as a script puts it.
-HRESULT PutByScript(CSheep& sheep, const char16_t* property, const COleVariant& value, WString* description) {
-    IDispatch* disp = sheep.GetIDispatch(false);
-    WString name(property);
+// A property put or a method called through IDispatch, as a script does: a refusal's HRESULT is its
+// scode, with its description.
+HRESULT ByScript(IDispatch* disp, const char16_t* member, WORD flags, std::vector<COleVariant> args,
+                 WString* description) {
+    WString name(member);
     LPOLESTR names[1] = {name.data()};
     DISPID id = 0;
     if (disp->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id) != S_OK) return E_FAIL;
-    VARIANT args[1] = {value};
+    // Arguments go last first.
+    std::vector<VARIANT> reversed(args.rbegin(), args.rend());
     DISPID named = DISPID_PROPERTYPUT;
-    DISPPARAMS params{args, &named, 1, 1};
+    const bool put = flags == DISPATCH_PROPERTYPUT;
+    DISPPARAMS params{reversed.data(), put ? &named : nullptr, UINT(reversed.size()), put ? 1u : 0u};
     EXCEPINFO info{};
     UINT argErr = 0;
-    const HRESULT hr = disp->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYPUT, &params, nullptr,
-                                    &info, &argErr);
+    COleVariant result;
+    HRESULT hr = disp->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, &result, &info, &argErr);
     if (hr == DISP_E_EXCEPTION) {
         *description = BstrToW(info.bstrDescription);
+        if (info.scode) hr = info.scode;
         ClearExcepInfo(&info);
     }
     return hr;
+}
+
+HRESULT PutByScript(CSheep& sheep, const char16_t* property, const COleVariant& value, WString* description) {
+    return ByScript(sheep.GetIDispatch(false), property, DISPATCH_PROPERTYPUT, {value}, description);
 }
 
 bool Said(const CScriptedHost& host, const std::string& words) {
@@ -61,9 +73,10 @@ TEST_F(ExchangeTest, EachFieldValueIsStoredOrRefusedAlikeOnEveryRoad) {
     const struct Case {
         const char* tattoo;
         const char* oneOf;
-        bool storable;
+        bool storable;  // where the farmer is asked about the tattoo: with the answer below
         const char* field;  // the words a refusal names the field by, in the program's own messages
         const char* element;  // and in the schema's
+        int keep = 0;  // the breed refuses the tattoo: the farmer's answer when asked to keep it
     } cases[] = {
         {"A1", "0", true, "", ""},
         {"A1", "3", true, "", ""},
@@ -76,14 +89,65 @@ TEST_F(ExchangeTest, EachFieldValueIsStoredOrRefusedAlikeOnEveryRoad) {
         {"A1", "1e3", false, "the litter size '1e3'", "OneOf"},
         {"", "1", false, "the animal has no tattoo", "Tattoo"},
         {"   ", "1", false, "the animal has no tattoo", "Tattoo"},
+        // Tattoos the general breed refuses: a separator it does not know, one character too many,
+        // a letter beyond ASCII, a separator first.
+        {"UK_0001", "1", true, "", "", IDYES},
+        {"UK_0001", "1", false, "", "", IDNO},
+        {"ABCDEFGHIJ0123456789K", "2", true, "", "", IDYES},
+        {"caf\xC3\xA9-1", "0", true, "", "", IDYES},
+        {"-lead", "1", true, "", "", IDYES},
+        {"-lead", "1", false, "", "", IDNO},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "tattoo '" << c.tattoo << "', litter size " << c.oneOf);
+        SCOPED_TRACE(testing::Message() << "tattoo '" << c.tattoo << "', litter size " << c.oneOf << ", answer "
+                                        << c.keep);
         const int32_t expected = c.storable ? int32_t(std::stoll(c.oneOf)) : 0;
+        const WString tattoo = Utf8ToW(c.tattoo);
+        // The one question of a road that meets the tattoo names it; answered, nothing more is said
+        // of it.
+        const auto asked = [&] {
+            if (!c.keep) return;
+            EXPECT_EQ(host.PendingReplies(), 0u) << "the farmer was asked";
+            EXPECT_TRUE(Said(host, std::string("not in this breed's standard format: '") + c.tattoo + "'."));
+        };
+
+        // A script's Records.Add cannot ask: it refuses a tattoo outside the rule with the rule's words.
+        {
+            host.Clear();
+            CSheepDoc doc;
+            BindBreed(doc, kGeneral);
+            WString description;
+            const HRESULT hr = ByScript(doc.GetRecordsObject()->GetIDispatch(false), u"Add", DISPATCH_METHOD,
+                                        {COleVariant(tattoo), COleVariant(SHORT(SEX_EWE))}, &description);
+            const bool noTattoo = !IsStorableTattoo(tattoo);
+            if (noTattoo || c.keep) {
+                EXPECT_EQ(hr, E_INVALIDARG) << "Records.Add";
+                EXPECT_EQ(WToUtf8(description), noTattoo ? "The animal has no tattoo."
+                                                         : "The tattoo '" + std::string(c.tattoo) +
+                                                               "' is not in this breed's standard format.");
+                EXPECT_EQ(doc.GetSheepCount(), 0);
+            } else {
+                EXPECT_EQ(hr, S_OK) << "Records.Add";
+                EXPECT_EQ(doc.GetSheepCount(), 1);
+            }
+        }
+
+        // The Add dialog asks, and keeps the tattoo when the farmer says so.
+        {
+            host.Clear();
+            CSheepDoc doc;
+            BindBreed(doc, kGeneral);
+            CAddSheepModel add(&doc);
+            add.m_strTattoo = tattoo;
+            if (c.keep) host.Reply(IDS_KEEP_ODD_TATTOO, c.keep);
+            if (add.IsOkEnabled() && add.OnOK()) EXPECT_TRUE(AddSheepFromDialog(doc, add, SEX_EWE, 0, nullptr));
+            EXPECT_EQ(doc.GetSheepCount(), IsStorableTattoo(tattoo) && c.keep != IDNO ? 1 : 0) << "Add dialog";
+            EXPECT_EQ(host.PendingReplies(), 0u) << "Add dialog";
+        }
 
         // The automation setter, where a script can give the value at all.
         if (const long long v = std::strtoll(c.oneOf, nullptr, 10);
-            IsStorableTattoo(Utf8ToW(c.tattoo)) && v >= INT16_MIN && v <= INT16_MAX &&
+            !c.keep && IsStorableTattoo(tattoo) && v >= INT16_MIN && v <= INT16_MAX &&
             std::to_string(v) == c.oneOf) {
             auto sheep = MakeRef<CSheep>(Utf8ToW(c.tattoo).c_str(), SEX_EWE, nullptr);
             WString description;
@@ -99,7 +163,9 @@ TEST_F(ExchangeTest, EachFieldValueIsStoredOrRefusedAlikeOnEveryRoad) {
             CSheepDoc doc;
             BindBreed(doc, kGeneral);
             const std::string line = std::string(c.tattoo) + "\t1\tRed\t\t" + c.oneOf + "\t\t\t\t\t\t\t\r\n";
+            if (c.keep) host.Reply(c.keep);
             ImportTextFile(doc, folder.Write("flock.txt", kTextHeader + line));
+            asked();
             EXPECT_EQ(doc.GetSheepCount(), c.storable ? 1 : 0) << "text import";
             if (c.storable && doc.GetSheepCount() == 1) EXPECT_EQ(doc.GetSheepAt(0)->GetOneOf(), expected);
             if (!c.storable) EXPECT_TRUE(Said(host, c.field)) << "text import";
@@ -111,12 +177,15 @@ TEST_F(ExchangeTest, EachFieldValueIsStoredOrRefusedAlikeOnEveryRoad) {
             CSheepDoc doc;
             BindBreed(doc, kGeneral);
             const std::string file = ExchangeFile(c.tattoo, c.oneOf);
+            if (c.keep) host.Reply(c.keep);
             const bool imported = ImportFile(doc, folder.Write("flock.xml", file));
-            EXPECT_EQ(imported, c.storable) << "exchange import";
+            asked();
+            // The farmer who imports the rest of a file imports it.
+            EXPECT_EQ(imported, c.storable || c.keep == IDNO) << "exchange import";
             EXPECT_EQ(doc.GetSheepCount(), c.storable ? 1 : 0) << "exchange import";
             if (c.storable && !imported)
                 for (const CvlMessage& m : host.Messages()) ADD_FAILURE() << "said: " << WToUtf8(m.text);
-            if (!c.storable) EXPECT_TRUE(Said(host, c.element)) << "exchange import";
+            if (!c.storable && !c.keep) EXPECT_TRUE(Said(host, c.element)) << "exchange import";
             // What was stored goes out in the export and comes back the same.
             if (c.storable && doc.GetSheepCount() == 1) {
                 EXPECT_EQ(doc.GetSheepAt(0)->GetOneOf(), expected);
@@ -124,8 +193,11 @@ TEST_F(ExchangeTest, EachFieldValueIsStoredOrRefusedAlikeOnEveryRoad) {
                 host.Clear();
                 CSheepDoc again;
                 BindBreed(again, kGeneral);
+                if (c.keep) host.Reply(IDYES);
                 EXPECT_TRUE(ImportFile(again, exported)) << "re-import";
+                asked();
                 ASSERT_EQ(again.GetSheepCount(), 1);
+                EXPECT_EQ(again.GetSheepAt(0)->GetTattoo(), tattoo);
                 EXPECT_EQ(again.GetSheepAt(0)->GetOneOf(), expected);
             }
         }
@@ -135,13 +207,62 @@ TEST_F(ExchangeTest, EachFieldValueIsStoredOrRefusedAlikeOnEveryRoad) {
             host.Clear();
             CSheepDoc doc;
             BindBreed(doc, kGeneral);
+            if (c.keep) host.Reply(c.keep);
             const bool read = doc.ReadXMLText(ExchangeFile(c.tattoo, c.oneOf));
-            EXPECT_EQ(read, c.storable) << "XML property";
+            asked();
+            EXPECT_EQ(read, c.storable || c.keep == IDNO) << "XML property";
             EXPECT_EQ(doc.GetSheepCount(), c.storable ? 1 : 0) << "XML property";
             if (c.storable && doc.GetSheepCount() == 1) EXPECT_EQ(doc.GetSheepAt(0)->GetOneOf(), expected);
-            if (!c.storable) EXPECT_TRUE(Said(host, c.field)) << "XML property";
+            if (!c.storable && !c.keep) EXPECT_TRUE(Said(host, c.field)) << "XML property";
         }
     }
+}
+
+// The farmer's own flock, with tattoos the breed refuses that the farmer kept, goes out through File
+// Export and comes back through File Import: all of it when the farmer keeps them again, the rest
+// when not; never nothing.
+TEST_F(ExchangeTest, TheFarmersOwnExportWithKeptTattoosImportsBack) {
+    const std::vector<std::string> odd = {"UK_0001", "ABCDEFGHIJ0123456789K", "caf\xC3\xA9-1", "-lead"};
+    std::string csv = "Tattoo,Number,Colour,Sex,OneOf,Born,Bought,Left,Why,Dam,Sire,Name\r\n";
+    for (const std::string& tattoo : odd) csv += tattoo + ",1,Red,,1,,,,,,,\r\n";
+    csv += "UK 0002,2,Red,,1,,,,,,,\r\n";
+    CSheepDoc flock;
+    BindBreed(flock, kGeneral);
+    host.Reply(IDYES);
+    EXPECT_EQ(ImportTextFile(flock, folder.Write("flock.csv", csv)), 5);
+    // Named together, in the file's order.
+    EXPECT_TRUE(Said(host, "not in this breed's standard format: 'UK_0001', 'ABCDEFGHIJ0123456789K', "
+                           "'caf\xC3\xA9-1', '-lead'.\nDo you want to keep them?"));
+    ASSERT_EQ(flock.GetSheepCount(), 5);
+    const std::string exported = folder.Path("export.xml");
+    ASSERT_EQ(ExportXMLFile(flock, exported, false), 5);
+
+    for (const int answer : {IDYES, IDNO}) {
+        SCOPED_TRACE(answer == IDYES ? "kept" : "the rest");
+        host.Clear();
+        CSheepDoc again;
+        BindBreed(again, kGeneral);
+        host.Reply(answer);
+        EXPECT_TRUE(ImportFile(again, exported));
+        EXPECT_EQ(host.PendingReplies(), 0u);
+        ASSERT_EQ(host.Messages().size(), 1u) << "only the question";
+        if (answer == IDYES) {
+            EXPECT_EQ(WriteFlockXML(again, false), WriteFlockXML(flock, false));
+        } else {
+            ASSERT_EQ(again.GetSheepCount(), 1);
+            EXPECT_EQ(again.GetSheepAt(0)->GetTattoo(), u"UK 0002");
+        }
+    }
+
+    // A flock with many of them names the first few and counts the others.
+    std::string many = kTextHeader;
+    for (int i = 0; i < 12; ++i) many += "-" + std::to_string(i) + "\t1\tRed\t\t1\t\t\t\t\t\t\t\r\n";
+    host.Clear();
+    CSheepDoc crowd;
+    BindBreed(crowd, kGeneral);
+    host.Reply(IDYES);
+    EXPECT_EQ(ImportTextFile(crowd, folder.Write("many.txt", many)), 12);
+    EXPECT_TRUE(Said(host, "'-8', '-9' and 2 more.\n"));
 }
 
 // A Signet figure typed on the Signet page or in the averages dialog, put by a script, or read from
@@ -150,13 +271,27 @@ TEST_F(ExchangeTest, EachSignetFigureIsStoredOrRefusedAlikeOnEveryRoad) {
     const struct Case {
         const char* typed;
         bool storable;
+        double stored = 0;  // when not what the text reads as: a number just inside the limit
     } cases[] = {
-        {"12.5", true},  {"-3", true},     {"0", true},      {"999999999999999", true},
-        {"1e15", false}, {"-1e15", false}, {"1e23", false},  {"-1e23", false},
+        {"12.5", true},
+        {"-3", true},
+        {"0", true},
+        {"999999999999999", true},
+        {"1e15", false},
+        {"-1e15", false},
+        {"1e23", false},
+        {"-1e23", false},
+        // Inside the limit, but read as the limit itself: kept as the figure next to it inside.
+        {"999999999999999.99", true, 999999999999999.875},
+        {"-999999999999999.99", true, -999999999999999.875},
+        {"0999999999999999.9999999", true, 999999999999999.875},
+        {"9.9999999999999999e14", true, 999999999999999.875},
+        {"1000000000000000.01", false},
+        {"1000000000000000.00", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
-        const double value = std::strtod(c.typed, nullptr);
+        const double value = c.stored != 0 ? c.stored : std::strtod(c.typed, nullptr);
 
         // Typed: the check the Signet page and the averages dialog share.
         host.Clear();
@@ -179,18 +314,24 @@ TEST_F(ExchangeTest, EachSignetFigureIsStoredOrRefusedAlikeOnEveryRoad) {
         if (c.storable) EXPECT_EQ(sheep->GetFigure(FIG_AWT), value);
         else EXPECT_NE(WToUtf8(description).find("Signet figure"), std::string::npos) << WToUtf8(description);
 
-        // The exchange file holds it as the export writes it.
-        const std::string written = WToUtf8(DoubleToW(value, "%0.2f"));
-        const std::string file = ExchangeFile("A1", "0", "<Signet>\r\n<AWT>" + written + "</AWT>\r\n</Signet>\r\n");
-        {
+        // The exchange file holds it as the export writes it, or as it was typed where the schema
+        // takes that as a decimal.
+        const auto fileOf = [](const std::string& figure) {
+            return ExchangeFile("A1", "0", "<Signet>\r\n<AWT>" + figure + "</AWT>\r\n</Signet>\r\n");
+        };
+        const auto imports = [&](const std::string& file, const char* what) {
             host.Clear();
             CSheepDoc doc;
             BindBreed(doc, kGeneral);
-            EXPECT_EQ(ImportFile(doc, folder.Write("flock.xml", file)), c.storable) << "exchange import";
-            ASSERT_EQ(doc.GetSheepCount(), c.storable ? 1 : 0);
-            if (c.storable) EXPECT_EQ(doc.GetSheepAt(0)->GetFigure(FIG_AWT), value);
-            else EXPECT_TRUE(Said(host, "AWT")) << "exchange import";
-        }
+            EXPECT_EQ(ImportFile(doc, folder.Write("flock.xml", file)), c.storable) << what;
+            ASSERT_EQ(doc.GetSheepCount(), c.storable ? 1 : 0) << what;
+            if (c.storable) EXPECT_EQ(doc.GetSheepAt(0)->GetFigure(FIG_AWT), value) << what;
+            else EXPECT_TRUE(Said(host, "AWT")) << what;
+        };
+        const std::string written = WToUtf8(DoubleToW(value, "%0.2f"));
+        const std::string file = fileOf(written);
+        imports(file, "exchange import");
+        if (!std::strpbrk(c.typed, "eE")) imports(fileOf(c.typed), "typed in a file");
         {
             host.Clear();
             CSheepDoc doc;
@@ -200,6 +341,54 @@ TEST_F(ExchangeTest, EachSignetFigureIsStoredOrRefusedAlikeOnEveryRoad) {
             if (c.storable) EXPECT_EQ(doc.GetSheepAt(0)->GetFigure(FIG_AWT), value);
             else EXPECT_TRUE(Said(host, "the AWT '" + written + "'")) << "XML property";
         }
+    }
+}
+
+// An event's parameters: a script gives it as many as the exchange file numbers, and those come back;
+// one more is refused where it is given, with the limit.
+TEST_F(ExchangeTest, AnEventsParametersAreAsManyAsTheExchangeFileCarries) {
+    const auto texts = [](size_t n) {
+        std::vector<WString> t;
+        for (size_t i = 0; i < n; ++i) t.push_back(Utf8ToW("p" + std::to_string(i)));
+        return t;
+    };
+    for (const size_t count : {kMaxEventParameters, kMaxEventParameters + 1, size_t(1000)}) {
+        SCOPED_TRACE(count);
+        const bool storable = count <= kMaxEventParameters;
+        const COleVariant array = COleVariant::FromSafeArray(SafeArrayFromStrings(texts(count)), VT_BSTR);
+        host.Clear();
+        CSheepDoc doc;
+        BindBreed(doc, kGeneral);
+        auto* sheep = new CSheep(u"A1", SEX_EWE, &doc);
+        sheep->AddEvent(new CEvent(COleDateTime(2026, 1, 1, 0, 0, 0), 9999, u"first"), false);
+        ASSERT_GE(doc.AddSheep(sheep, false), 0);
+        WString description;
+        const HRESULT hr = ByScript(sheep->GetEventAt(0)->GetIDispatch(false), u"Parameters", DISPATCH_PROPERTYPUT,
+                                    {array}, &description);
+        const std::string refusal =
+            "An event holds at most 256 parameters, not " + std::to_string(count) + ".";
+        if (!storable) {
+            EXPECT_EQ(hr, E_INVALIDARG);
+            EXPECT_EQ(WToUtf8(description), refusal);
+            EXPECT_EQ(sheep->GetEventAt(0)->GetParameters(), std::vector<WString>{u"first"});
+            // Made by a script's Events.Add alike.
+            try {
+                CRefPtr<CEvent>::Adopt(CEvent::CreateForAutomation(46000.0, 9999, array));
+                ADD_FAILURE() << "Events.Add took them";
+            } catch (const COleDispatchException& e) {
+                EXPECT_EQ(WToUtf8(e.m_strDescription), refusal);
+            }
+            continue;
+        }
+        ASSERT_EQ(hr, S_OK) << WToUtf8(description);
+        const std::string exported = folder.Write("events.xml", WriteFlockXML(doc, false));
+        CSheepDoc again;
+        BindBreed(again, kGeneral);
+        EXPECT_TRUE(ImportFile(again, exported));
+        EXPECT_TRUE(host.Messages().empty()) << WToUtf8(host.Messages()[0].text);
+        ASSERT_EQ(again.GetSheepCount(), 1);
+        ASSERT_EQ(again.GetSheepAt(0)->GetEventCount(), 1);
+        EXPECT_EQ(again.GetSheepAt(0)->GetEventAt(0)->GetParameters(), texts(count));
     }
 }
 

@@ -55,7 +55,7 @@ void FillTrickyFlock(CSheepDoc& doc) {
 
     auto ewe = MakeRef<CSheep>();
     ewe->SetTattoo(u"UK 0123/45");
-    ewe->SetSire(u"R1");
+    ewe->SetSire(u"RAM1");
     ewe->SetDam(u"D <9> & \"x\" 'y'");
     ewe->SetComments(u"quiet ]]> ewe\r\nline two: \u03a9 \u96ea \U0001F411 & <tag>");
     ewe->SetElectronicID(UINT64_MAX);
@@ -73,7 +73,7 @@ void FillTrickyFlock(CSheepDoc& doc) {
     ewe->AddEvent(undated, false);
     auto lambing = MakeRef<CEweLambingData>();
     lambing->SetDate(COleDateTime(2025, 3, 15, 0, 0, 0));
-    lambing->SetTup(u"R1");
+    lambing->SetTup(u"RAM1");
     lambing->SetComments(u"assisted & <fine>");
     auto lamb = MakeRef<CLambData>(u"001/25");
     lamb->SetAll(u"001/25", 1, u"big \"one\"", u"10.6");
@@ -83,7 +83,7 @@ void FillTrickyFlock(CSheepDoc& doc) {
     ewe.Detach();
 
     auto ram = MakeRef<CSheep>();
-    ram->SetTattoo(u"R1");
+    ram->SetTattoo(u"RAM1");
     ram->SetSex(SEX_RAM);
     auto tupping = MakeRef<CRamLambingData>();
     tupping->SetDateIn(COleDateTime(2024, 10, 20, 0, 0, 0));
@@ -219,7 +219,7 @@ TEST_F(XmlImport, RefusedFilesSayWhyAndChangeNothing) {
         {"another breed", FlockFile(Animal("A1"), "Texel"), 147, ""},
         {"a newer program", FlockFile(Animal("A1"), "General Sheep", "9223372036854775807"), 147, ""},
         {"a newer plug-in", FlockFile(Animal("A1"), "General Sheep", "1", "9223372036854775807"), 129, ""},
-        {"the breed's validator", FlockFile(Animal("A  1")), 0, "is not valid for this breed"},
+        {"the breed's validator", FlockFile(Animal("A1", Event("Sheared"))), 0, "is not an event of this breed"},
         {"an external entity",
          "<?xml version=\"1.0\"?>\r\n<!DOCTYPE Corvalen [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>\r\n" +
              FlockFile(Animal("&x;")).substr(23),
@@ -367,10 +367,10 @@ TEST_F(XmlImport, ALargeFilesChecksAndValidatorSpeakAsOneAfterTheOther) {
         std::string file;
         const char* said;  // what the one message says, or "" for an import
     } cases[] = {
-        {"refused by the schema after the breed's refusal", kGeneral, large(Animal("A--1") + Animal("A2") + badDate),
-         "Element '{"},
-        {"refused by the breed alone", kGeneral, large(Animal("A1") + Animal("A--2") + Animal("A3")),
-         "The tattoo 'A--2' is not valid for this breed."},
+        {"refused by the schema after the breed's refusal", kGeneral,
+         large(Animal("A1", Event("Clipped")) + Animal("A2") + badDate), "Element '{"},
+        {"refused by the breed alone", kGeneral, large(Animal("A1") + Animal("A2", Event("Sheared")) + Animal("A3")),
+         "The event 'Sheared' of A2 is not an event of this breed."},
         {"a style sheet that cannot be read", kBrokenValidator, large(Animal("A1"), "Texel"),
          "Failed to load Application Data"},
         {"taken whole", kGeneral, large(Animal("A1") + Animal("A2")), ""},
@@ -390,8 +390,8 @@ TEST_F(XmlImport, ALargeFilesChecksAndValidatorSpeakAsOneAfterTheOther) {
         ASSERT_EQ(host.Messages().size(), 1u);
         const std::string shown = WToUtf8(host.Messages()[0].text);
         EXPECT_NE(shown.find(c.said), std::string::npos) << shown;
-        // The breed's refusal of A--1 comes first in the file, but the schema's refusal speaks alone.
-        EXPECT_EQ(shown.find("A--1"), std::string::npos) << shown;
+        // The breed's refusal of A1 comes first in the file, but the schema's refusal speaks alone.
+        EXPECT_EQ(shown.find("Clipped"), std::string::npos) << shown;
     }
 }
 
@@ -488,22 +488,22 @@ TEST_F(XmlImport, AReTagWithoutItsEmptyNumberIsTakenWithIt) {
 // The reading stops at the animal the farmer keeps, once, with what came before it in and nothing
 // after it; also where a large file was read while it was checked.
 TEST_F(XmlImport, AnAnimalTheFarmerKeepsStopsTheImportWithoutAnotherMessage) {
-    const std::string file = FlockFile(Animal("A1") + Animal("A2") + Animal("A3"), "Lean");
+    const std::string file = FlockFile(Animal("A001") + Animal("A002") + Animal("A003"), "Lean");
     for (const std::string& read : {file, LargeExchangeFile(file)}) {
         SCOPED_TRACE(read.size());
         host.Clear();
         CSheepDoc doc;
         BindBreed(doc, kNoValidator);
         auto existing = MakeRef<CSheep>();
-        existing->SetTattoo(u"A2");
+        existing->SetTattoo(u"A002");
         ASSERT_GE(doc.AddSheep(existing.Get(), false), 0);
         existing.Detach();
         host.Reply(1040, IDNO);
         EXPECT_FALSE(doc.ImportXML(folder.Write("flock.xml", read)));
         EXPECT_EQ(host.MessageIds(), std::vector<unsigned>{1040});
         EXPECT_EQ(doc.GetSheepCount(), 2);
-        EXPECT_NE(doc.FindSheep(u"A1"), nullptr);
-        EXPECT_EQ(doc.FindSheep(u"A3"), nullptr);
+        EXPECT_NE(doc.FindSheep(u"A001"), nullptr);
+        EXPECT_EQ(doc.FindSheep(u"A003"), nullptr);
     }
 }
 
@@ -515,7 +515,7 @@ TEST_F(XmlImport, ThePropertyAndWebRepliesReadTopLevelDetailsAddressesAndReplies
     doc.PutXMLText(Utf8ToW("<Corvalen xmlns=\"" + Ns() + "\"><Attribute ID=\"1030\">x</Attribute>" +
                            "<Attribute ID=\"0\">Texel</Attribute>" + address + second +
                            "<Address ID=\"K2\"><Postal>untyped</Postal></Address>" +
-                           Animal("A1", "<Comment>a\nb</Comment><Horns/>") +
+                           Animal("A001", "<Comment>a\nb</Comment><Horns/>") +
                            "<SheepResponse><Status>3</Status><Message>ok</Message></SheepResponse></Corvalen>"));
     EXPECT_TRUE(host.Messages().empty()) << WToUtf8(host.Messages()[0].text);
     EXPECT_EQ(doc.GetDocString(1030), u"x");
@@ -559,13 +559,13 @@ TEST_F(XmlImport, ASecondAnimalWithATakenEIDComesInWithoutIt) {
     BindBreed(doc, kNoValidator);
     const std::string eid = "<EID>0000000000012345</EID>\r\n";
     const std::string file = FlockFile(
-        "<Dedov Sex=\"Ewe\" Edited=\"\" Flags=\"0\"><Tattoo>A1</Tattoo>" + eid + "<OneOf>0</OneOf></Dedov>" +
-            "<Dedov Sex=\"Ewe\" Edited=\"\" Flags=\"0\"><Tattoo>A2</Tattoo>" + eid + "<OneOf>0</OneOf></Dedov>",
+        "<Dedov Sex=\"Ewe\" Edited=\"\" Flags=\"0\"><Tattoo>A001</Tattoo>" + eid + "<OneOf>0</OneOf></Dedov>" +
+            "<Dedov Sex=\"Ewe\" Edited=\"\" Flags=\"0\"><Tattoo>A002</Tattoo>" + eid + "<OneOf>0</OneOf></Dedov>",
         "Lean");
     EXPECT_TRUE(doc.ImportXML(folder.Write("flock.xml", file)));
     ASSERT_EQ(doc.GetSheepCount(), 2);
-    EXPECT_EQ(doc.FindSheep(u"A1")->GetElectronicID(), 12345u);
-    EXPECT_EQ(doc.FindSheep(u"A2")->GetElectronicID(), 0u);
+    EXPECT_EQ(doc.FindSheep(u"A001")->GetElectronicID(), 12345u);
+    EXPECT_EQ(doc.FindSheep(u"A002")->GetElectronicID(), 0u);
     EXPECT_EQ(host.Messages().size(), 1u);  // told once, after the reading
 }
 
@@ -722,24 +722,25 @@ TEST_F(XmlImport, TheBreedsValidatorSeesEveryRecordWhereverItsBatchBreaks) {
     std::vector<Case> cases = {
         {"the whole flock", flock(-1, ""), true, ""},
         {"no records at all", "<?xml version=\"1.0\"?><Corvalen xmlns=\"" + Ns() + "\"/>", true, ""},
-        {"the first animal", flock(0, Animal("A 0 ")), false, "The tattoo 'A 0 ' is not valid"},
+        {"the first animal", flock(0, Animal("A 0 ", Event("Spoilt0"))), false, "The event 'Spoilt0' of A 0  is not"},
         {"in a later batch", flock(7, Animal("A7", Event("Shouted"))), false, "The event 'Shouted' of A7"},
-        {"after the large record", flock(10, Animal("A--10")), false, "The tattoo 'A--10'"},
+        {"after the large record", flock(10, Animal("A10", Event("Spoilt10"))), false, "The event 'Spoilt10' of A10"},
         {"the large record", flock(9, Animal("A9", "<Comment>" + std::string(100000, 'y') + "</Comment>" +
                                                       Event("Sold|Died"))),
          false, "The event 'Sold|Died' of A9"},
-        {"the last animal", flock(22, Animal("")), false, "The tattoo ''"},
+        {"the last animal", flock(22, Animal("", Event("Spoilt22"))), false, "The event 'Spoilt22' of  is not"},
         // A large file's batches are checked side by side: the first refusal in the file speaks, even
         // where its batch (the large record's) takes longest.
         {"two batches refused", flock(9, Animal("A9", "<Comment>" + std::string(9 << 20, 'y') + "</Comment>" +
-                                                      Event("Sold|Died")), 12, Animal("A--12")),
+                                                      Event("Sold|Died")), 12, Animal("A12", Event("Spoilt12"))),
          false, "The event 'Sold|Died' of A9"},
         {"two batches refused, the later one first",
-         flock(2, Animal("A--2"), 5,
+         flock(2, Animal("A2", Event("Spoilt2")), 5,
                Animal("A5", "<Comment>" + std::string(9 << 20, 'y') + "</Comment>" + Event("Sold|Died"))),
-         false, "The tattoo 'A--2'"},
-        {"an animal without a tattoo", flock(15, "<Dedov Sex=\"Ewe\"><OneOf>0</OneOf></Dedov>\r\n"), false,
-         "The tattoo ''"},
+         false, "The event 'Spoilt2' of A2"},
+        {"an animal without a tattoo",
+         flock(15, "<Dedov Sex=\"Ewe\"><OneOf>0</OneOf>" + Event("Spoilt15") + "</Dedov>\r\n"), false,
+         "The event 'Spoilt15' of  is not"},
         {"a file cut after some batches", flock(-1, "").substr(0, flock(-1, "").size() - 700), false, ""},
         {"an element with 100,000 attributes in a later batch", flock(12, Animal("A12", "<Comment" + [] {
              std::string attributes;
@@ -753,12 +754,15 @@ TEST_F(XmlImport, TheBreedsValidatorSeesEveryRecordWhereverItsBatchBreaks) {
              "<Dedov Sex=\"Ewe\" Note='x/>y>'><Tattoo>A2</Tattoo></Dedov><c:Odd Note=\"/\"/>" + Animal("A3") +
              "</c:Corvalen>\r\n",
          true, ""},
-        {"a record without content", flock(13, "<Dedov Sex=\"Ewe\" Note=\"/\"/>"), false, "The tattoo ''"},
-        {"a tattoo of more than ASCII", flock(14, Animal("\xC3\x84" "14")), false, "The tattoo '\xC3\x84" "14'"},
-        {"a byte-order mark", "\xEF\xBB\xBF" + flock(16, Animal("A/.16")), false, "The tattoo 'A/.16'"},
+        // Tattoos are the program's to ask about, not the style sheet's.
+        {"a record without content", flock(13, "<Dedov Sex=\"Ewe\" Note=\"/\"/>"), true, ""},
+        {"a tattoo of more than ASCII", flock(14, Animal("\xC3\x84" "14", Event("Spoilt14"))), false,
+         "The event 'Spoilt14' of \xC3\x84" "14 is not"},
+        {"a byte-order mark", "\xEF\xBB\xBF" + flock(16, Animal("A/.16", Event("Spoilt16"))), false,
+         "The event 'Spoilt16' of A/.16"},
         // Read as UTF-8 only: the declaration alone is enough to refuse it.
         {"a file in ISO-8859-1", [&] {
-             std::string file = flock(17, Animal("\xC4" "17"));
+             std::string file = flock(17, Animal("\xC4" "17", Event("Spoilt17")));
              file.replace(file.find("UTF-8"), 5, "ISO-8859-1");
              return file;
          }(),
@@ -787,8 +791,7 @@ TEST_F(XmlImport, TheBreedsValidatorSeesEveryRecordWhereverItsBatchBreaks) {
             EXPECT_FALSE(outOfMemory);
             EXPECT_NE(WToUtf8(reason).find(c.said), std::string::npos) << WToUtf8(reason);
             // Nothing of a batch after the first refused one.
-            EXPECT_EQ(WToUtf8(reason).find("A--12"), std::string::npos) << WToUtf8(reason);
-            EXPECT_EQ(WToUtf8(reason).find("A--20"), std::string::npos) << WToUtf8(reason);
+            EXPECT_EQ(WToUtf8(reason).find("Spoilt12"), std::string::npos) << WToUtf8(reason);
             EXPECT_EQ(reason.empty(), c.accepted);
         }
     }

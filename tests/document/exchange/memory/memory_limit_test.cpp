@@ -369,7 +369,7 @@ TEST_F(ExchangeTest, AnImportTakenBackForWantOfMemoryLeavesTheSavedFlockByteForB
     // A breed without a validator: the checks before the reading are the other test's matter.
     BindBreed(doc, kNoValidator);
     for (int i = 1; i <= 6; ++i) {
-        auto* sheep = new CSheep(Utf8ToW("F" + std::to_string(i)).c_str(), i % 2 ? SEX_EWE : SEX_RAM, &doc);
+        auto* sheep = new CSheep(Utf8ToW("F00" + std::to_string(i)).c_str(), i % 2 ? SEX_EWE : SEX_RAM, &doc);
         sheep->SetName(u"kept");
         sheep->SetEartagNumber(Utf8ToW(std::to_string(40 + i)));
         sheep->SetElectronicID(999000000000000ull + uint64_t(i));
@@ -379,7 +379,7 @@ TEST_F(ExchangeTest, AnImportTakenBackForWantOfMemoryLeavesTheSavedFlockByteForB
     address->SetAddress(u"Dale");
     doc.ReplaceAddress(address->GetID(), address);
     doc.SetAttribute(FARM_TELEPHONE, u"01234");
-    doc.SelectSheep(u"F3", false, false, nullptr);
+    doc.SelectSheep(u"F003", false, false, nullptr);
     const std::string beforePath = folder.Path("before.cvl");
     ASSERT_TRUE(doc.OnSaveDocument(beforePath));
     // The flock as the data file holds it (its summary tells the time and the count of saves).
@@ -394,8 +394,8 @@ TEST_F(ExchangeTest, AnImportTakenBackForWantOfMemoryLeavesTheSavedFlockByteForB
                "</Tattoo>\r\n<Name>" + name + "</Name>\r\n<OneOf>0</OneOf>\r\n</Dedov>\r\n";
     };
     const std::vector<std::pair<std::string, std::string>> overwrites = {
-        {"F2", "file copy 1"}, {"NEW-DUP", "file copy 1"}, {"F2", "file copy 2"},
-        {"NEW-DUP", "file copy 2"}, {"F5", "file copy"}};
+        {"F002", "file copy 1"}, {"NEW-DUP", "file copy 1"}, {"F002", "file copy 2"},
+        {"NEW-DUP", "file copy 2"}, {"F005", "file copy"}};
     struct Case {
         const char* name;
         bool text;
