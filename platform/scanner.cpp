@@ -1,10 +1,26 @@
 #include "platform/scanner.h"
 
+#include <dlfcn.h>
+#include <pthread.h>
 #include <sane/sane.h>
 #include <sane/saneopts.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
+
+// A backend whose reader is a thread asks for asynchronous cancellation, and its sane_cancel (or
+// the read that brings a pass's last bytes) cancels the reader wherever it is: one caught inside
+// malloc, free or a message lookup of the C library takes that lock with it, and the program
+// freezes at its next use, often only at its exit. Such a request is made deferred here (the
+// program exports this, so backends loaded at run time find it first): a reader is then ended at
+// its next read, write or sleep, or runs to its end, and the backend's join waits for it.
+extern "C" int pthread_setcanceltype(int type, int* oldtype) {
+    using SetCancelType = int (*)(int, int*);
+    static const auto next = reinterpret_cast<SetCancelType>(dlsym(RTLD_NEXT, "pthread_setcanceltype"));
+    if (!next) return ENOSYS;
+    return next(type == PTHREAD_CANCEL_ASYNCHRONOUS ? PTHREAD_CANCEL_DEFERRED : type, oldtype);
+}
 
 namespace {
 
