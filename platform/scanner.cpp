@@ -370,7 +370,6 @@ int CScanDevice::Scan(ScannedPicture& picture, const std::function<void(int perc
     }
     std::thread watch([this] { Watch(); });
     int status = ScanFrames(picture, progress);
-    ReadToFrameEnd();
     StopReading();
     {
         // However the scan ended, the device goes back to rest: its reader is ended and reaped here,
@@ -392,26 +391,6 @@ int CScanDevice::Scan(ScannedPicture& picture, const std::function<void(int perc
     return status;
 }
 
-// A backend whose reader is a thread ends it in sane_cancel by asynchronous cancellation: caught
-// inside malloc or a lock of the C library, the reader takes that lock with it and the program
-// freezes at its next use of it. The rest of a frame begun is read and dropped first, so that the
-// reader has finished when the device is cancelled; so too when the device was given up before its
-// reading began. A read given up is ended by the watch's cancel, and a frame that never ends is
-// cancelled after half a minute as before.
-void CScanDevice::ReadToFrameEnd() {
-    if (!m_bFrameOpen) return;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    std::vector<uint8_t> buffer(65536);
-    while (m_bFrameOpen && std::chrono::steady_clock::now() < until) {
-        SANE_Int length = 0;
-        BeginCall();
-        const SANE_Status status = sane_read(m_handle, buffer.data(), SANE_Int(buffer.size()), &length);
-        EndCall();
-        if (status != SANE_STATUS_GOOD) m_bFrameOpen = false;
-    }
-    m_bFrameOpen = false;
-}
-
 int CScanDevice::ScanFrames(ScannedPicture& picture, const std::function<void(int percent)>& progress) {
     if (m_bCancel) return SCAN_CANCELLED;
     std::vector<uint8_t> line;
@@ -426,7 +405,6 @@ int CScanDevice::ScanFrames(ScannedPicture& picture, const std::function<void(in
             if (status == SANE_STATUS_GOOD) status = sane_get_parameters(m_handle, &params);
         }
         EndCall();
-        m_bFrameOpen = status == SANE_STATUS_GOOD;
         if (status == SANE_STATUS_GOOD && !StartReading()) status = SANE_STATUS_CANCELLED;
         if (status != SANE_STATUS_GOOD) return int(status);
         const bool single = params.format == SANE_FRAME_GRAY || params.format == SANE_FRAME_RGB;
@@ -458,7 +436,6 @@ int CScanDevice::ScanFrames(ScannedPicture& picture, const std::function<void(in
             BeginCall();
             status = sane_read(m_handle, buffer.data(), SANE_Int(buffer.size()), &length);
             EndCall();
-            if (status != SANE_STATUS_GOOD) m_bFrameOpen = false;
             if (m_bCancel || m_bGaveUp) status = SANE_STATUS_CANCELLED;
             if (status == SANE_STATUS_EOF) break;
             if (status != SANE_STATUS_GOOD) {
