@@ -1,10 +1,26 @@
 #include "platform/scanner.h"
 
+#include <dlfcn.h>
+#include <pthread.h>
 #include <sane/sane.h>
 #include <sane/saneopts.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
+
+// A backend whose reader is a thread asks for asynchronous cancellation, and its sane_cancel (or
+// the read that brings a pass's last bytes) cancels the reader wherever it is: one caught inside
+// malloc, free or a message lookup of the C library takes that lock with it, and the program
+// freezes at its next use, often only at its exit. Such a request is made deferred here (the
+// program exports this, so backends loaded at run time find it first): a reader is then ended at
+// its next read, write or sleep, or runs to its end, and the backend's join waits for it.
+extern "C" int pthread_setcanceltype(int type, int* oldtype) {
+    using SetCancelType = int (*)(int, int*);
+    static const auto next = reinterpret_cast<SetCancelType>(dlsym(RTLD_NEXT, "pthread_setcanceltype"));
+    if (!next) return ENOSYS;
+    return next(type == PTHREAD_CANCEL_ASYNCHRONOUS ? PTHREAD_CANCEL_DEFERRED : type, oldtype);
+}
 
 namespace {
 
@@ -354,7 +370,6 @@ int CScanDevice::Scan(ScannedPicture& picture, const std::function<void(int perc
     }
     std::thread watch([this] { Watch(); });
     int status = ScanFrames(picture, progress);
-    ReadToFrameEnd();
     StopReading();
     {
         // However the scan ended, the device goes back to rest: its reader is ended and reaped here,
@@ -376,26 +391,6 @@ int CScanDevice::Scan(ScannedPicture& picture, const std::function<void(int perc
     return status;
 }
 
-// A backend whose reader is a thread ends it in sane_cancel by asynchronous cancellation: caught
-// inside malloc or a lock of the C library, the reader takes that lock with it and the program
-// freezes at its next use of it. The rest of a frame begun is read and dropped first, so that the
-// reader has finished when the device is cancelled; so too when the device was given up before its
-// reading began. A read given up is ended by the watch's cancel, and a frame that never ends is
-// cancelled after half a minute as before.
-void CScanDevice::ReadToFrameEnd() {
-    if (!m_bFrameOpen) return;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    std::vector<uint8_t> buffer(65536);
-    while (m_bFrameOpen && std::chrono::steady_clock::now() < until) {
-        SANE_Int length = 0;
-        BeginCall();
-        const SANE_Status status = sane_read(m_handle, buffer.data(), SANE_Int(buffer.size()), &length);
-        EndCall();
-        if (status != SANE_STATUS_GOOD) m_bFrameOpen = false;
-    }
-    m_bFrameOpen = false;
-}
-
 int CScanDevice::ScanFrames(ScannedPicture& picture, const std::function<void(int percent)>& progress) {
     if (m_bCancel) return SCAN_CANCELLED;
     std::vector<uint8_t> line;
@@ -410,7 +405,6 @@ int CScanDevice::ScanFrames(ScannedPicture& picture, const std::function<void(in
             if (status == SANE_STATUS_GOOD) status = sane_get_parameters(m_handle, &params);
         }
         EndCall();
-        m_bFrameOpen = status == SANE_STATUS_GOOD;
         if (status == SANE_STATUS_GOOD && !StartReading()) status = SANE_STATUS_CANCELLED;
         if (status != SANE_STATUS_GOOD) return int(status);
         const bool single = params.format == SANE_FRAME_GRAY || params.format == SANE_FRAME_RGB;
@@ -442,7 +436,6 @@ int CScanDevice::ScanFrames(ScannedPicture& picture, const std::function<void(in
             BeginCall();
             status = sane_read(m_handle, buffer.data(), SANE_Int(buffer.size()), &length);
             EndCall();
-            if (status != SANE_STATUS_GOOD) m_bFrameOpen = false;
             if (m_bCancel || m_bGaveUp) status = SANE_STATUS_CANCELLED;
             if (status == SANE_STATUS_EOF) break;
             if (status != SANE_STATUS_GOOD) {

@@ -135,14 +135,11 @@ private:
     // when a cancel came first.
     bool StartReading();
     void StopReading();
-    // Reads what is left of a frame begun, so that the backend's reader has ended by itself.
-    void ReadToFrameEnd();
 
     void* m_handle = nullptr;
     std::atomic<bool> m_bCancel{false};
     std::atomic<bool> m_bGaveUp{false};
     bool m_bReading = false;  // under m_cancelMutex
-    bool m_bFrameOpen = false;  // a frame started whose end the scan has not read yet
     std::mutex m_cancelMutex;
     std::chrono::milliseconds m_answerLimit;
     mutable std::mutex m_watchMutex;

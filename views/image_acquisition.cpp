@@ -202,7 +202,7 @@ struct CImageAcquisition::Shared {
     std::condition_variable finished;
     bool done = false;
     bool wrote = false;      // the picture file is there
-    bool abandoned = false;  // nobody takes the picture any more: it is not written
+    bool abandoned = false;  // nobody takes the picture any more: it is not written, nothing is reported
 };
 
 CImageAcquisition::CImageAcquisition(CSheepView& view) : m_view(view) {}
@@ -279,7 +279,11 @@ void CImageAcquisition::Start() {
     m_pWatch->Start(500);
     m_worker = std::thread([shared, weak, file, path] {
         ScannedPicture picture;
-        const int status = shared->device.Scan(picture, [weak](int percent) {
+        // Once left behind, the worker never calls into the toolkit: the program may be ending. The
+        // calls are made under the lock with which the window leaves it behind.
+        const int status = shared->device.Scan(picture, [&shared, weak](int percent) {
+            std::lock_guard lock(shared->mutex);
+            if (shared->abandoned) return;
             wxTheApp->CallAfter([weak, percent] {
                 if (auto s = weak.lock(); s && s->owner && s->owner->m_bProgress) CvlGetHost().SetProgressPos(percent);
             });
@@ -296,11 +300,13 @@ void CImageAcquisition::Start() {
             }
             shared->done = true;
             shared->wrote = status == SCAN_GOOD && !shared->abandoned && fileError == 0;
+            if (!shared->abandoned) {
+                wxTheApp->CallAfter([weak, status, fileError, path] {
+                    if (auto s = weak.lock(); s && s->owner) s->owner->OnFinished(status, fileError, path);
+                });
+            }
         }
         shared->finished.notify_all();
-        wxTheApp->CallAfter([weak, status, fileError, path] {
-            if (auto s = weak.lock(); s && s->owner) s->owner->OnFinished(status, fileError, path);
-        });
     });
 }
 

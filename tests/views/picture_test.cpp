@@ -1,6 +1,7 @@
 // The animal's pictures: the picture control, the Picture page, and a picture taken from SANE's
 // `test` backend through the record view's Get Image command.
 #include <dlfcn.h>
+#include <pthread.h>
 #include <sane/sane.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -862,6 +863,39 @@ TEST_F(ScanDeviceTest, ACancelledScanLeavesNoLockOfTheProcessHeld) {
         ASSERT_EQ(device.Open(name), SCAN_GOOD) << i;
         ASSERT_EQ(device.SetOption("mode", "Color", 0), SCAN_GOOD);
     }
+}
+
+// A backend's reader thread asks for asynchronous cancellation, as SANE's do, through the name a
+// backend loaded at run time binds to. A cancel must still wait for the reader's next cancellation
+// point: cut off between them, inside malloc or a lock of the C library, it took the lock with it.
+TEST(ScanReaderThread, IsCancelledOnlyAtACancellationPoint) {
+    using SetCancelType = int (*)(int, int*);
+    struct Reader {
+        SetCancelType setCancelType = nullptr;
+        bool between = false, after = false;
+    } reader{reinterpret_cast<SetCancelType>(dlsym(RTLD_DEFAULT, "pthread_setcanceltype"))};
+    ASSERT_NE(reader.setCancelType, nullptr);
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(
+                  &thread, nullptr,
+                  [](void* data) -> void* {
+                      auto* r = static_cast<Reader*>(data);
+                      // No local whose address is taken: the sanitizer's guards of a frame left
+                      // by the cancel's unwinding would stay behind on the thread's stack.
+                      r->setCancelType(PTHREAD_CANCEL_ASYNCHRONOUS, nullptr);
+                      pthread_cancel(pthread_self());
+                      r->between = true;  // what a reader does after its last write: free its buffer
+                      pthread_testcancel();
+                      r->after = true;
+                      return nullptr;
+                  },
+                  &reader),
+              0);
+    void* result = nullptr;
+    ASSERT_EQ(pthread_join(thread, &result), 0);
+    EXPECT_TRUE(reader.between) << "cancelled between cancellation points";
+    EXPECT_FALSE(reader.after);
+    EXPECT_EQ(result, PTHREAD_CANCELED);
 }
 
 TEST(ScanMessages, StatusesTakeTheProgramsTexts) {
