@@ -1121,8 +1121,6 @@ CReplicaHost::Outcome CReplicaHost::UpdatePair(const CSyncRecord& record, CSyncP
     // before its record: the date they carry is the pair's.
     const bool unrecorded =
         !original.print.SameContent(judged.originalPrint) || !replica.print.SameContent(judged.replicaPrint);
-    // What the merge reads as the last reconciliation, kept while differences stay undecided.
-    double reference = known.reconciled;
     switch (state) {
         case inStep:
             pair.originalPrint = original.print;
@@ -1138,8 +1136,8 @@ CReplicaHost::Outcome CReplicaHost::UpdatePair(const CSyncRecord& record, CSyncP
             break;
         default:
             if (!StillInPlace(original, replica)) return failed;
-            if (reference == 0) reference = replica.Date();
-            outcome = Reconcile(pair, original, replica, known.reconciled);
+            outcome =
+                Reconcile(pair, original, replica, MergeReference(known, original, replica), known.undecided);
             break;
     }
     if (outcome == copiedToOriginal || outcome == copiedToReplica) {
@@ -1150,12 +1148,11 @@ CReplicaHost::Outcome CReplicaHost::UpdatePair(const CSyncRecord& record, CSyncP
         const CSyncPair was = known;
         known.originalPrint = pair.originalPrint;
         known.replicaPrint = pair.replicaPrint;
+        // Differences left undecided lie in both copies under stamps at or before the date this
+        // merge wrote: the next merge reads from that date too, so that what crossed in this one is
+        // no change made since, and finds them again by what the copies hold.
         known.undecided = outcome == reconciledIncomplete;
-        if (known.undecided) {
-            // The next merge reads the copies as of the same reconciliation, so that what this one
-            // left is offered again as it was.
-            if (reference != 0) known.reconciled = reference;
-        } else if (outcome != upToDate || was.reconciled == 0 || unrecorded) {
+        if (outcome != upToDate || was.reconciled == 0 || unrecorded) {
             if (const double date = replica.Date()) known.reconciled = date;
         }
         std::string error;
@@ -1168,8 +1165,17 @@ CReplicaHost::Outcome CReplicaHost::UpdatePair(const CSyncRecord& record, CSyncP
     return outcome;
 }
 
+double CReplicaHost::MergeReference(const CSyncPair& known, CHeldCopy& original, CHeldCopy& replica) {
+    // Both copies carry one date only when one update wrote both; one that ended before its record
+    // leaves a date newer than the record's in both. A kill between the two writes leaves them
+    // different, and the record's date stands.
+    const double carried = replica.Date();
+    if (carried > known.reconciled && carried == original.Date()) return carried;
+    return known.reconciled;
+}
+
 CReplicaHost::Outcome CReplicaHost::Reconcile(CSyncPair& pair, CHeldCopy& original, CHeldCopy& replica,
-                                              double reference) {
+                                              double reference, bool differencesLeft) {
     const std::string replicaPath = replica.Path();
     const CFingerprint originalBefore = original.print, replicaBefore = replica.print;
     HRESULT hr = E_FAIL, bindError = S_OK;
@@ -1186,6 +1192,7 @@ CReplicaHost::Outcome CReplicaHost::Reconcile(CSyncPair& pair, CHeldCopy& origin
             // The merge's reference is the last reconciliation the user's record holds; a stick's copy
             // that says otherwise is read as if it said that (nothing is written for it).
             dates.readAs = reference;
+            dates.differencesLeft = differencesLeft;
             CComPtr<IStorage> stg;
             // Both copies are merged from the bytes their prints were taken of, not read again.
             hr = OpenPinnedDataFileStorage(replica.file, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, stg.Out(),

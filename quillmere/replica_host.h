@@ -213,8 +213,13 @@ private:
     // of this update as its last reconciliation, so that the two carry the baseline the next merge
     // reads.
     Outcome CopyChanged(CHeldCopy& from, CHeldCopy& to);
-    // The copies as they were judged; reference: the merge's (0: the replica's own).
-    Outcome Reconcile(CSyncPair& pair, CHeldCopy& original, CHeldCopy& replica, double reference);
+    // The last reconciliation the merge reads from: the user's record's, or the newer one both
+    // copies carry after an update that ended before its record.
+    static double MergeReference(const CSyncPair& known, CHeldCopy& original, CHeldCopy& replica);
+    // The copies as they were judged; reference: the merge's (0: the replica's own); differencesLeft:
+    // the last update left some undecided.
+    Outcome Reconcile(CSyncPair& pair, CHeldCopy& original, CHeldCopy& replica, double reference,
+                      bool differencesLeft);
     HRESULT CreateObject(REFCLSID clsid, REFIID riid, void** ppv);
     // The copies' current prints, and with dates the replica's date (CHeldCopy::Date); false
     // (reported) when one cannot be read.
