@@ -413,6 +413,21 @@ TEST(ReplicaHost, TheUsersRecordBusyWithAnotherUpdateIsSaidToBe) {
     EXPECT_TRUE(b.Update()) << b.Problems();
     EXPECT_NE(FileBytes(CKnownPairs::Path()), known);
     EXPECT_EQ(b.Problems(), "");
+
+    // A pair confirmed in the window meanwhile is refused as busy, and stays unknown.
+    std::filesystem::remove(CKnownPairs::Path());
+    CSyncRecord record(b.stick);
+    std::string error;
+    ASSERT_TRUE(record.Load(error)) << error;
+    {
+        CFileLock other;
+        ASSERT_EQ(other.Lock(CKnownPairs::Path()), CFileLock::acquired);
+        EXPECT_FALSE(b.host.ConfirmPair(record, record.pairs.at(0)));
+    }
+    ASSERT_EQ(b.ui.problems.size(), 1u) << b.Problems();
+    EXPECT_NE(b.ui.problems[0].find("is busy: another update is using it."), std::string::npos)
+        << b.ui.problems[0];
+    EXPECT_EQ(CReplicaHost::JudgePair(record, record.pairs.at(0), error), CReplicaHost::unknownPair);
 }
 
 TEST(ReplicaHost, MakingAReplica) {
