@@ -315,6 +315,12 @@ TEST(ReplicaHost, ADifferenceLeftUndecidedIsOfferedAgainUntilDecided) {
         SCOPED_TRACE(headless ? "--accept-assessed" : "Skip in the dialog");
         CConflictingEdits b(headless ? IReconcileOwner::acceptAssessed : IReconcileOwner::decideInDialogs);
         MadeADayAgo(b);
+        // A2 renamed on both copies in the same second, before the update: only what the copies hold
+        // tells them apart, then and after the update.
+        for (const std::string& path : {b.replica, b.original})
+            b.Change(path, [](CSheepDoc& d, double ref) {
+                d.FindSheep(u"A2")->SetEdited(COleDateTime(ref + kMinute));
+            });
         b.Change(b.original,
                  [](CSheepDoc& d, double ref) { AddAnimal(d, u"THEIRS", ref + kMinute, u"Theo"); });
         b.Change(b.replica, [](CSheepDoc& d, double ref) {
