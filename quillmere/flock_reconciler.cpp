@@ -184,9 +184,12 @@ HRESULT CFlockReconciler::Load(IStorage* pStg) {
     // The host may know the last reconciliation better than the copy does; a flock that did not read
     // whole is refused as it is.
     double date = 0;
+    m_differencesLeft = false;
     if (auto dated = CComPtr<IFlockDate>::Adopt(QueryInterfaceAs<IFlockDate>(pStg, IID_IFlockDate));
-        m_nLoadResult == 0 && dated && dated->GetReadDate(&date) == S_OK)
-        m_pDoc->GetFile().m_date = COleDateTime(date);
+        m_nLoadResult == 0 && dated) {
+        if (dated->GetReadDate(&date) == S_OK) m_pDoc->GetFile().m_date = COleDateTime(date);
+        m_differencesLeft = dated->DifferencesLeft() == S_OK;
+    }
     m_nState = stateNormal;
     return S_OK;
 }
@@ -398,6 +401,7 @@ CMergeContext CFlockReconciler::MakeContext(IReconcileInitiator* initiator, IPro
     ctx.initiator = initiator;
     ctx.progress = progress;
     ctx.window = m_window;
+    ctx.differencesLeft = m_differencesLeft;
     return ctx;
 }
 

@@ -151,6 +151,7 @@ private:
     CDocumentStateInfo m_root;
     IMergeDialogRunner* m_pRunner = nullptr;
     double m_window = -1.0;
+    bool m_differencesLeft = false;  // the host says the last update left differences undecided
 
     XSupportErrorInfo m_xSupportErrorInfo;
     XReconcilableObject m_xReconcilableObject;

@@ -173,11 +173,13 @@ int FindPartner(const CObject* mine, const CRecordList& theirs, const std::vecto
 // The Edited-stamp rule, and where both copies carry the same stamp but hold different records
 // (both edited in the same second, or a difference an earlier update left), undecided rather than
 // up to date. An animal's whole content is compared only when its stamp is after the last
-// reconciliation: its records and fields are compared one by one below it.
+// reconciliation, or that reconciliation left differences: its records and fields are compared one
+// by one below it.
 int32_t AssessEdited(const CObject& mine, const CObject& theirs, const CMergeContext& ctx) {
     const int32_t state = AssessStamps(EditedOf(&mine), EditedOf(&theirs), ctx);
     if (state == STATE_UP_TO_DATE &&
-        (!dynamic_cast<const CSheep*>(&mine) || StampAfterReference(EditedOf(&mine), ctx)) &&
+        (!dynamic_cast<const CSheep*>(&mine) || ctx.differencesLeft ||
+         StampAfterReference(EditedOf(&mine), ctx)) &&
         !SameRecordContent(mine, theirs))
         return STATE_UNDECIDED;
     return state;

@@ -49,6 +49,9 @@ struct CMergeContext {
     // Stamps are partly local time and partly UTC while the reference is local: a stamp this close
     // before the reference (in days) may still be a change made after it.
     double window = -1.0;  // negative: the machine's distance at the reference
+    // The last reconciliation left differences undecided: they lie under stamps at or before the
+    // reference, so an animal's content is compared whatever its stamp.
+    bool differencesLeft = false;
     ULONG progressIndex = 0;
     ULONG progressMax = 0;
 

@@ -137,7 +137,7 @@ protected:
     ~IStreamBytes() = default;
 };
 
-// Slots 3-4. What a host's storage may also answer about the last-reconciled date of the flock in
+// Slots 3-5. What a host's storage may also answer about the last-reconciled date of the flock in
 // its "Contents", so that the host neither rewrites nor decodes a flock for it.
 class IFlockDate : public IUnknown {
 public:
@@ -147,6 +147,9 @@ public:
     // Said right after a commit that wrote a flock, nothing written since: the date that flock
     // carries. E_UNEXPECTED otherwise.
     virtual HRESULT SetWrittenDate(double date) = 0;
+    // S_OK when the last update of the pair left differences undecided, which stay in the copies
+    // under stamps at or before that date; S_FALSE otherwise.
+    virtual HRESULT DifferencesLeft() = 0;
 
 protected:
     ~IFlockDate() = default;

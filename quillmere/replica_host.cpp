@@ -391,12 +391,13 @@ void CKnownPairs::Put(const CSyncPair& pair) {
     m_pairs.push_back(pair);
 }
 
-bool CKnownPairs::Remember(const std::vector<CSyncPair>& pairs, IFileOps& ops, std::string& error) {
+bool CKnownPairs::Remember(const std::vector<CSyncPair>& pairs, IFileOps& ops, std::string& error,
+                           bool wait) {
     std::error_code ec;
     fs::create_directories(fs::path(Path()).parent_path(), ec);
     CFileLock lock;
     // Another update holds it only while it notes its pairs: a few seconds see that done.
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(wait ? 5 : 0);
     CFileLock::Result locked = lock.Lock(Path());
     while (locked == CFileLock::heldByOther && std::chrono::steady_clock::now() < giveUp) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -682,27 +683,41 @@ bool CReplicaHost::MakeReplica(const std::string& originalArg, const std::string
     if (fs::exists(fs::symlink_status(replica, ec)))
         return fail("The replica " + Quote(replica) + " already exists; choose a name that is not taken.");
     if (!fs::is_directory(folder, ec)) return fail("The folder " + Quote(folder) + " does not exist.");
-
-    CSyncRecord record(folder);
-    CFileLock recordLock;
-    if (recordLock.Lock(record.Path()) != CFileLock::acquired)
-        return fail("Another update of the briefcase in " + Quote(folder) + " is running.");
-    std::string error;
-    if (!record.Load(error)) return fail(error);
-
-    std::vector<uint8_t> bytes;
-    struct stat st {};
-    if (const int err = ReadCopy(original, bytes, st)) return fail(OpenErrorText(original, err));
-    const CFingerprint originalPrint = CFingerprint::OfBytes(bytes, st);
-    if (!HoldsFlock(bytes)) return fail(NotAFlock(original) + " No replica was made.");
-    // Made where nothing stood, inside the folder opened once and never through a link planted at
-    // its name; then written, stamped and read through what was made.
+    // The replica and the stick's record are made, read and written inside the folder opened once,
+    // never through a link planted at its name or the folder's.
     const int folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (folderFd < 0) return fail("The replica could not be written: " + ErrnoText(errno) + ".");
     struct CloseFolder {
         int fd;
         ~CloseFolder() { close(fd); }
     } closeFolder{folderFd};
+
+    CSyncRecord record(folder);
+    CPinnedFile recordFile;
+    CFileLock recordLock;
+    // A record made for this replica goes again when no replica is made.
+    struct CMadeRecord {
+        bool made = false, kept = false;
+        int folderFd;
+        CPinnedFile& file;
+        ~CMadeRecord() {
+            struct stat named {
+            }, ours{};
+            if (made && !kept && file.IsOpen() && fstat(file.Fd(), &ours) == 0 && ours.st_size == 0 &&
+                fstatat(folderFd, CSyncRecord::kFileName, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                named.st_dev == ours.st_dev && named.st_ino == ours.st_ino)
+                unlinkat(folderFd, CSyncRecord::kFileName, 0);
+        }
+    } madeRecord{false, false, folderFd, recordFile};
+    if (!HoldRecord(record, recordFile, recordLock, folderFd, &madeRecord.made)) return false;
+    std::string error;
+
+    std::vector<uint8_t> bytes;
+    struct stat st {};
+    if (const int err = ReadCopy(original, bytes, st)) return fail(OpenErrorText(original, err));
+    const CFingerprint originalPrint = CFingerprint::OfBytes(bytes, st);
+    if (!HoldsFlock(bytes)) return fail(NotAFlock(original) + " No replica was made.");
+    // Made where nothing stood; then written, stamped and read through what was made.
     struct stat madeSt {};
     if (const int fd = openat(folderFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         fd >= 0) {
@@ -787,11 +802,14 @@ bool CReplicaHost::MakeReplica(const std::string& originalArg, const std::string
     else
         record.pairs.push_back(pair);
     try {
-        record.Save(m_ops);
+        record.Save(recordFile, m_ops);
     } catch (const CFileException& e) {
         if (!e.NewFileInPlace())
-            return undo("The briefcase record could not be saved: " + std::string(e.what()));
+            return undo(e.m_lOsError == ESTALE
+                            ? ReplacedText(record.Path())
+                            : "The briefcase record could not be saved: " + std::string(e.what()) + ".");
     }
+    madeRecord.kept = true;
     m_ui.Report(IReplicaHostUI::info, "Made " + Quote(replica) + " a replica of " + Quote(original) + ".");
     return true;
 }
@@ -844,6 +862,42 @@ bool CReplicaHost::Hold(const std::string& path, CHeldCopy& copy) {
     if (!copy.file.StillInPlace()) return fail(ReplacedText(path));
     if (const int readErr = copy.Reread()) return fail(OpenErrorText(path, readErr));
     return true;
+}
+
+bool CReplicaHost::HoldRecord(CSyncRecord& record, CPinnedFile& file, CFileLock& lock, int madeIn,
+                              bool* made) {
+    auto fail = [&](const std::string& text) {
+        m_ui.Report(IReplicaHostUI::error, text);
+        return false;
+    };
+    // A record swapped for another file between its opening and its lock is opened again: the lock
+    // must be on the file the name holds.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        lock.Unlock();
+        file.Close();
+        int err = file.Open(record.Path());
+        if (err == ENOENT && madeIn >= 0) {
+            const int fd = openat(madeIn, CSyncRecord::kFileName,
+                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (fd >= 0) {
+                close(fd);
+                if (made) *made = true;
+            } else if (const int why = errno; why != EEXIST) {
+                return fail("The briefcase record " + Quote(record.Path()) +
+                            " could not be made: " + ErrnoText(why) + ".");
+            }
+            err = file.Open(record.Path());
+        }
+        if (err) return fail(OpenErrorText(record.Path(), err));
+        if (recordOpenedHook) recordOpenedHook(record.Path());
+        if (lock.Lock(file) != CFileLock::acquired)
+            return fail("Another update of the briefcase in " + Quote(record.Folder()) + " is running.");
+        if (!file.StillInPlace()) continue;
+        std::string error;
+        if (!record.Load(file, error)) return fail(error);
+        return true;
+    }
+    return fail(ReplacedText(record.Path()));
 }
 
 bool CReplicaHost::StillInPlace(const CHeldCopy& a, const CHeldCopy& b) {
@@ -1019,10 +1073,9 @@ bool CReplicaHost::ConfirmPair(const CSyncRecord& shown, const CSyncPair& pair) 
     if (CheckPair(shown, pair, error) == unsafePair) return fail(error);
     // The stick's record as it is now, under its lock: the pair confirmed must still be the one shown.
     CSyncRecord record(ResolvedPath(shown.Folder()));
+    CPinnedFile recordFile;
     CFileLock recordLock;
-    if (recordLock.Lock(record.Path()) != CFileLock::acquired)
-        return fail("Another update of the briefcase in " + Quote(record.Folder()) + " is running.");
-    if (!record.Load(error)) return fail(error);
+    if (!HoldRecord(record, recordFile, recordLock)) return false;
     CSyncPair* onStick = record.Find(pair.replica);
     if (!onStick || onStick->original != pair.original)
         return fail("The briefcase record in " + Quote(record.Folder()) + " has changed; look at it again.");
@@ -1037,16 +1090,19 @@ bool CReplicaHost::ConfirmPair(const CSyncRecord& shown, const CSyncPair& pair) 
         }
     }
     known.replica = record.Folder() + "/" + pair.replica;
-    // The user's word stands for the stick's prints; the last-reconciled date is taken at the next update.
-    if (!CKnownPairs::Remember({known}, m_ops, error)) return fail(error);
+    // The user's word stands for the stick's prints; the last-reconciled date is taken at the next
+    // update. The window confirms on its own thread, which must not stand still for another update.
+    if (!CKnownPairs::Remember({known}, m_ops, error, false)) return fail(error);
     if (!newIdentity) return true;
     onStick->id = known.id;
     try {
-        record.Save(m_ops);
+        record.Save(recordFile, m_ops);
     } catch (const CFileException& e) {
         if (!e.NewFileInPlace())
-            return fail("The briefcase record could not be saved: " + std::string(e.what()) +
-                        ". Confirm the pair again.");
+            return fail((e.m_lOsError == ESTALE
+                             ? ReplacedText(record.Path())
+                             : "The briefcase record could not be saved: " + std::string(e.what()) + ".") +
+                        " Confirm the pair again.");
     }
     return true;
 }
@@ -1121,8 +1177,6 @@ CReplicaHost::Outcome CReplicaHost::UpdatePair(const CSyncRecord& record, CSyncP
     // before its record: the date they carry is the pair's.
     const bool unrecorded =
         !original.print.SameContent(judged.originalPrint) || !replica.print.SameContent(judged.replicaPrint);
-    // What the merge reads as the last reconciliation, kept while differences stay undecided.
-    double reference = known.reconciled;
     switch (state) {
         case inStep:
             pair.originalPrint = original.print;
@@ -1138,8 +1192,8 @@ CReplicaHost::Outcome CReplicaHost::UpdatePair(const CSyncRecord& record, CSyncP
             break;
         default:
             if (!StillInPlace(original, replica)) return failed;
-            if (reference == 0) reference = replica.Date();
-            outcome = Reconcile(pair, original, replica, known.reconciled);
+            outcome =
+                Reconcile(pair, original, replica, MergeReference(known, original, replica), known.undecided);
             break;
     }
     if (outcome == copiedToOriginal || outcome == copiedToReplica) {
@@ -1150,12 +1204,11 @@ CReplicaHost::Outcome CReplicaHost::UpdatePair(const CSyncRecord& record, CSyncP
         const CSyncPair was = known;
         known.originalPrint = pair.originalPrint;
         known.replicaPrint = pair.replicaPrint;
+        // Differences left undecided lie in both copies under stamps at or before the date this
+        // merge wrote: the next merge reads from that date too, so that what crossed in this one is
+        // no change made since, and finds them again by what the copies hold.
         known.undecided = outcome == reconciledIncomplete;
-        if (known.undecided) {
-            // The next merge reads the copies as of the same reconciliation, so that what this one
-            // left is offered again as it was.
-            if (reference != 0) known.reconciled = reference;
-        } else if (outcome != upToDate || was.reconciled == 0 || unrecorded) {
+        if (outcome != upToDate || was.reconciled == 0 || unrecorded) {
             if (const double date = replica.Date()) known.reconciled = date;
         }
         std::string error;
@@ -1168,8 +1221,17 @@ CReplicaHost::Outcome CReplicaHost::UpdatePair(const CSyncRecord& record, CSyncP
     return outcome;
 }
 
+double CReplicaHost::MergeReference(const CSyncPair& known, CHeldCopy& original, CHeldCopy& replica) {
+    // Both copies carry one date only when one update wrote both; one that ended before its record
+    // leaves a date newer than the record's in both. A kill between the two writes leaves them
+    // different, and the record's date stands.
+    const double carried = replica.Date();
+    if (carried > known.reconciled && carried == original.Date()) return carried;
+    return known.reconciled;
+}
+
 CReplicaHost::Outcome CReplicaHost::Reconcile(CSyncPair& pair, CHeldCopy& original, CHeldCopy& replica,
-                                              double reference) {
+                                              double reference, bool differencesLeft) {
     const std::string replicaPath = replica.Path();
     const CFingerprint originalBefore = original.print, replicaBefore = replica.print;
     HRESULT hr = E_FAIL, bindError = S_OK;
@@ -1186,6 +1248,7 @@ CReplicaHost::Outcome CReplicaHost::Reconcile(CSyncPair& pair, CHeldCopy& origin
             // The merge's reference is the last reconciliation the user's record holds; a stick's copy
             // that says otherwise is read as if it said that (nothing is written for it).
             dates.readAs = reference;
+            dates.differencesLeft = differencesLeft;
             CComPtr<IStorage> stg;
             // Both copies are merged from the bytes their prints were taken of, not read again.
             hr = OpenPinnedDataFileStorage(replica.file, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, stg.Out(),
@@ -1279,20 +1342,7 @@ bool CReplicaHost::UpdateFolder(const std::string& folderArg, const std::vector<
         m_ui.Report(IReplicaHostUI::error, "There is no briefcase in " + Quote(folder) + ".");
         return false;
     }
-    if (const int err = recordFile.Open(record.Path())) {
-        m_ui.Report(IReplicaHostUI::error, OpenErrorText(record.Path(), err));
-        return false;
-    }
-    if (recordLock.Lock(recordFile) != CFileLock::acquired) {
-        m_ui.Report(IReplicaHostUI::error,
-                    "Another update of the briefcase in " + Quote(folder) + " is running.");
-        return false;
-    }
-    std::string error;
-    if (!record.Load(recordFile, error)) {
-        m_ui.Report(IReplicaHostUI::error, error);
-        return false;
-    }
+    if (!HoldRecord(record, recordFile, recordLock)) return false;
     bool allInStep = true;
     for (const std::string& name : replicaNames)
         if (!record.Find(name)) {

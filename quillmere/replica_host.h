@@ -17,6 +17,7 @@
 #include "platform/safe_save.h"
 #include "quillmere/reconciler_abi.h"
 
+class CFileLock;
 struct CFlockDates;
 
 // What a copy looked like: size, modification time and a hash of its bytes.
@@ -110,8 +111,10 @@ public:
     const CSyncPair* Find(const std::string& original, const std::string& replica) const;
     // Adds the pair, or replaces the one recorded for the same paths.
     void Put(const CSyncPair& pair);
-    // Loads, puts each and saves under the record's lock; false (error set) when that fails.
-    static bool Remember(const std::vector<CSyncPair>& pairs, IFileOps& ops, std::string& error);
+    // Loads, puts each and saves under the record's lock; false (error set) when that fails. With
+    // wait, a lock another update holds is waited for a few seconds; without, it is busy at once.
+    static bool Remember(const std::vector<CSyncPair>& pairs, IFileOps& ops, std::string& error,
+                         bool wait = true);
 
 private:
     std::vector<CSyncPair> m_pairs;
@@ -192,6 +195,8 @@ public:
     static inline void (*beforeWriteHook)(const std::string& original, const std::string& replica) = nullptr;
     // For tests: called once a new replica's empty file is made, before it is opened to be written.
     static inline void (*replicaMadeHook)(const std::string& replica) = nullptr;
+    // For tests: called once the stick's record is opened, before it is locked.
+    static inline void (*recordOpenedHook)(const std::string& record) = nullptr;
 
     // One pair (the record is saved by the caller); what happened.
     Outcome UpdatePair(const CSyncRecord& record, CSyncPair& pair);
@@ -206,6 +211,11 @@ private:
     bool LoadLibrary();
     // Opens, locks and reads a copy; false (reported) when that fails.
     bool Hold(const std::string& path, CHeldCopy& copy);
+    // Opens the stick's record without following links, locks it and reads it through what was
+    // opened; false (reported) when that fails. madeIn: a folder opened without following links, in
+    // which a missing record is made empty (made tells so); else a missing record fails.
+    bool HoldRecord(CSyncRecord& record, CPinnedFile& file, CFileLock& lock, int madeIn = -1,
+                    bool* made = nullptr);
     // Whether both copies are still where they were checked; false (reported) when one is not.
     bool StillInPlace(const CHeldCopy& a, const CHeldCopy& b);
     Outcome Copy(CHeldCopy& from, CHeldCopy& to);
@@ -213,8 +223,13 @@ private:
     // of this update as its last reconciliation, so that the two carry the baseline the next merge
     // reads.
     Outcome CopyChanged(CHeldCopy& from, CHeldCopy& to);
-    // The copies as they were judged; reference: the merge's (0: the replica's own).
-    Outcome Reconcile(CSyncPair& pair, CHeldCopy& original, CHeldCopy& replica, double reference);
+    // The last reconciliation the merge reads from: the user's record's, or the newer one both
+    // copies carry after an update that ended before its record.
+    static double MergeReference(const CSyncPair& known, CHeldCopy& original, CHeldCopy& replica);
+    // The copies as they were judged; reference: the merge's (0: the replica's own); differencesLeft:
+    // the last update left some undecided.
+    Outcome Reconcile(CSyncPair& pair, CHeldCopy& original, CHeldCopy& replica, double reference,
+                      bool differencesLeft);
     HRESULT CreateObject(REFCLSID clsid, REFIID riid, void** ppv);
     // The copies' current prints, and with dates the replica's date (CHeldCopy::Date); false
     // (reported) when one cannot be read.

@@ -205,6 +205,7 @@ public:
         *pDate = m_state->dates->readAs;
         return *pDate != 0 ? S_OK : S_FALSE;
     }
+    HRESULT DifferencesLeft() override { return m_state->dates->differencesLeft ? S_OK : S_FALSE; }
     HRESULT SetWrittenDate(double date) override {
         if (!m_state->committed || m_state->dirty) return E_UNEXPECTED;
         m_state->dates->written = date;

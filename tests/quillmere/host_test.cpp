@@ -93,6 +93,30 @@ void EditEvent(CSheepDoc& d, const char16_t* tattoo, uint32_t code, const char16
     s->SetEdited(COleDateTime(edited));
 }
 
+// The pair as if made a day ago: the replica and the user's record carry a date a day earlier, so
+// that edits stamped a minute after it come before the next update's own date.
+void MadeADayAgo(CBriefcase& b) {
+    const double dayAgo = b.Reference() - 1;
+    b.Change(b.replica, [&](CSheepDoc& d, double) { d.GetFile().m_date = COleDateTime(dayAgo); });
+    CFingerprint print;
+    std::string error;
+    ASSERT_TRUE(CFingerprint::OfFile(b.replica, print, error)) << error;
+    CKnownPairs known;
+    ASSERT_TRUE(known.Load(error)) << error;
+    const CSyncPair* recorded = known.Find(std::filesystem::canonical(b.original).string(),
+                                           std::filesystem::canonical(b.replica).string());
+    ASSERT_NE(recorded, nullptr);
+    CSyncPair pair = *recorded;
+    pair.reconciled = dayAgo;
+    pair.replicaPrint = print;
+    known.Put(pair);
+    known.Save();
+    CSyncRecord record(b.stick);
+    ASSERT_TRUE(record.Load(error)) << error;
+    record.pairs.at(0).replicaPrint = print;
+    record.Save();
+}
+
 }  // namespace
 
 // Each case changes the replica ("mine") and the original ("theirs") after pairing, updates once
@@ -283,12 +307,26 @@ TEST(ReplicaHost, ConflictStopsOrIsLeftInEachCopy) {
 }
 
 // Differences skipped in the dialog or left undecided headless are not forgotten: the pair is not in
-// step, and each later update offers them again until the farmer decides; then it is in step.
+// step, and each later update offers them again until the farmer decides; then it is in step. What
+// crossed in the update that left them is no change made since: edited on one copy before the next
+// update, it goes across as one record.
 TEST(ReplicaHost, ADifferenceLeftUndecidedIsOfferedAgainUntilDecided) {
     for (bool headless : {true, false}) {
         SCOPED_TRACE(headless ? "--accept-assessed" : "Skip in the dialog");
         CConflictingEdits b(headless ? IReconcileOwner::acceptAssessed : IReconcileOwner::decideInDialogs);
-        b.Change(b.original, [](CSheepDoc& d, double ref) { AddAnimal(d, u"THEIRS", ref + kMinute); });
+        MadeADayAgo(b);
+        // A2 renamed on both copies in the same second, before the update: only what the copies hold
+        // tells them apart, then and after the update.
+        for (const std::string& path : {b.replica, b.original})
+            b.Change(path, [](CSheepDoc& d, double ref) {
+                d.FindSheep(u"A2")->SetEdited(COleDateTime(ref + kMinute));
+            });
+        b.Change(b.original,
+                 [](CSheepDoc& d, double ref) { AddAnimal(d, u"THEIRS", ref + kMinute, u"Theo"); });
+        b.Change(b.replica, [](CSheepDoc& d, double ref) {
+            AddAnimal(d, u"MINE", ref + kMinute);
+            NewEvent(d, u"MINE", EVENT_WEIGHED, ref + kMinute, u"55.0");
+        });
         // Every undecided row gets the choice; the undecided rows offered are counted per dialog.
         LONG choice = STATE_UP_TO_DATE;
         std::vector<int> offered;
@@ -325,6 +363,20 @@ TEST(ReplicaHost, ADifferenceLeftUndecidedIsOfferedAgainUntilDecided) {
             EXPECT_NE(ReadFlock(b.replica)->FindSheep(u"THEIRS"), nullptr);
             EXPECT_EQ(judge(), CReplicaHost::undecidedLeft);
             if (!headless) EXPECT_EQ(offered.back(), 2);
+            // The edits made between the updates have gone across, each as one record.
+            const char16_t* name = update ? u"Tess" : u"Theo";
+            const std::vector<WString> weighings = {update ? u"57.5" : u"55.0"};
+            for (const std::string& path : {b.replica, b.original}) {
+                EXPECT_EQ(NameOf(*ReadFlock(path), u"THEIRS"), name) << path;
+                EXPECT_EQ(EventTexts(*ReadFlock(path), u"MINE"), weighings) << path;
+            }
+            if (update) continue;
+            // Each copy edits a record the other gave it in this update.
+            b.Change(b.original, [](CSheepDoc& d, double ref) {
+                EditEvent(d, u"MINE", EVENT_WEIGHED, u"57.5", ref + kMinute);
+            });
+            b.Change(b.replica,
+                     [](CSheepDoc& d, double ref) { Rename(d, u"THEIRS", u"Tess", ref + kMinute); });
         }
 
         // Decided: the briefcase's names, then in step.
@@ -367,6 +419,21 @@ TEST(ReplicaHost, TheUsersRecordBusyWithAnotherUpdateIsSaidToBe) {
     EXPECT_TRUE(b.Update()) << b.Problems();
     EXPECT_NE(FileBytes(CKnownPairs::Path()), known);
     EXPECT_EQ(b.Problems(), "");
+
+    // A pair confirmed in the window meanwhile is refused as busy, and stays unknown.
+    std::filesystem::remove(CKnownPairs::Path());
+    CSyncRecord record(b.stick);
+    std::string error;
+    ASSERT_TRUE(record.Load(error)) << error;
+    {
+        CFileLock other;
+        ASSERT_EQ(other.Lock(CKnownPairs::Path()), CFileLock::acquired);
+        EXPECT_FALSE(b.host.ConfirmPair(record, record.pairs.at(0)));
+    }
+    ASSERT_EQ(b.ui.problems.size(), 1u) << b.Problems();
+    EXPECT_NE(b.ui.problems[0].find("is busy: another update is using it."), std::string::npos)
+        << b.ui.problems[0];
+    EXPECT_EQ(CReplicaHost::JudgePair(record, record.pairs.at(0), error), CReplicaHost::unknownPair);
 }
 
 TEST(ReplicaHost, MakingAReplica) {
@@ -466,39 +533,12 @@ TEST(ReplicaHost, ThePairsStateBeforeAnUpdate) {
     }
 }
 
-namespace {
-
-// The pair as if made a day ago: the replica and the user's record carry a date a day earlier, so
-// that edits stamped a minute after it come before the next update's own date.
-void MadeADayAgo(CBriefcase& b) {
-    const double dayAgo = b.Reference() - 1;
-    b.Change(b.replica, [&](CSheepDoc& d, double) { d.GetFile().m_date = COleDateTime(dayAgo); });
-    CFingerprint print;
-    std::string error;
-    ASSERT_TRUE(CFingerprint::OfFile(b.replica, print, error)) << error;
-    CKnownPairs known;
-    ASSERT_TRUE(known.Load(error)) << error;
-    const CSyncPair* recorded = known.Find(std::filesystem::canonical(b.original).string(),
-                                           std::filesystem::canonical(b.replica).string());
-    ASSERT_NE(recorded, nullptr);
-    CSyncPair pair = *recorded;
-    pair.reconciled = dayAgo;
-    pair.replicaPrint = print;
-    known.Put(pair);
-    known.Save();
-    CSyncRecord record(b.stick);
-    ASSERT_TRUE(record.Load(error)) << error;
-    record.pairs.at(0).replicaPrint = print;
-    record.Save();
-}
-
-}  // namespace
-
 // The update dies at each system call of its saves in turn (the process ends there, as in a power
 // cut), the copies' and the user's record's among them: every file is then the old one or a whole
 // new one, and the next update brings both in step. A difference the merge left undecided is still
 // in each copy after it, and the pair's date is the one the copies carry, so that an edit made after
-// it is no conflict.
+// it is no conflict: neither one made before the next update (to what the dead update gave a copy)
+// nor one made after it.
 TEST(ReplicaHost, ACrashAtAnyPointLeavesNoTornCopy) {
     struct CCrashingOps : IFileOps {
         int crashAt, calls = 0;
@@ -528,17 +568,19 @@ TEST(ReplicaHost, ACrashAtAnyPointLeavesNoTornCopy) {
         Edit mine, theirs;
         std::vector<WString> tattoos;
         const char16_t* cameAcross;  // an animal the update gave the other copy
+        std::string CBriefcase::*cameTo;  // that copy
     } cases[] = {
         {"the replica changed alone",
          IReconcileOwner::stopWhenUndecided,
          [](CSheepDoc& d, double ref) { AddAnimal(d, u"MINE", ref + kMinute, u"Min"); },
          nullptr,
          {u"A1", u"A2", u"MINE"},
-         u"MINE"},
+         u"MINE",
+         &CBriefcase::original},
         {"every change decided", IReconcileOwner::stopWhenUndecided,
          [](CSheepDoc& d, double ref) { AddAnimal(d, u"MINE", ref + kMinute, u"Min"); },
-         [](CSheepDoc& d, double ref) { AddAnimal(d, u"THEIRS", ref + kMinute, u"Theo"); }, merged,
-         u"THEIRS"},
+         [](CSheepDoc& d, double ref) { AddAnimal(d, u"THEIRS", ref + kMinute, u"Theo"); }, merged, u"THEIRS",
+         &CBriefcase::replica},
         {"a name left undecided", IReconcileOwner::acceptAssessed,
          [](CSheepDoc& d, double ref) {
              AddAnimal(d, u"MINE", ref + kMinute, u"Min");
@@ -548,7 +590,7 @@ TEST(ReplicaHost, ACrashAtAnyPointLeavesNoTornCopy) {
              AddAnimal(d, u"THEIRS", ref + kMinute, u"Theo");
              Rename(d, u"A1", u"Amy", ref + 2 * kMinute);
          },
-         merged, nullptr},
+         merged, nullptr, nullptr},
     };
     for (const Case& k : cases) {
         const bool undecided = k.decisions == IReconcileOwner::acceptAssessed;
@@ -563,6 +605,14 @@ TEST(ReplicaHost, ACrashAtAnyPointLeavesNoTornCopy) {
             const pid_t child = fork();
             ASSERT_GE(child, 0);
             if (child == 0) {
+                // Its clock half a day behind: an edit stamped a minute after the date it wrote is
+                // made well before the next update's, and well after the day-old one.
+                const time_t now = time(nullptr);
+                struct tm local {};
+                localtime_r(&now, &local);
+                const std::string behind = "<CVL>" + std::to_string(12 - local.tm_gmtoff / 3600);
+                setenv("TZ", behind.c_str(), 1);
+                tzset();
                 CCrashingOps ops(crashAt);
                 CTestUI ui(k.decisions);
                 CReplicaHost host(CVL_QUILLMERE_LIBRARY, ui, ops);
@@ -579,11 +629,20 @@ TEST(ReplicaHost, ACrashAtAnyPointLeavesNoTornCopy) {
                 if (FileBytes(*path) == *before) continue;
                 EXPECT_EQ(Tattoos(*ReadFlock(*path)), k.tattoos) << *path;
             }
+            // Where the dead update gave the animal across, the copy it came to edits it before the
+            // next update.
+            const bool editedBefore = k.cameAcross && ReadFlock(b.*k.cameTo)->FindSheep(k.cameAcross);
+            if (editedBefore)
+                b.Change(b.*k.cameTo,
+                         [&](CSheepDoc& d, double ref) { Rename(d, k.cameAcross, u"Tara", ref + kMinute); });
             for (int again = 0; again < 2; ++again) {
                 EXPECT_EQ(b.Update(), !undecided) << b.Problems();
                 EXPECT_EQ(Tattoos(*ReadFlock(b.replica)), k.tattoos);
                 EXPECT_EQ(Tattoos(*ReadFlock(b.original)), k.tattoos);
             }
+            if (editedBefore)
+                for (const std::string& path : {b.replica, b.original})
+                    EXPECT_EQ(NameOf(*ReadFlock(path), k.cameAcross), u"Tara") << path;
             if (undecided) {
                 EXPECT_EQ(NameOf(*ReadFlock(b.replica), u"A1"), u"Ada");
                 EXPECT_EQ(NameOf(*ReadFlock(b.original), u"A1"), u"Amy");

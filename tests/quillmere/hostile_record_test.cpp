@@ -400,6 +400,21 @@ void SwapStickForLink(const std::string&) {
     fs::create_symlink(g_stickLinkTo, g_stickSwapped);
 }
 
+// Another briefcase folder of the user's, with its record, for the briefcase's stick to be swapped
+// for; what it holds but the user's record of pairs, which takes what the host notes.
+std::function<std::map<std::string, std::string>()> OtherBriefcase(CBriefcase& b) {
+    const std::string other = b.dir.Path("other stick");
+    fs::create_directories(other);
+    WriteText(other + "/" + CSyncRecord::kFileName, "# another briefcase\n");
+    g_stickSwapped = b.stick;
+    g_stickLinkTo = other;
+    return [other] {
+        auto all = Snapshot(other);
+        all.erase("known pairs");
+        return all;
+    };
+}
+
 }  // namespace
 
 // The stick's folder is swapped for a link to a folder of the user's between the making of a new
@@ -433,19 +448,9 @@ TEST(HostileRecord, AStickSwappedForALinkWhileAReplicaIsMadeLosesNothingOfTheUse
 // briefcase's record stays as it was.
 TEST(HostileRecord, AStickSwappedForALinkDuringAnUpdateLeavesAnotherBriefcasesRecordAlone) {
     CBriefcase b(Base);
-    const std::string other = b.dir.Path("other stick");
-    fs::create_directories(other);
-    WriteText(other + "/" + CSyncRecord::kFileName, "# another briefcase\n");
-    // The user's record of pairs takes the update, as it should.
-    auto otherFolder = [&] {
-        auto all = Snapshot(other);
-        all.erase("known pairs");
-        return all;
-    };
+    const auto otherFolder = OtherBriefcase(b);
     const auto before = otherFolder();
     b.Change(b.replica, [](CSheepDoc& d, double ref) { Rename(d, u"A1", u"Ada", ref + kMinute); });
-    g_stickSwapped = b.stick;
-    g_stickLinkTo = other;
     CReplicaHost::beforeWriteHook = [](const std::string&, const std::string&) { SwapStickForLink({}); };
     b.Update();
     CReplicaHost::beforeWriteHook = nullptr;
@@ -458,6 +463,91 @@ TEST(HostileRecord, AStickSwappedForALinkDuringAnUpdateLeavesAnotherBriefcasesRe
     ASSERT_TRUE(record.Load(error)) << error;
     ASSERT_EQ(record.pairs.size(), 1u);
     EXPECT_TRUE(record.pairs[0].replicaPrint.SameContent(PrintOf(b.stick + ".aside/flock.cvl")));
+    EXPECT_TRUE(record.pairs[0].originalPrint.SameContent(PrintOf(b.original)));
+}
+
+// The stick's folder is swapped for a link to another briefcase folder of the user's just as the
+// user's record of pairs takes a new replica or a confirmed pair: the stick's record is written in the
+// folder it was opened in, and the other briefcase's record stays as it was.
+TEST(HostileRecord, AStickSwappedForALinkBeforeItsRecordIsSavedLeavesAnotherBriefcasesRecordAlone) {
+    // Swaps the stick once the user's record of pairs is in its place.
+    struct CSwappingOps : IFileOps {
+        int Rename(const char* from, const char* to) override {
+            const int done = IFileOps::Rename(from, to);
+            if (done == 0 && to == CKnownPairs::Path() && !fs::is_symlink(g_stickSwapped))
+                SwapStickForLink({});
+            return done;
+        }
+    };
+    struct Case {
+        const char* what;
+        // Prepares the briefcase; then the step whose record is saved, through the host given.
+        std::function<void(CBriefcase&)> prepare;
+        std::function<bool(CBriefcase&, CReplicaHost&)> step;
+        size_t pairs;  // in the stick's record afterwards
+    } cases[] = {
+        {"a replica made", [](CBriefcase&) {},
+         [](CBriefcase& b, CReplicaHost& host) {
+             return host.MakeReplica(b.original, b.stick + "/second.cvl");
+         },
+         2},
+        {"a pair confirmed that the stick holds without an identity",
+         [](CBriefcase& b) {
+             fs::remove(CKnownPairs::Path());
+             CSyncRecord record(b.stick);
+             std::string error;
+             ASSERT_TRUE(record.Load(error)) << error;
+             record.pairs.at(0).id.clear();
+             record.Save();
+         },
+         [](CBriefcase& b, CReplicaHost& host) {
+             CSyncRecord record(b.stick);
+             std::string error;
+             EXPECT_TRUE(record.Load(error)) << error;
+             return host.ConfirmPair(record, record.pairs.at(0));
+         },
+         1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        CBriefcase b(Base);
+        k.prepare(b);
+        const auto otherFolder = OtherBriefcase(b);
+        const auto before = otherFolder();
+        CSwappingOps ops;
+        CTestUI ui;
+        CReplicaHost host(CVL_QUILLMERE_LIBRARY, ui, ops);
+        const bool done = k.step(b, host);
+        EXPECT_TRUE(fs::is_symlink(b.stick));
+        EXPECT_TRUE(done) << b.Problems();
+        EXPECT_EQ(otherFolder(), before);
+        CSyncRecord record(b.stick + ".aside");
+        std::string error;
+        ASSERT_TRUE(record.Load(error)) << error;
+        ASSERT_EQ(record.pairs.size(), k.pairs);
+        for (const CSyncPair& pair : record.pairs) EXPECT_FALSE(pair.id.empty()) << pair.replica;
+    }
+}
+
+// Another save replaces the stick's record between its opening and its lock: the update locks and
+// reads the record the name holds, and saves it in its place.
+TEST(HostileRecord, ARecordReplacedBeforeItIsLockedIsOpenedAgain) {
+    CBriefcase b(Base);
+    b.Change(b.replica, [](CSheepDoc& d, double ref) { Rename(d, u"A1", u"Ada", ref + kMinute); });
+    CReplicaHost::recordOpenedHook = [](const std::string& path) {
+        CReplicaHost::recordOpenedHook = nullptr;
+        fs::copy_file(path, path + ".new");
+        fs::rename(path + ".new", path);
+    };
+    const bool updated = b.Update();
+    CReplicaHost::recordOpenedHook = nullptr;
+    EXPECT_TRUE(updated) << b.Problems();
+    EXPECT_EQ(NameOf(*ReadFlock(b.original), u"A1"), u"Ada");
+    CSyncRecord record(b.stick);
+    std::string error;
+    ASSERT_TRUE(record.Load(error)) << error;
+    ASSERT_EQ(record.pairs.size(), 1u);
+    EXPECT_TRUE(record.pairs[0].replicaPrint.SameContent(PrintOf(b.replica)));
     EXPECT_TRUE(record.pairs[0].originalPrint.SameContent(PrintOf(b.original)));
 }
 

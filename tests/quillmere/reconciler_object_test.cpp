@@ -71,6 +71,7 @@ TEST(ReconcilerObject, InterfacesKeepTheirSlots) {
     static_assert(IsSlotSafeInterface<IFlockDate>());
     EXPECT_EQ(SlotIndexOf(&IFlockDate::GetReadDate), 3u);
     EXPECT_EQ(SlotIndexOf(&IFlockDate::SetWrittenDate), 4u);
+    EXPECT_EQ(SlotIndexOf(&IFlockDate::DifferencesLeft), 5u);
 
     // Every part answers through its raw table.
     auto persist = NewReconciler();
