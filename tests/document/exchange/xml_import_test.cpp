@@ -685,6 +685,26 @@ TEST_F(XmlImport, TheReadingAndThePropertyRefuseAnotherEncodingByName) {
     }
 }
 
+// A declaration that names UTF-8 by libxml2's other name for it, or ASCII, whose bytes are UTF-8's,
+// is read like one that names UTF-8: by the checks, the validator and the reading, small or large.
+TEST_F(XmlImport, UTF8AndASCIIAreReadByAnyOfTheirNames) {
+    for (const char* name : {"utf-8", "UTF8", "utf8", "US-ASCII", "us-ascii", "ASCII", "ascii"}) {
+        SCOPED_TRACE(name);
+        std::string plain = FlockFile(Animal("A1"));
+        plain.replace(plain.find("UTF-8"), 5, name);
+        EXPECT_EQ(CheckXmlText(plain, nullptr).kind, CXmlCheckResult::Ok);
+        for (const bool large : {false, true}) {
+            SCOPED_TRACE(large ? "large" : "small");
+            host.Clear();
+            CSheepDoc doc;
+            BindBreed(doc, kGeneral);
+            EXPECT_TRUE(doc.ImportXML(folder.Write("named.xml", large ? LargeExchangeFile(plain) : plain)));
+            EXPECT_TRUE(host.Messages().empty()) << WToUtf8(host.Messages()[0].text);
+            EXPECT_NE(doc.FindSheep(u"A1"), nullptr);
+        }
+    }
+}
+
 // The count of attributes before the parser passes over comments, CDATA sections, instructions and
 // quoted values (their '=', quotes, '>' and line ends among them, wherever the parser's blocks
 // break) and tells the line and column where the tag of too many begins.
