@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <thread>
 
 #include "document/core/sheep_doc.h"
 #include "document/core/xml_exchange.h"
@@ -401,7 +402,9 @@ TEST_F(XmlImport, ALargeFilesChecksAndValidatorSpeakAsOneAfterTheOther) {
 // refused.
 struct CHeldReading : IXmlImportOwner {
     bool OnResponseElement(CXmlReader&, const WString&, const CXMLAttributes&) override {
-        if (elements++ == 0) refused->wait(false);
+        // The flag is raised without a notice to wait on: it is looked at until it is up.
+        if (elements++ == 0)
+            while (!refused->load()) std::this_thread::yield();
         return true;
     }
     bool OnImportElement(CXmlReader&, const WString&) override { return true; }
