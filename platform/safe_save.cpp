@@ -496,12 +496,14 @@ void CSafeSaveFile::Commit() {
         CommitPinned();
         return;
     }
+    // Nothing may fail for want of memory once the rename is done: it would be told as a save that
+    // left the file alone.
+    const std::string folder = PathFolder(m_target);
     const int fd = std::exchange(m_fd, -1);
     if (m_ops.Close(fd) != 0) Abandon(CFileException::close, errno);
     if (m_ops.Rename(m_temp.c_str(), m_target.c_str()) != 0) Abandon(CFileException::rename, errno);
     m_bDone = true;
 
-    const std::string folder = PathFolder(m_target);
     int dfd = m_ops.Open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     if (dfd < 0) Fail(CFileException::folderFlush, errno, m_target);
     if (m_ops.Fsync(dfd) != 0) {

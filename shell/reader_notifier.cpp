@@ -24,8 +24,10 @@ public:
         notify_notification_add_action(
             m_current, "default", "Open",
             [](NotifyNotification*, char*, gpointer data) {
-                auto* fn = static_cast<std::function<void()>*>(data);
-                if (*fn) (*fn)();
+                // A copy runs once libnotify is through with the click: a dialog it opens lets the
+                // next tag's notice release this one, and this action with it.
+                const auto& fn = *static_cast<std::function<void()>*>(data);
+                if (fn) wxTheApp->CallAfter(fn);
             },
             click, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
         notify_notification_show(m_current, nullptr);

@@ -9,8 +9,8 @@
 #include "document/core/sheep_doc.h"
 #include "document/core/ui/wx_strings.h"
 #include "platform/host.h"
-#include "platform/settings.h"
 #include "records/address.h"
+#include "records/app_services.h"
 #include "records/event.h"
 #include "records/sheep.h"
 #include "views/frame_site.h"
@@ -32,8 +32,7 @@ CReportChildWnd::CReportChildWnd(wxDocument* doc, wxView* view, wxMDIParentFrame
 
 CReportView::CReportView()
     : m_automation(CRefPtr<CReportViewAutomation>::Adopt(new CReportViewAutomation(this))) {
-    const WString unit = CRegistrySettings::GetString(HKEY_CURRENT_USER, u"Settings", u"Unit", u"lb");
-    m_nUnitFlag = EqualsNoCase(unit, u"lb") ? 1 : 0;
+    m_nUnitFlag = IsUserUnitPounds() ? 1 : 0;
 }
 
 CReportView::~CReportView() {

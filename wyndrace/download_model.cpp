@@ -5,7 +5,6 @@
 #include <set>
 
 #include "platform/oledate.h"
-#include "platform/settings.h"
 #include "records/app_services.h"
 #include "wyndrace/protocol.h"
 
@@ -224,18 +223,10 @@ double WeightFactor(WeightUnit from, WeightUnit to) {
     return 1;
 }
 
-namespace {
-
-bool ReadNumber(const WString& text, double& value) {
-    return ParseDouble(text, value) && std::isfinite(value);
-}
-
-}  // namespace
-
 int ConvertWeights(std::vector<WString>& cells, double factor, int decimals) {
     std::vector<double> numbers(cells.size());
     for (size_t i = 0; i < cells.size(); ++i)
-        if (!ReadNumber(cells[i], numbers[i])) return int(i);
+        if (!ReadTypedWeight(cells[i], numbers[i])) return int(i);
     if (factor == 1) return -1;
     if (decimals < 0) decimals = 0;
     for (size_t i = 0; i < cells.size(); ++i) cells[i] = FormatW("%.*f", decimals, numbers[i] * factor);
@@ -244,13 +235,10 @@ int ConvertWeights(std::vector<WString>& cells, double factor, int decimals) {
 
 WString WeightForFlock(const WString& shown, WeightUnit unit) {
     double value = 0;
-    if (unit == WeightUnit::None || !ReadNumber(shown, value)) return shown;
+    if (unit == WeightUnit::None || !ReadTypedWeight(shown, value)) return shown;
     // A reading must be stored as the same weight typed by hand would be, whichever unit the
     // farmer works in.
-    const int32_t userPounds =
-        EqualsNoCase(CRegistrySettings::GetString(HKEY_CURRENT_USER, u"Settings", u"Unit", u"lb"), u"lb") ? 1
-                                                                                                          : 0;
-    return StoredWeightFromEntry(userPounds, unit == WeightUnit::Lb ? 1 : 0, shown);
+    return StoredWeightFromEntry(IsUserUnitPounds() ? 1 : 0, unit == WeightUnit::Lb ? 1 : 0, shown);
 }
 
 int FirstUndatedEvent(const std::vector<CControlEvent>& events) {

@@ -82,6 +82,7 @@ CLambingWizard::~CLambingWizard() {
 
 void CLambingWizard::ClearEweMap() {
     m_mapEwes.clear();
+    m_mapLambsExisting.clear();
 }
 
 int32_t CLambingWizard::GetHowBorn(const WString& tattoo) const {
@@ -226,6 +227,7 @@ void CLambingWizard1Model::Fill(bool rebuild) {
             for (int l = 0; l < copy->GetLambCount(); ++l)
                 if (CSheep* lamb = doc->FindSheep(copy->GetLambAt(l)->GetTattoo()))
                     wiz.m_mapLambNames[copy->GetLambAt(l)->GetTattoo()] = lamb->GetName();
+            wiz.m_mapLambsExisting[ewe->GetTattoo()] = copy->GetLambCount();
             wiz.m_mapEwes[ewe->GetTattoo()] = std::move(copy);
             for (int e = ewe->GetEventCount() - 1; e >= 0; --e) {
                 const uint32_t code = ewe->GetEventValue(e).GetCode();
@@ -368,7 +370,10 @@ int CLambingWizard2Model::OnWizardNext() {
     }
     copy->SetMethod(m_nHowBorn);
     if (copy->GetMethod() == LAMBING_TUPPED || copy->GetMethod() == LAMBING_FAILED) copy->RemoveAllLambs();
-    wiz.m_nLambsExisting = copy->GetLambCount();
+    // Lambs added in this run come after the ones that are animals and are not counted with them.
+    int& existing = wiz.m_mapLambsExisting[wiz.m_strEwe];
+    existing = std::min(existing, copy->GetLambCount());
+    wiz.m_nLambsExisting = existing;
     return copy->GetMethod() == LAMBING_FAILED ? int(IDD_LAMBING_WIZ6) : WIZ_NEXT;
 }
 
@@ -501,6 +506,8 @@ int CLambingWizard4Model::OnWizardNext() {
     CLambingWizard& wiz = *m_pWizard;
     CEweLambingData* copy = wiz.GetCopy();
     if (!copy) return WIZ_STAY;
+    // A lamb that is an animal already keeps the tattoo that names it.
+    if (wiz.m_nCurrentLamb < wiz.m_nLambsExisting) return WIZ_NEXT;
     WString text;
     switch (m_choice) {
         case NEXT_NUMBER:
@@ -566,6 +573,8 @@ void CLambingWizard5Model::LoadLamb() {
     m_strComment = lamb ? lamb->GetComments() : WString();
     m_nSex = lamb && (lamb->GetSex() == 0 || lamb->GetSex() == 1) ? lamb->GetSex() : -1;
     m_strWeight = lamb ? ShownWeightInUnit(m_nUserUnitFlag, m_nUnitFlag, lamb->GetBirthWeight()) : WString();
+    for (const auto& [typedFor, text] : m_typedNoWeight)
+        if (typedFor.Get() == lamb) m_strWeight = text;
     const auto name = wiz.m_mapLambNames.find(m_strLamb);
     m_strName = name == wiz.m_mapLambNames.end() ? WString() : name->second;
     m_bDeleteShown = wiz.m_nCurrentLamb < wiz.m_nLambsExisting;
@@ -577,11 +586,15 @@ void CLambingWizard5Model::SaveLamb() {
     CEweLambingData* copy = wiz.GetCopy();
     if (!copy || wiz.m_nCurrentLamb < 0 || wiz.m_nCurrentLamb >= copy->GetLambCount()) return;
     // Back saves without the checks: a text that is no weight is not made into a figure.
+    CLambData* lamb = copy->GetLambAt(wiz.m_nCurrentLamb);
+    std::erase_if(m_typedNoWeight, [lamb](const auto& entry) { return entry.first.Get() == lamb; });
     double weight = 0;
-    const WString stored = ReadTypedWeight(m_strWeight, weight)
-                               ? StoredWeightFromEntry(m_nUserUnitFlag, m_nUnitFlag, m_strWeight)
-                               : WString();
-    copy->GetLambAt(wiz.m_nCurrentLamb)->SetAll(m_strLamb, m_nSex, m_strComment, stored);
+    WString stored;
+    if (ReadTypedWeight(m_strWeight, weight))
+        stored = StoredWeightFromEntry(m_nUserUnitFlag, m_nUnitFlag, m_strWeight);
+    else if (!m_strWeight.empty())
+        m_typedNoWeight.emplace_back(CRefPtr<CLambData>(lamb), m_strWeight);
+    lamb->SetAll(m_strLamb, m_nSex, m_strComment, stored);
     wiz.m_mapLambNames[m_strLamb] = m_strName;
 }
 
@@ -623,26 +636,19 @@ int CLambingWizard5Model::OnWizardNext() {
 
 int CLambingWizard5Model::OnWizardBack() {
     CLambingWizard& wiz = *m_pWizard;
-    if (!m_bDeleted) SaveLamb();
+    const bool deleted = m_bDeleted;
+    if (!deleted) SaveLamb();
     m_bDeleted = false;
+    // A new lamb came from its number page; a lamb that is an animal already, or one just deleted,
+    // has none to go back to.
+    if (!deleted && wiz.m_nCurrentLamb >= wiz.m_nLambsExisting) return int(IDD_LAMBING_WIZ4);
     --wiz.m_nCurrentLamb;
-    if (wiz.m_nLambsWanted == wiz.m_nLambsExisting) {
-        if (wiz.m_nCurrentLamb >= 0) {
-            LoadLamb();
-            return WIZ_STAY;
-        }
-        wiz.m_nCurrentLamb = 0;
-        return int(IDD_LAMBING_WIZ3);
-    }
-    if (wiz.m_nCurrentLamb < wiz.m_nLambsWanted) {
-        ++wiz.m_nCurrentLamb;
-        return int(IDD_LAMBING_WIZ4);
-    }
-    if (wiz.m_nCurrentLamb < wiz.m_nLambsExisting) {
+    if (wiz.m_nCurrentLamb >= 0) {
         LoadLamb();
         return WIZ_STAY;
     }
-    return WIZ_NEXT;
+    wiz.m_nCurrentLamb = 0;
+    return int(IDD_LAMBING_WIZ3);
 }
 
 void CLambingWizard5Model::ClickUnit(bool pounds) {
@@ -663,7 +669,7 @@ void CLambingWizard5Model::DeleteLamb() {
     copy->RemoveLambAt(wiz.m_nCurrentLamb);
     copy->SetEditedNow();
     --wiz.m_nLambsWanted;
-    --wiz.m_nLambsExisting;
+    wiz.m_nLambsExisting = --wiz.m_mapLambsExisting[wiz.m_strEwe];
     if (CSheetFlow* sheet = GetSheet()) sheet->Back();
 }
 

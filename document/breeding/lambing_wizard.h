@@ -93,6 +93,8 @@ public:
     int m_nCurrentLamb = 0;
     WString m_strEwe;
     std::map<WString, CRefPtr<CEweLambingData>> m_mapEwes;
+    // Per ewe, how many of her copy's lambs (the first ones) are animals already.
+    std::map<WString, int> m_mapLambsExisting;
     WString m_strColour;
     std::map<WString, WString> m_mapLambNames;
     std::map<WString, COleDateTime> m_mapTupDates;
@@ -265,6 +267,10 @@ private:
     void LoadLamb();
     void SaveLamb();
     bool Validate();
+
+    // Texts typed as a lamb's weight that are no weight: the record gets no figure from them, the
+    // page shows them again on return. The lamb is held so that its address is not reused.
+    std::vector<std::pair<CRefPtr<CLambData>, WString>> m_typedNoWeight;
 };
 
 class CLambingWizard6Model : public CLambingWizardPage {

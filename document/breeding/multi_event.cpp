@@ -154,11 +154,16 @@ void CMultiEventWizard3::OnSetActive() {
     m_nRows = ShownParameterRows(m_wizard.m_nParameterCount);
     for (int i = 0; i < kShownParameters; ++i)
         m_labels[i] = i < m_nRows ? catalogue.GetParameterTag(m_wizard.m_nEventCode, i) : WString();
-    m_wizard.m_bUserPounds = m_wizard.m_bWeightInPounds = IsUserUnitPounds();
+    m_wizard.m_bUserPounds = IsUserUnitPounds();
+    if (m_shownCode != m_wizard.m_nEventCode) {
+        m_shownCode = m_wizard.m_nEventCode;
+        m_bTypedInPounds = m_wizard.m_bUserPounds;
+    }
+    m_wizard.m_bWeightInPounds = m_bTypedInPounds;
 }
 
 void CMultiEventWizard3::SetWeightInPounds(bool pounds) {
-    m_wizard.m_bWeightInPounds = pounds;
+    m_wizard.m_bWeightInPounds = m_bTypedInPounds = pounds;
 }
 
 bool CMultiEventWizard3::IsWeightInPounds() const {

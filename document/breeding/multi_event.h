@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -124,6 +125,10 @@ private:
     CMultiEventWizard& m_wizard;
     int m_nRows = 0;
     WString m_labels[kShownParameters];
+    // The event the page was last shown for and the unit its weight was typed in: Back and Next
+    // again keep both together.
+    std::optional<uint32_t> m_shownCode;
+    bool m_bTypedInPounds = true;
 };
 
 // A grid with one row of values per animal.

@@ -185,7 +185,8 @@ std::string ForeignEncoding(std::string_view head) {
         std::string declared(head.substr(i + 1, close - i - 1));
         std::string upper = declared;
         for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
-        if (upper == "UTF-8") return {};
+        // ASCII's bytes are UTF-8's; "UTF8" is libxml2's own alias of UTF-8.
+        if (upper == "UTF-8" || upper == "UTF8" || upper == "US-ASCII" || upper == "ASCII") return {};
         // Shown as the declaration has it, within reason.
         for (char& c : declared)
             if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_' && c != '.' && c != ':')

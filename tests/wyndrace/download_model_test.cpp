@@ -4,6 +4,7 @@
 
 #include "platform/oledate.h"
 #include "platform/settings.h"
+#include "document/breeding/typed_weights.h"
 #include "support/fake_download_flock.h"
 
 namespace {
@@ -343,6 +344,23 @@ TEST(Weights, AReadingIsStoredAsTheSameWeightTypedByHand) {
         EXPECT_EQ(WeightForFlock(c.shown, c.read), c.stored)
             << WToUtf8(c.shown) << " " << WToUtf8(c.userUnit);
     }
+}
+
+// A weight typed into the grid keeps the rule of every page that takes a typed weight: what is no
+// weight is neither converted by the unit buttons nor made into a figure for the flock.
+TEST(Weights, ATypedCellKeepsTheRuleOfEveryPage) {
+    CRegistrySettings::SetString(HKEY_CURRENT_USER, u"Settings", u"Unit", u"kg");
+    for (const TypedWeight& w : kTypedWeights) {
+        SCOPED_TRACE(TypedWeightName(w));
+        ScopedCommaLocale locale(w.commaLocale);
+        if (!locale.Ok()) continue;
+        std::vector<WString> cells{u"1", w.typed};
+        EXPECT_EQ(ConvertWeights(cells, 2, 1), w.stored ? -1 : 1);
+        if (!w.stored) EXPECT_EQ(cells[1], w.typed);
+        EXPECT_EQ(WeightForFlock(w.typed, WeightUnit::Kg), w.stored ? w.stored : w.typed);
+    }
+    // The tests after this one weigh in the default unit.
+    CRegistrySettings::SetString(HKEY_CURRENT_USER, u"Settings", u"Unit", u"lb");
 }
 
 TEST(Apply, ReadingsBecomeEventsOfTheirAnimalsOnly) {

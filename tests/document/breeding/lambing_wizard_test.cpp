@@ -58,9 +58,9 @@ struct LambingRun {
         p5.m_strName = name;
         ASSERT_TRUE(flow.Next());
     }
-    // Back page by page to the number of lambs.
+    // Back page by page to the number of lambs; lambs that are animals share one page.
     void BackToTheCount() {
-        while (Page() != IDD_LAMBING_WIZ3) ASSERT_TRUE(flow.Back());
+        while (Page() != IDD_LAMBING_WIZ3) ASSERT_TRUE(flow.Back() || Page() == IDD_LAMBING_WIZ5);
     }
     void Finish(CSheepDoc& doc) {
         ASSERT_EQ(Page(), IDD_LAMBING_WIZ6);
@@ -285,6 +285,93 @@ TEST_F(LambingWizard, ASecondRunMovesTheEventsAndDeletesALamb) {
     EXPECT_EQ(hector.GetName(), u"Hector");
 }
 
+// Back from the finished page to the number of lambs meets each new lamb's number page and no
+// number page for a lamb that is an animal already; Back as far as how she lambed changes neither.
+// At Finish the lambs that were animals still name them and each new lamb is one animal more.
+TEST_F(LambingWizard, BackPassesNumberPagesOnlyForNewLambs) {
+    TwoLiveAndOneDead();
+    CRegistrySettings::SetDWord(HKEY_CURRENT_USER, u"Settings", u"Show All", 1);
+    using Stop = std::pair<unsigned, int>;  // the page and the lamb Back leads to
+    struct Case {
+        const char16_t* ewe;
+        int lambs;
+        int existing;
+        bool backToHow;
+        std::vector<Stop> back;
+    };
+    const unsigned count = IDD_LAMBING_WIZ3, number = IDD_LAMBING_WIZ4, lamb = IDD_LAMBING_WIZ5;
+    // Rows over one ewe follow on: each finds the lambs the row before it left.
+    for (const Case& c : {
+             Case{u"E2", 2, 0, false, {{lamb, 1}, {number, 1}, {lamb, 0}, {number, 0}, {count, 0}}},
+             Case{u"E1", 3, 3, false, {{lamb, 2}, {lamb, 1}, {lamb, 0}, {count, 0}}},
+             Case{u"E1", 4, 3, false, {{lamb, 3}, {number, 3}, {lamb, 2}, {lamb, 1}, {lamb, 0}, {count, 0}}},
+             Case{u"E1", 5, 4, true,
+                  {{lamb, 4}, {number, 4}, {lamb, 3}, {lamb, 2}, {lamb, 1}, {lamb, 0}, {count, 0}}},
+             Case{u"E2", 4, 2, true,
+                  {{lamb, 3}, {number, 3}, {lamb, 2}, {number, 2}, {lamb, 1}, {lamb, 0}, {count, 0}}},
+         }) {
+        SCOPED_TRACE(WToUtf8(c.ewe) + " with " + std::to_string(c.lambs) + " lambs");
+        std::vector<WString> before;
+        if (Animal(c.ewe).GetLambingCount() > 0) {
+            // Edited stamps are whole seconds: the run before is made to lie in the past.
+            CEweLambingData& record = *Animal(c.ewe).GetLambingAt(0);
+            record.SetEdited(Day(2025, 1, 1));
+            for (int l = 0; l < record.GetLambCount(); ++l) before.push_back(record.GetLambAt(l)->GetTattoo());
+        }
+        const int animals = doc.GetSheepCount();
+        LambingRun run(doc);
+        // Next up to the finished page: new lambs take the next number and are described.
+        const auto forward = [&] {
+            while (run.Page() != IDD_LAMBING_WIZ6) {
+                if (run.Page() == lamb && run.wiz.m_nCurrentLamb >= c.existing) {
+                    run.p5.m_nSex = 0;
+                    run.p5.m_strWeight = u"4";
+                }
+                ASSERT_TRUE(run.flow.Next() || run.Page() == lamb);
+            }
+        };
+        run.Lambed(c.ewe, LAMBING_NORMAL, Due(1));
+        ASSERT_TRUE(run.flow.Next());
+        run.p3.m_nLambs = c.lambs;
+        ASSERT_TRUE(run.flow.Next());
+        forward();
+        if (HasFatalFailure()) return;
+        if (c.backToHow) {
+            run.BackToTheCount();
+            ASSERT_TRUE(run.flow.Back());
+            ASSERT_EQ(run.Page(), IDD_LAMBING_WIZ2);
+            ASSERT_TRUE(run.flow.Next());
+            EXPECT_EQ(run.wiz.m_nLambsExisting, c.existing);
+            EXPECT_EQ(run.p3.m_nSpinMin, std::max(1, c.existing));
+            EXPECT_EQ(run.p3.m_nLambs, c.lambs);
+            ASSERT_TRUE(run.flow.Next());
+            forward();
+            if (HasFatalFailure()) return;
+        }
+        std::vector<Stop> stops;
+        while (run.Page() != count) {
+            run.flow.Back();
+            stops.emplace_back(run.Page(), run.wiz.m_nCurrentLamb);
+            ASSERT_LE(stops.size(), 20u);
+        }
+        EXPECT_EQ(stops, c.back);
+        ASSERT_TRUE(run.flow.Next());
+        forward();
+        if (HasFatalFailure()) return;
+        run.Finish(doc);
+
+        const CEweLambingData& record = *Animal(c.ewe).GetLambingAt(0);
+        ASSERT_EQ(record.GetLambCount(), c.lambs);
+        for (int l = 0; l < c.lambs; ++l) {
+            const WString& tattoo = record.GetLambAt(l)->GetTattoo();
+            SCOPED_TRACE(WToUtf8(tattoo));
+            if (l < c.existing) EXPECT_EQ(tattoo, before[size_t(l)]);
+            if (tattoo != kDeadLamb) EXPECT_NE(doc.FindSheep(tattoo), nullptr);
+        }
+        EXPECT_EQ(doc.GetSheepCount(), animals + c.lambs - c.existing);
+    }
+}
+
 // A ram lamb needs a name, every lamb a sex and a weight; the unit radios re-express the weight.
 TEST_F(LambingWizard, TheLambPageChecksItsFieldsInOrder) {
     LambingRun run(doc);
@@ -488,7 +575,8 @@ TEST_F(LambingWizard, ATypedWeightKeepsTheRuleOfEveryPage) {
             ASSERT_TRUE(run.flow.Back());
             ASSERT_TRUE(run.flow.Next());
             ASSERT_EQ(run.Page(), IDD_LAMBING_WIZ5);
-            EXPECT_EQ(run.p5.m_strWeight, u"");
+            EXPECT_EQ(run.p5.m_strWeight, w.typed);
+            EXPECT_EQ(run.wiz.GetCopy()->GetLambAt(0)->GetBirthWeight(), u"");
         }
         ASSERT_TRUE(run.flow.Cancel());
     }

@@ -49,11 +49,16 @@ protected:
         ASSERT_TRUE(flowRef().Next());
         ASSERT_TRUE(flowRef().Next());
         ASSERT_EQ(Page(), IDD_MULTI_EVENT_WIZ2);
+        PickEvent(code);
+        wizard->GetEventPage().m_dtDate = COleDateTime(2024, 5, 6, 0, 0, 0);
+    }
+    // On Choose Event, that event picked.
+    void PickEvent(uint32_t code) {
+        wizard->GetEventPage().m_nSelected = -1;
         const auto& items = wizard->GetEventPage().GetItems();
         for (size_t i = 0; i < items.size(); ++i)
             if (i > 0 && items[i].second == code) wizard->GetEventPage().m_nSelected = int(i);
         ASSERT_GT(wizard->GetEventPage().m_nSelected, 0);
-        wizard->GetEventPage().m_dtDate = COleDateTime(2024, 5, 6, 0, 0, 0);
     }
     std::vector<std::vector<WString>> EventsOf(const char16_t* key) {
         std::vector<std::vector<WString>> events;
@@ -340,6 +345,44 @@ TEST_F(MultiEvent, ASharedWeightThatIsNotANumberIsRefused) {
     ASSERT_TRUE(flowRef().Finish());
     wizard->Apply();
     EXPECT_EQ(docRef().FindSheep(u"A101")->GetEventAt(0)->GetParameters()[0], u"46.74");  // 10 kg
+}
+
+// A shared weight typed in kg, then Back to Choose Event and Next again: the unit it was typed in
+// stays with it for the same event, and the user's unit comes back with another event.
+TEST_F(MultiEvent, TheSharedPageKeepsTheUnitTypedInOnlyForTheSameEvent) {
+    enum Change { Nothing, Date, Event };
+    for (const Change change : {Nothing, Date, Event}) {
+        SCOPED_TRACE(int(change));
+        Reset();
+        Load("breed_full.so");
+        Start({u"A101"});
+        ChooseEvent(EVENT_CODE_WEIGHED);
+        ASSERT_TRUE(flowRef().Next());
+        ASSERT_EQ(Page(), IDD_MULTI_EVENT_WIZ3);
+        CMultiEventWizard3& details = wizard->GetDetailsPage();
+        details.SetWeightInPounds(false);
+        details.m_strParameter[0] = u"10";
+        ASSERT_TRUE(flowRef().Next());
+        ASSERT_TRUE(flowRef().Back());
+        ASSERT_TRUE(flowRef().Back());
+        ASSERT_EQ(Page(), IDD_MULTI_EVENT_WIZ2);
+        if (change == Date) wizard->GetEventPage().m_dtDate = COleDateTime(2024, 5, 7, 0, 0, 0);
+        if (change == Event) {
+            PickEvent(31);  // a shared text
+            ASSERT_TRUE(flowRef().Next());
+            ASSERT_EQ(Page(), IDD_MULTI_EVENT_WIZ3);
+            ASSERT_TRUE(flowRef().Back());
+            PickEvent(EVENT_CODE_WEIGHED);
+        }
+        ASSERT_TRUE(flowRef().Next());
+        ASSERT_EQ(Page(), IDD_MULTI_EVENT_WIZ3);
+        EXPECT_EQ(details.IsWeightInPounds(), change == Event);
+        ASSERT_TRUE(flowRef().Next());
+        ASSERT_TRUE(flowRef().Finish());
+        wizard->Apply();
+        EXPECT_EQ(docRef().FindSheep(u"A101")->GetEventAt(0)->GetParameters()[0],
+                  StoredWeightFromEntry(1, change == Event ? 1 : 0, u"10"));
+    }
 }
 
 // One weight typed in lb or in kg, on either page and with the grid's unit buttons clicked after

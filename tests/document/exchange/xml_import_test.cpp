@@ -3,14 +3,17 @@
 // the document's hooks for farm details, addresses and the file's definition.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <thread>
 
 #include "document/core/sheep_doc.h"
 #include "document/core/xml_exchange.h"
 #include "exchange_fixture.h"
+#include "platform/install.h"
 #include "records/address.h"
 #include "records/event.h"
 #include "records/lambing.h"
@@ -395,39 +398,63 @@ TEST_F(XmlImport, ALargeFilesChecksAndValidatorSpeakAsOneAfterTheOther) {
     }
 }
 
-// The bytes the program has read from files so far.
-uint64_t BytesRead() {
-    std::ifstream io("/proc/self/io");
-    for (std::string line; std::getline(io, line);)
-        if (line.rfind("rchar:", 0) == 0) return std::stoull(line.substr(6));
-    ADD_FAILURE() << "no count of bytes read";
-    return 0;
-}
+// A reading that goes no further than its first top-level element until it is told the file was
+// refused.
+struct CHeldReading : IXmlImportOwner {
+    bool OnResponseElement(CXmlReader&, const WString&, const CXMLAttributes&) override {
+        // The flag is raised without a notice to wait on: it is looked at until it is up.
+        if (elements++ == 0)
+            while (!refused->load()) std::this_thread::yield();
+        return true;
+    }
+    bool OnImportElement(CXmlReader&, const WString&) override { return true; }
+    const std::atomic<bool>* refused = nullptr;
+    int elements = 0;
+};
 
 // The checks refuse a large file of deeply nested records at its first record: that refusal stops
 // the validator and the reading beside them too, which would otherwise read it all, the validator
 // making a tree of each record.
 TEST_F(XmlImport, ADeeplyNestedFileStopsEveryPassAtTheChecksRefusal) {
+    constexpr int kDepth = 400;
     const std::string nested = [] {
         std::string open, close;
-        for (int i = 0; i < 400; ++i) open += "<Comment>", close += "</Comment>";
+        for (int i = 0; i < kDepth; ++i) open += "<Comment>", close += "</Comment>";
         return open + "x" + close;
     }();
     std::string body;
-    for (int i = 0; body.size() < (size_t(40) << 20); ++i) body += Animal("A" + std::to_string(i), nested);
+    int animals = 0;
+    for (; body.size() < (size_t(40) << 20); ++animals) body += Animal("A" + std::to_string(animals), nested);
     const std::string path = folder.Write("deep.xml", FlockFile(body));
-    const uint64_t size = std::filesystem::file_size(path);
     CSheepDoc doc;
     BindBreed(doc, kGeneral);
-    const uint64_t before = BytesRead();
     EXPECT_FALSE(doc.ImportXML(path));
-    const uint64_t read = BytesRead() - before;
     ASSERT_EQ(host.Messages().size(), 1u);
     EXPECT_NE(WToUtf8(host.Messages()[0].text).find("Failed to load"), std::string::npos)
         << WToUtf8(host.Messages()[0].text);
     EXPECT_EQ(doc.GetSheepCount(), 0);
-    // The passes read in blocks and begin side by side: each may have read some way before it was told.
-    EXPECT_LT(read, size / 2) << read << " of " << size << " bytes";
+
+    // The same checks with a reading beside them held until it is told: told, it ends where it is,
+    // as a failure, the rest of the file unread.
+    const std::optional<std::string> schemaPath = CvlGetComponentPath("Schema");
+    ASSERT_TRUE(schemaPath);
+    CXmlSchema schema;
+    WString reason;
+    ASSERT_TRUE(schema.Load(*schemaPath, &reason)) << WToUtf8(reason);
+    std::string xsl;
+    ASSERT_TRUE(doc.GetBreedPlugIn().GetXMLValidator(xsl));
+    CHeldReading held;
+    bool parsed = true;
+    const CXmlImportChecks checks = CheckXmlImport(path, &schema, &xsl, [&](const std::atomic<bool>& refused) {
+        held.refused = &refused;
+        CXmlReader reader(1, &held, &doc);
+        reader.SetStop(&refused);
+        parsed = reader.ParseFile(path);
+    });
+    EXPECT_NE(checks.check.kind, CXmlCheckResult::Ok);
+    ASSERT_TRUE(checks.ranAlongside);
+    EXPECT_FALSE(parsed);
+    EXPECT_LT(held.elements, animals * kDepth / 2);
 }
 
 // A large file is read while it is checked; the flock takes what was read only once the checks
@@ -658,6 +685,26 @@ TEST_F(XmlImport, TheReadingAndThePropertyRefuseAnotherEncodingByName) {
         EXPECT_NE(WToUtf8(host.Messages()[0].text).find(named), std::string::npos)
             << WToUtf8(host.Messages()[0].text);
         EXPECT_EQ(doc.GetSheepCount(), 0);
+    }
+}
+
+// A declaration that names UTF-8 by libxml2's other name for it, or ASCII, whose bytes are UTF-8's,
+// is read like one that names UTF-8: by the checks, the validator and the reading, small or large.
+TEST_F(XmlImport, UTF8AndASCIIAreReadByAnyOfTheirNames) {
+    for (const char* name : {"utf-8", "UTF8", "utf8", "US-ASCII", "us-ascii", "ASCII", "ascii"}) {
+        SCOPED_TRACE(name);
+        std::string plain = FlockFile(Animal("A1"));
+        plain.replace(plain.find("UTF-8"), 5, name);
+        EXPECT_EQ(CheckXmlText(plain, nullptr).kind, CXmlCheckResult::Ok);
+        for (const bool large : {false, true}) {
+            SCOPED_TRACE(large ? "large" : "small");
+            host.Clear();
+            CSheepDoc doc;
+            BindBreed(doc, kGeneral);
+            EXPECT_TRUE(doc.ImportXML(folder.Write("named.xml", large ? LargeExchangeFile(plain) : plain)));
+            EXPECT_TRUE(host.Messages().empty()) << WToUtf8(host.Messages()[0].text);
+            EXPECT_NE(doc.FindSheep(u"A1"), nullptr);
+        }
     }
 }
 
