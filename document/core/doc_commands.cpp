@@ -8,6 +8,7 @@
 #include "records/address.h"
 #include "records/criteria.h"
 #include "records/sheep.h"
+#include "records/value_rules.h"
 
 namespace {
 
@@ -165,8 +166,10 @@ std::vector<uint8_t> BuildSheepBlock(const WString& title, const std::vector<CSh
 }
 
 int PasteSheepBlock(CSheepDoc& doc, std::span<const uint8_t> block) {
-    int added = 0;
-    CDroppedEIDReport report(doc);
+    // Read whole before any comes in, so that the tattoos the breed refuses are named in one question,
+    // as an import names them; a damaged block still gives what came before the damage.
+    std::vector<CRefPtr<CSheep>> pasted;
+    std::exception_ptr damage;
     try {
         CArchive ar(block);
         WString description;
@@ -175,6 +178,21 @@ int PasteSheepBlock(CSheepDoc& doc, std::span<const uint8_t> block) {
         for (uint32_t i = 0; i < count; ++i) {
             auto sheep = MakeRef<CSheep>();
             sheep->Serialize(ar);
+            pasted.push_back(std::move(sheep));
+        }
+    } catch (...) {
+        damage = std::current_exception();
+    }
+    std::vector<WString> odd;
+    for (const CRefPtr<CSheep>& sheep : pasted)
+        if (BreedRefusesTattoo(&doc, sheep->GetTattoo())) odd.push_back(sheep->GetTattoo());
+    const bool keepOdd = odd.empty() || doc.KeepOddTattoos(odd, "pastes");
+
+    int added = 0;
+    CDroppedEIDReport report(doc);
+    try {
+        for (CRefPtr<CSheep>& sheep : pasted) {
+            if (!keepOdd && BreedRefusesTattoo(&doc, sheep->GetTattoo())) continue;
             // A refused animal stays ours and goes with the reference.
             if (doc.AddSheep(sheep.Get(), false) >= 0) {
                 sheep.Detach();
@@ -182,9 +200,13 @@ int PasteSheepBlock(CSheepDoc& doc, std::span<const uint8_t> block) {
             }
         }
     } catch (...) {
-        // The views must still learn of what was added before the damage.
+        // The views must still learn of what was added before the failure.
         if (added > 0) doc.UpdateAllViews(nullptr, HINT_SHEEP_SET);
         throw;
+    }
+    if (damage) {
+        if (added > 0) doc.UpdateAllViews(nullptr, HINT_SHEEP_SET);
+        std::rethrow_exception(damage);
     }
     doc.UpdateAllViews(nullptr, HINT_SHEEP_SET);
     return added;

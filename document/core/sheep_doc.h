@@ -261,8 +261,9 @@ public:
     // The views learn of the animals a reading brought in, and the last of them becomes current.
     void ShowLastImported();
     // The one question of an import that meets tattoos the breed refuses, as the Add dialog asks of
-    // one: they are named; true keeps them, false imports the other animals without them.
-    bool KeepOddTattoos(const std::vector<WString>& tattoos);
+    // one: they are named; true keeps them, false brings in the other animals without them. bringsIn
+    // is the road's verb ("imports", "pastes").
+    bool KeepOddTattoos(const std::vector<WString>& tattoos, const char* bringsIn = "imports");
 
     // ---- lifecycle -----------------------------------------------------------------------------
     // Empties the document before a new or opened flock fills it.

@@ -287,7 +287,7 @@ void CSheepDoc::NoteOddTattoos(const std::vector<CRefPtr<CXMLObject>>& records) 
             if (BreedRefusesTattoo(this, sheep->GetTattoo())) m_oddTattoos.push_back(sheep->GetTattoo());
 }
 
-bool CSheepDoc::KeepOddTattoos(const std::vector<WString>& tattoos) {
+bool CSheepDoc::KeepOddTattoos(const std::vector<WString>& tattoos, const char* bringsIn) {
     // A long list is cut: the farmer needs to see what kind of tattoos they are, not every one.
     constexpr size_t kNamed = 10;
     WString names;
@@ -297,9 +297,9 @@ bool CSheepDoc::KeepOddTattoos(const std::vector<WString>& tattoos) {
     const bool one = tattoos.size() == 1;
     const WString text = FormatW(
         "%s not in this breed's standard format: %s.\nDo you want to keep %s? Yes "
-        "imports %s with the other animals; No imports the other animals without %s.",
-        one ? "This tattoo is" : "These tattoos are", WToUtf8(names).c_str(), one ? "it" : "them",
-        one ? "it" : "them", one ? "it" : "them");
+        "%s %s with the other animals; No %s the other animals without %s.",
+        one ? "This tattoo is" : "These tattoos are", WToUtf8(names).c_str(), one ? "it" : "them", bringsIn,
+        one ? "it" : "them", bringsIn, one ? "it" : "them");
     return CvlMessageBoxText(text, MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
 }
 

@@ -7,6 +7,7 @@
 
 #include <optional>
 
+#include "document/core/doc_commands.h"
 #include "document/core/sheep_dialogs.h"
 #include "document/core/sheep_doc.h"
 #include "document/core/xml_exchange.h"
@@ -143,6 +144,26 @@ TEST_F(ExchangeTest, EachFieldValueIsStoredOrRefusedAlikeOnEveryRoad) {
             if (add.IsOkEnabled() && add.OnOK()) EXPECT_TRUE(AddSheepFromDialog(doc, add, SEX_EWE, 0, nullptr));
             EXPECT_EQ(doc.GetSheepCount(), IsStorableTattoo(tattoo) && c.keep != IDNO ? 1 : 0) << "Add dialog";
             EXPECT_EQ(host.PendingReplies(), 0u) << "Add dialog";
+        }
+
+        // Pasted from a flock of another breed: asked as an import asks, and kept when the farmer says so.
+        if (c.storable) {
+            host.Clear();
+            CSheepDoc source;
+            auto animal = MakeRef<CSheep>(tattoo.c_str(), SEX_EWE, &source);
+            animal->SetOneOf(expected);
+            ASSERT_GE(source.AddSheep(animal.Get(), false), 0);
+            animal.Detach();
+            CSheep* copied = source.GetSheepAt(0);
+            CSheepDoc doc;
+            BindBreed(doc, kGeneral);
+            if (c.keep) host.Reply(c.keep);
+            const int pasted = PasteSheepBlock(doc, BuildSheepBlock(u"Animals", {copied}));
+            asked();
+            if (c.keep) EXPECT_TRUE(Said(host, "Yes pastes it with the other animals")) << "paste";
+            EXPECT_EQ(pasted, c.keep == IDNO ? 0 : 1) << "paste";
+            EXPECT_EQ(doc.GetSheepCount(), pasted) << "paste";
+            EXPECT_EQ(host.PendingReplies(), 0u) << "paste";
         }
 
         // The automation setter, where a script can give the value at all.
