@@ -171,6 +171,13 @@ int CAddress::EditNew(long, IFlockDocument*) {
     return IDCANCEL;
 }
 
+bool CAddress::RemovedWhileEdited() const {
+    if (!IsDetached()) return false;
+    CvlMessageBoxText(u"This address was removed while it was being edited. The changes were not saved.",
+                      MB_OK | MB_ICONEXCLAMATION);
+    return true;
+}
+
 std::vector<WString> CAddress::GetColumnCaptions() {
     return {u"Display as", u"Address", u"Post Code", u"E-Mail", u"Telephone", u"Fax"};
 }
@@ -254,12 +261,7 @@ int CLocalAddress::EditDetails(long parentHandle, IFlockDocument* doc, bool isNe
     IAddressDialogs::CDetails details{m_strPostal,   m_strTelephone, m_strFax,
                                       m_strPostCode, m_strEmail,     m_strID};
     if (dialogs->EditDetails(parentHandle, doc, details, isNew) != IDOK) return IDCANCEL;
-    // A script or another window may have removed the address meanwhile.
-    if (!isNew && IsDetached()) {
-        CvlMessageBoxText(u"This address was removed while it was being edited. The changes were not saved.",
-                          MB_OK | MB_ICONEXCLAMATION);
-        return IDCANCEL;
-    }
+    if (!isNew && RemovedWhileEdited()) return IDCANCEL;
     m_strPostal = details.postal;
     m_strTelephone = details.telephone;
     m_strFax = details.fax;

@@ -116,6 +116,9 @@ public:
     virtual int Edit(long parentHandle, IFlockDocument* doc);
     // The same for an address being made.
     virtual int EditNew(long parentHandle, IFlockDocument* doc);
+    // After its edit ended with OK: true, and the user told, when a script or another window took
+    // the address out of the flock meanwhile; what was edited is then not to be kept.
+    bool RemovedWhileEdited() const;
 
     // The address browser's columns and one row of them; the first two cells show each CR LF as
     // ", " (and a ", ," left by an empty line as ", ").

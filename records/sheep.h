@@ -233,6 +233,9 @@ public:
     // Release the record and detach it from clients still holding it.
     void RemoveLambingAt(int index);
     void RemoveTuppingAt(int index);
+    // Out of its flock (removed), or filed there again: the animal, its lambings with their lambs
+    // and its tuppings answer a script that holds them as removed, or as before.
+    void MarkRemoved(bool removed);
     // The last lambing record whose date falls in year; null when none.
     CEweLambingData* FindLambingByYear(const int& year) const;
     // The lambing record created on the day of day (index set); a second one shows a message and

@@ -120,6 +120,21 @@ CRamLambingData* CSheep::GetTuppingAt(int index) const {
     return At(m_tuppingRecords, index);
 }
 
+void CSheep::MarkRemoved(bool removed) {
+    const auto mark = [removed](CCmdTarget* target) {
+        if (removed)
+            target->MarkDetached();
+        else
+            target->MarkAttached();
+    };
+    mark(this);
+    for (const CRefPtr<CEweLambingData>& lambing : m_lambingRecords) {
+        mark(lambing.Get());
+        for (int i = 0; i < lambing->GetLambCount(); ++i) mark(lambing->GetLambAt(i));
+    }
+    for (const CRefPtr<CRamLambingData>& tupping : m_tuppingRecords) mark(tupping.Get());
+}
+
 void CSheep::AddLambingRecord(CRefPtr<CEweLambingData> record) {
     if (record) m_lambingRecords.push_back(std::move(record));
 }

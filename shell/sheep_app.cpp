@@ -98,7 +98,10 @@ std::vector<CSheepDocument*> OpenSheepDocuments() {
 
 // A dialog that GTK or WebKit runs itself (a print dialog, a file chooser) passes no hook of ours:
 // what is on screen tells. A shown modal window, or a grab that a nested loop holds the input with.
-bool ModalOnScreen() {
+// A nested loop that shows neither (GTK drawing a print job's pages) still runs inside some handler:
+// a bus call reaches us from the program's own loop one dispatch deep, from any loop within it deeper.
+bool ModalLoopRunning() {
+    if (g_main_depth() > 1) return true;
     if (gtk_grab_get_current() != nullptr) return true;
     GList* windows = gtk_window_list_toplevels();
     bool modal = false;
@@ -420,7 +423,7 @@ void CSheepApp::RegisterApplicationObject() {
     // is refused as busy.
     CvlTrackModalDialogs();
     m_bus.SetBusyFilter([](IDispatch* object, DISPID member, WORD flags) {
-        return (CvlIsModalRunning() || ModalOnScreen()) && ChangesOrClosesDocuments(object, member, flags);
+        return (CvlIsModalRunning() || ModalLoopRunning()) && ChangesOrClosesDocuments(object, member, flags);
     });
     m_bus.SetLastClientGoneHandler([this] { CallAfter([this] { OnLastClientGone(); }); });
 }

@@ -155,8 +155,10 @@ bool CEventListBox::StillShows(const CSheep* sheep, int item, const CEvent* even
 void CEventListBox::OnAdd() {
     const CRefPtr<CSheep> sheep(m_list.GetSheep());
     if (!m_pDoc || !sheep) return;
-    CRefPtr<CEvent> event = AddEventWithDialog(*m_pDoc, sheep.Get(), nullptr, nullptr, nullptr, -1);
-    if (!event || m_list.GetSheep() != sheep.Get()) return;
+    // The list may have been loaded again for another animal while the dialog was up.
+    CRefPtr<CEvent> event = AddEventWithDialog(*m_pDoc, sheep.Get(), nullptr, nullptr, nullptr, -1,
+                                               [&] { return StillShows(sheep.Get(), 0, nullptr); });
+    if (!event) return;
     const int at = m_list.Add(std::move(event));
     Edited();
     SelectOnly(at);

@@ -34,9 +34,10 @@ std::vector<int> Cut(const std::vector<int>& sizes, int space) {
     return starts;
 }
 
+// Within count, though the bands were cut for another.
 void Range(const std::vector<int>& starts, int band, int count, int& first, int& end) {
-    first = band == 0 ? 0 : starts[size_t(band - 1)];
-    end = band < int(starts.size()) ? starts[size_t(band)] : count;
+    end = std::min(count, band < int(starts.size()) ? starts[size_t(band)] : count);
+    first = std::min(end, band == 0 ? 0 : starts[size_t(band - 1)]);
 }
 
 constexpr double kMmPerHundredth = 0.254;
@@ -195,11 +196,15 @@ bool CListPrintout::OnPrintPage(int page) {
     }
     dc->SetTextForeground(headerColour);
 
+    // The list may have changed since the pages were laid out (GTK can draw them later, in a loop of
+    // its own): only what is in both is printed.
+    const int columnCount = std::min(m_view->GetColumnCount(), int(m_columnWidths.size()));
+    const int rowCount = int(std::min<size_t>(size_t(m_view->GetRowCount()), m_rowHeights.size()));
     int columnBand = 0, rowBand = 0;
     m_bands.PageBands(page, columnBand, rowBand);
-    const std::vector<int> columns = m_bands.BandColumns(columnBand, m_view->GetColumnCount());
+    const std::vector<int> columns = m_bands.BandColumns(columnBand, columnCount);
     int firstRow = 0, endRow = 0;
-    m_bands.RowRange(rowBand, int(m_view->GetRowCount()), firstRow, endRow);
+    m_bands.RowRange(rowBand, rowCount, firstRow, endRow);
 
     const int left = px(m_setup->m_nLeftMargin);
     int y = py(m_setup->m_nTopMargin);

@@ -5,10 +5,11 @@
 namespace {
 
 // By name on whichever object offers them: no object has a method of one of these names that only
-// reads.
+// reads. The address browser edits and deletes addresses; an activated window takes the user's
+// place in it.
 constexpr const char16_t* kChangingMethods[] = {
-    u"Add",   u"AddDialog", u"Delete", u"Save",       u"SaveAs",
-    u"Close", u"Open",      u"Quit",   u"BindColumn", u"ResetColumns",
+    u"Add",   u"AddDialog", u"Delete", u"Save",       u"SaveAs",       u"Close",
+    u"Open",  u"Quit",      u"BindColumn", u"ResetColumns", u"BrowseDialog", u"Activate",
 };
 
 }  // namespace

@@ -3,8 +3,9 @@
 // record or document), the program refuses them as busy rather than run them underneath it:
 //   every put of a property (a record's, an address's, an event's, the document's, the criteria's,
 //   the application's); the methods Add, AddDialog, Delete (records, addresses, events, lambings,
-//   tuppings, lambs, criteria), Save, SaveAs, Close (the document, Documents), Open, Quit, and a
-//   report view's BindColumn and ResetColumns.
+//   tuppings, lambs, criteria), Save, SaveAs, Close (the document, Documents), Open, Quit, a
+//   report view's BindColumn and ResetColumns, the addresses' BrowseDialog, and Activate (the
+//   document, a window).
 // Reads answer as ever.
 #pragma once
 

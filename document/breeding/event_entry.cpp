@@ -168,7 +168,7 @@ CRefPtr<CEvent> CNewEventModel::BuildEvent() const {
 // ---- the document's add-event operation --------------------------------------------------------
 
 CRefPtr<CEvent> AddEventWithDialog(CSheepDoc& doc, CSheep* sheep, const char16_t* p1, const char16_t* p2,
-                                   const char16_t* p3, int code) {
+                                   const char16_t* p3, int code, const std::function<bool()>& stillWanted) {
     IDocumentShell* shell = doc.GetFile().m_pShell;
     if (!sheep || !shell) return nullptr;
     // Held while the dialog is up: a script may delete the animal meanwhile.
@@ -176,7 +176,8 @@ CRefPtr<CEvent> AddEventWithDialog(CSheepDoc& doc, CSheep* sheep, const char16_t
     CNewEventModel model(&doc, true, nullptr);
     model.Init();
     model.Preset(p1, p2, p3, code);
-    if (!shell->RunNewEventDialog(model) || !doc.StillFiles(sheep)) return nullptr;
+    if (!shell->RunNewEventDialog(model) || !doc.StillFiles(sheep) || (stillWanted && !stillWanted()))
+        return nullptr;
     CRefPtr<CEvent> event = model.BuildEvent();
     event->SetOwner(sheep);
     sheep->SetEditedNow();

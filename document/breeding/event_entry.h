@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -124,7 +125,9 @@ private:
 
 // The New Event dialog for the animal, preset with each text that is not null and the event of
 // code unless -1. On OK a new event owned by the animal (not yet among its events: the caller
-// adds it), the animal stamped Edited and the document modified; null when cancelled, or when the
-// flock no longer files the animal by then (the user is told).
+// adds it), the animal stamped Edited and the document modified; null when cancelled, when the
+// flock no longer files the animal by then (the user is told), or when the caller's stillWanted
+// says it no longer has a place for the event.
 CRefPtr<CEvent> AddEventWithDialog(CSheepDoc& doc, CSheep* sheep, const char16_t* p1, const char16_t* p2,
-                                   const char16_t* p3, int code);
+                                   const char16_t* p3, int code,
+                                   const std::function<bool()>& stillWanted = nullptr);

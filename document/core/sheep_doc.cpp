@@ -243,13 +243,24 @@ CImportUndo::CImportUndo(CSheepDoc& doc)
 
 void CImportUndo::TakeBack() {
     CSheepDoc& doc = m_doc;
-    // Swaps only: where memory ran out, nothing here may ask for more.
-    for (const CRefPtr<CSheep>& sheep : doc.m_flock) sheep->SetDocument(nullptr);
+    // Swaps only: where memory ran out, nothing here may ask for more. What the import made goes
+    // as removed; what it replaced, marked removed then, is filed again and answers as before.
+    for (const CRefPtr<CSheep>& sheep : doc.m_flock) {
+        sheep->SetDocument(nullptr);
+        sheep->MarkRemoved(true);
+    }
     doc.m_flock.swap(m_flock);
-    for (const CRefPtr<CSheep>& sheep : doc.m_flock) sheep->SetDocument(&doc);
+    for (const CRefPtr<CSheep>& sheep : doc.m_flock) {
+        sheep->SetDocument(&doc);
+        sheep->MarkRemoved(false);
+    }
     std::swap(doc.m_earTags, m_earTags);
     doc.m_eidMap.swap(m_eidMap);
+    for (const auto& [name, address] : doc.m_stores.AddressMap())
+        if (address) address->MarkDetached();
     doc.m_stores.AddressMap().swap(m_addresses);
+    for (const auto& [name, address] : doc.m_stores.AddressMap())
+        if (address) address->MarkAttached();
     doc.m_farmDetails.swap(m_farmDetails);
     doc.m_droppedEIDs.clear();
     doc.m_history.Clear();
@@ -295,8 +306,9 @@ CRefPtr<CSheep> CSheepDoc::TakeOut(int index, bool searchOthers, int* previous) 
 
 void CSheepDoc::FinishRemoval(int index, int previous, CRefPtr<CSheep> removed, bool slotKept) {
     m_history.OnRemoved(index);
-    // Whoever still holds it (a script, a window) finds it gone, and its events with it.
-    removed->MarkDetached();
+    // Whoever still holds it (a script, a window) finds it gone, and its events, lambings and
+    // tuppings with it.
+    removed->MarkRemoved(true);
     removed->SetDocument(nullptr);
     removed.Reset();
 
@@ -500,7 +512,7 @@ int CSheepDoc::ReplaceParameterValues(const std::map<WString, WString>& oldToNew
 
 void CSheepDoc::DeleteContents() {
     for (auto& sheep : m_flock) {
-        sheep->MarkDetached();
+        sheep->MarkRemoved(true);
         sheep->SetDocument(nullptr);
     }
     m_flock.clear();

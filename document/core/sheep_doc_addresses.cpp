@@ -51,7 +51,8 @@ bool CSheepDoc::EditAddress(CAddress* address, long parentHandle, CDocView* send
     // Held while its window is up: whatever goes meanwhile, the window writes into no freed address.
     const CRefPtr<CAddress> held(address);
     const WString oldName = address->GetDisplayName();
-    if (address->Edit(parentHandle, this) != IDOK) return false;
+    // A local address has refused already; a book's entry was edited in the book, not here.
+    if (address->Edit(parentHandle, this) != IDOK || address->RemovedWhileEdited()) return false;
     const WString newName = address->GetDisplayName();
     WString key;
     if (askRename && newName != oldName && FindAddressKey(address, &key) && key != newName &&

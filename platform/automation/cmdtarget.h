@@ -81,6 +81,8 @@ public:
     // "This object has been removed and can no longer be used."); AddRef, Release and
     // QueryInterface keep working so that the client can let go.
     void MarkDetached() { m_bDetached.store(true, std::memory_order_release); }
+    // Filed again where it was (an import taken back): it answers as before.
+    void MarkAttached() { m_bDetached.store(false, std::memory_order_release); }
     bool IsDetached() const { return m_bDetached.load(std::memory_order_acquire); }
     void ThrowIfDetached() const;
 

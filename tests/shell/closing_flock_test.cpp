@@ -255,13 +255,14 @@ protected:
         const std::string events = Object(ewe, "Events", kGet);
         const std::string addresses = Object(flock, "Addresses", kGet);
         // Refused: the busy reply at once. Reads: an answer.
-        const struct {
+        struct Call {
             std::string path;
             const char* member;
             guint16 flags;
             GVariant* args;
             const char* error;
-        } calls[] = {
+        };
+        std::vector<Call> calls = {
             {flock, "Close", kMethod, nullptr, kBusy},
             // A method asked for as a read runs all the same.
             {flock, "Close", kGet, nullptr, kBusy},
@@ -284,6 +285,10 @@ protected:
             {addresses, "Add", kMethod, BusArgs({g_variant_new_string("FAIR"), g_variant_new_int16(0)}),
              kBusy},
             {addresses, "Delete", kMethod, BusArgs({g_variant_new_string("MARKET")}), kBusy},
+            // The browser edits and deletes addresses; an activated window is the user's to work in.
+            {addresses, "BrowseDialog", kMethod, BusArgs({g_variant_new_int32(0), g_variant_new_string("MARKET")}),
+             kBusy},
+            {flock, "Activate", kMethod, nullptr, kBusy},
             {flock, "Name", kGet, nullptr, ""},
             {flock, "Comments", kGet, nullptr, ""},
             {records, "Count", kGet, nullptr, ""},
@@ -292,6 +297,14 @@ protected:
             {events, "Count", kGet, nullptr, ""},
             {addresses, "Item", kMethod, BusArgs({g_variant_new_string("MARKET")}), ""},
         };
+        // A record window, where one is open.
+        const std::string windows = Object(flock, "Windows", kGet);
+        CBusReply count;
+        EXPECT_EQ(Invoke(windows, "Count", kGet, nullptr, count), "") << count.message;
+        ASSERT_TRUE(count.value && g_variant_is_of_type(count.value, G_VARIANT_TYPE_INT32));
+        if (g_variant_get_int32(count.value) > 0)
+            calls.push_back(
+                {Object(windows, "Item", kMethod, BusArgs({g_variant_new_int32(1)})), "Activate", kMethod, nullptr, kBusy});
         for (const auto& call : calls) {
             CBusReply reply;
             EXPECT_EQ(Invoke(call.path, call.member, call.flags, call.args, reply), call.error)
@@ -572,9 +585,11 @@ TEST_F(ClosingFlockTest, ADeletedAnimalsObjectsAnswerDisconnected) {
 
 // The toolkit's own file chooser and print dialog, run for real: File|Open's (through the toolkit's
 // hook), and others past every hook of ours: the report's Print... (WebKit's print dialog), a file
-// chooser that GTK's own loop runs, and a loop that holds the input with a grab. The script's changes
-// are refused while one is on screen, and go through once it is gone.
+// chooser that GTK's own loop runs, a loop that holds the input with a grab, and one that shows
+// nothing. The script's changes are refused while one runs, and go through once it is gone.
 TEST_F(ClosingFlockTest, UnderAFileChooserOrPrintDialogAScriptCannotChangeTheFlock) {
+    // A loop that shows nothing at all, as GTK's while it draws a print job's pages.
+    static GMainLoop* bareLoop = nullptr;
     // Each dialog: what leads up to it, then what runs it (and returns once it is gone), and whether
     // the toolkit's hook tells us of it.
     const struct {
@@ -625,6 +640,16 @@ TEST_F(ClosingFlockTest, UnderAFileChooserOrPrintDialogAScriptCannotChangeTheFlo
              };
          },
          false},
+        {"a nested loop with no window and no grab",
+         [](CSheepDocument*) -> std::function<void()> {
+             return [] {
+                 bareLoop = g_main_loop_new(nullptr, FALSE);
+                 g_main_loop_run(bareLoop);
+                 g_main_loop_unref(bareLoop);
+                 bareLoop = nullptr;
+             };
+         },
+         false},
     };
     // Inside the dialog's own loop, once its window is on screen: the script's calls, then Cancel (or
     // the loop ended).
@@ -644,11 +669,13 @@ TEST_F(ClosingFlockTest, UnderAFileChooserOrPrintDialogAScriptCannotChangeTheFlo
                 shown = GTK_WIDGET(at->data);
         }
         g_list_free(windows);
-        if (!shown) return G_SOURCE_CONTINUE;
+        if (!shown && !(bareLoop && g_main_loop_is_running(bareLoop))) return G_SOURCE_CONTINUE;
         watch->ran = true;
         EXPECT_EQ(CvlIsModalRunning(), watch->hooked);
         watch->whileShown();
-        if (auto* loop = static_cast<GMainLoop*>(g_object_get_data(G_OBJECT(shown), "loop")))
+        if (!shown)
+            g_main_loop_quit(bareLoop);
+        else if (auto* loop = static_cast<GMainLoop*>(g_object_get_data(G_OBJECT(shown), "loop")))
             g_main_loop_quit(loop);
         else
             gtk_dialog_response(GTK_DIALOG(shown), GTK_RESPONSE_CANCEL);

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -331,6 +332,36 @@ TEST_F(FlockViewTest, PrintsEveryPageOfTheList) {
         EXPECT_EQ(printout.GetBands().PageCount(), 1);
         EXPECT_TRUE(printout.OnPrintPage(1));
         EXPECT_FALSE(printout.HasPage(2));
+    }
+}
+
+// GTK may draw the pages well after they were laid out, while the list has gained or lost rows: the
+// page is drawn from what is in both, never past either.
+TEST_F(FlockViewTest, APageDrawnAfterTheListChangedPrintsWithinBoth) {
+    wxBitmap paper(850, 1100);
+    wxMemoryDC dc(paper);
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } changes[] = {
+        {"rows added",
+         [&] {
+             for (const char16_t* tattoo : {u"E500", u"F600", u"G700", u"H800"})
+                 ASSERT_GE(core().AddSheep(new CSheep(tattoo, SEX_EWE, &core()), false), 0);
+         }},
+        {"rows deleted",
+         [&] {
+             while (core().GetSheepCount() > 1) core().DeleteSheep(0);
+         }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.name);
+        CListPrintout printout(view, *view->GetPageSetup(), false);
+        PrepareLetterPrintout(printout, dc);
+        ASSERT_EQ(printout.GetBands().PageCount(), 1);
+        c.change();
+        ShowWholeFlock();
+        EXPECT_TRUE(printout.OnPrintPage(1));
     }
 }
 

@@ -251,6 +251,48 @@ TEST_F(HistoryPageTest, TheEventDialogOverAnAnimalThatGoesMeanwhileWritesNothing
     }
 }
 
+// The page loaded for another animal while the New Event dialog is up: OK stamps neither animal
+// Edited, marks the flock changed or writes the event into either.
+TEST_F(HistoryPageTest, TheEventDialogOverAListLoadedForAnotherAnimalWritesNothing) {
+    const struct {
+        const char* name;
+        unsigned button;
+    } rows[] = {{"Add...", EVENT_BUTTON_ADD}, {"Edit...", EVENT_BUTTON_EDIT}};
+    const COleDateTime stamp(2001, 2, 3, 0, 0, 0);
+    CSheep* first = core().FindSheep(u"A100");
+    CSheep* other = core().FindSheep(u"B200");
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        ASSERT_TRUE(core().SelectSheep(u"A100", true, false, nullptr));
+        Pump();
+        page()->OnPageActivated();
+        Pump();
+        ASSERT_EQ(list()->GetList().GetSheep(), first);
+        for (CSheep* sheep : {first, other}) sheep->SetEdited(stamp);
+        core().SetModifiedFlag(false);
+        list()->SelectOnly(0);
+        bool shown = false;
+        {
+            ModalScript script({[&](wxDialog& dialog) {
+                shown = true;
+                EXPECT_TRUE(core().SelectSheep(u"B200", true, false, nullptr));
+                Pump();
+                EXPECT_EQ(list()->GetList().GetSheep(), other);
+                return Enter(4, "10")(dialog);
+            }});
+            ASSERT_TRUE(list()->DoButton(r.button));
+            Pump();
+        }
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(Codes(first), (std::vector<uint32_t>{12, 14}));
+        EXPECT_EQ(Codes(other), std::vector<uint32_t>{});
+        EXPECT_TRUE(ListedCodes().empty());
+        for (CSheep* sheep : {first, other}) EXPECT_EQ(sheep->GetEdited(), stamp);
+        EXPECT_FALSE(core().IsModified());
+        EXPECT_TRUE(host.Messages().empty());
+    }
+}
+
 // Looking is not editing: the page shown and left by any route leaves the animal's Edited stamp and
 // the flock's modified flag as they were.
 TEST_F(HistoryPageTest, VisitingThePageAndLeavingItChangesNothing) {

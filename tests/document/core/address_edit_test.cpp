@@ -162,7 +162,8 @@ TEST_F(AddressEditTest, NewAddressAsksItsKindOnlyWithAnAddressBook) {
 }
 
 // Whatever takes the address out of the flock while its details are up (a script's delete, another
-// address filed over it, the flock emptied), OK writes nothing into it and says so.
+// address filed over it, the flock emptied), OK writes nothing into it and says so, and no window is
+// told of an edit: for our own addresses and for the book's entries.
 TEST_F(AddressEditTest, AnAddressThatLeftTheFlockWhileEditedIsNotWritten) {
     const std::pair<const char*, std::function<void(CSheepDoc&)>> cases[] = {
         {"deleted", [](CSheepDoc& doc) { EXPECT_TRUE(doc.GetStores().DeleteAddress(u"Smith")); }},
@@ -170,23 +171,49 @@ TEST_F(AddressEditTest, AnAddressThatLeftTheFlockWhileEditedIsNotWritten) {
          [](CSheepDoc& doc) { doc.GetStores().SetAddressAt(u"Smith", MakeRef<CLocalAddress>(u"Smith")); }},
         {"the flock emptied", [](CSheepDoc& doc) { doc.DeleteContents(); }},
     };
-    for (const auto& [name, removal] : cases) {
-        SCOPED_TRACE(name);
-        Fresh();
-        CSheepDoc& doc = *pDoc;
-        const CRefPtr<CAddress> watched(doc.LookupAddress(u"Smith"));
-        dialogs.edit = [&, removal = removal](IAddressDialogs::CDetails& d) {
-            removal(doc);
-            d.displayName = u"Smith J";
-            d.telephone = u"0123";
-            return true;
-        };
-        EXPECT_FALSE(doc.EditAddress(watched.Get(), 0, nullptr, true));
-        ASSERT_EQ(host.Messages().size(), 1u);
-        EXPECT_EQ(host.Messages().front().text,
-                  u"This address was removed while it was being edited. The changes were not saved.");
-        EXPECT_EQ(watched->GetDisplayName(), u"Smith");
-        EXPECT_EQ(watched->GetTelephone(), u"");
-        EXPECT_TRUE(view.hints.empty());
+    // The book's details dialog, which ends with OK.
+    class Book : public IAddressBook {
+    public:
+        OpenResult OpenEntry(const std::vector<uint8_t>&, std::unique_ptr<IAddressBookEntry>*) override {
+            return notOpened;
+        }
+        int ShowDetails(long, const std::vector<uint8_t>&) override {
+            shown();
+            return 1;
+        }
+        std::function<void()> shown;
+    } book;
+    IAddressBook* previous = SetAddressBook(&book);
+    for (const bool inBook : {false, true}) {
+        for (const auto& [name, removal] : cases) {
+            SCOPED_TRACE(testing::Message() << name << (inBook ? ", a book's entry" : ", our own address"));
+            Fresh();
+            CSheepDoc& doc = *pDoc;
+            if (inBook) {
+                auto entry = MakeRef<CMAPIAddress>(u"Smith");
+                entry->SetEntryID({7});
+                doc.GetStores().SetAddressAt(u"Smith", entry);
+                view.hints.clear();
+                doc.SetModifiedFlag(false);
+            }
+            const CRefPtr<CAddress> watched(doc.LookupAddress(u"Smith"));
+            book.shown = [&, removal = removal] { removal(doc); };
+            dialogs.edit = [&, removal = removal](IAddressDialogs::CDetails& d) {
+                removal(doc);
+                d.displayName = u"Smith J";
+                d.telephone = u"0123";
+                return true;
+            };
+            EXPECT_FALSE(doc.EditAddress(watched.Get(), 0, nullptr, true));
+            ASSERT_EQ(host.Messages().size(), 1u);
+            EXPECT_EQ(host.Messages().front().text,
+                      u"This address was removed while it was being edited. The changes were not saved.");
+            EXPECT_EQ(watched->GetDisplayName(), u"Smith");
+            if (!inBook) {
+                EXPECT_EQ(watched->GetTelephone(), u"");
+            }
+            EXPECT_TRUE(view.hints.empty());
+        }
     }
+    SetAddressBook(previous);
 }

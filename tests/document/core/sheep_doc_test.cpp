@@ -7,9 +7,12 @@
 #include <random>
 #include <stdexcept>
 
+#include "records/address.h"
 #include "records/event.h"
+#include "records/lambing.h"
 #include "records/record_interfaces.h"
 #include "records/sheep.h"
+#include "support/fake_address_dialogs.h"
 #include "support/scripted_host_fixture.h"
 
 namespace {
@@ -250,8 +253,8 @@ TEST_F(SheepDocTest, DeletingMovesTheCurrentAnimalAndUnfilesIt) {
 }
 
 // An animal the flock lets go while something still holds it (a script, a window) answers
-// disconnected, and so do its events and its Events collection; the animal that takes its place
-// answers as before.
+// disconnected, and so do its events and its Events collection, its lambings with their lambs and
+// its tuppings; the animal that takes its place answers as before.
 TEST_F(SheepDocTest, AnAnimalLetGoAnswersDisconnectedWithItsEvents) {
     const std::pair<const char*, std::function<void(CSheepDoc&)>> cases[] = {
         {"deleted", [](CSheepDoc& d) { d.DeleteSheep(0); }},
@@ -277,17 +280,71 @@ TEST_F(SheepDocTest, AnAnimalLetGoAnswersDisconnectedWithItsEvents) {
         events.AttachDispatch(animal.Get(u"Events").Detach().pdispVal);
         event.AttachDispatch(sheep->GetEventAt(0)->GetIDispatch(true));
         EXPECT_EQ(events.Get(u"Count").lVal, 1);
+        auto lambing = MakeRef<CEweLambingData>();
+        lambing->AddLamb(MakeRef<CLambData>(u"L1"));
+        sheep->AddLambingRecord(lambing);
+        sheep->AddTuppingRecord(MakeRef<CRamLambingData>());
+        COleDispatchDriver lambingObject, lamb, tupping;
+        lambingObject.AttachDispatch(lambing->GetIDispatch(true));
+        lamb.AttachDispatch(lambing->GetLambAt(0)->GetIDispatch(true));
+        tupping.AttachDispatch(sheep->GetTuppingAt(0)->GetIDispatch(true));
+        lambing.Reset();
+        EXPECT_EQ(BstrToW(lamb.Get(u"Tattoo").bstrVal), u"L1");
 
         letGo(doc);
         EXPECT_TRUE(disconnected(animal, u"Tattoo"));
         EXPECT_TRUE(disconnected(events, u"Count"));
         EXPECT_TRUE(disconnected(event, u"Value"));
+        EXPECT_TRUE(disconnected(lambingObject, u"Comments"));
+        EXPECT_TRUE(disconnected(lamb, u"Tattoo"));
+        EXPECT_TRUE(disconnected(tupping, u"DateIn"));
         if (CSheep* now = doc.FindSheep(u"A")) {
             COleDispatchDriver replacement;
             replacement.AttachDispatch(now->GetIDispatch(true));
             EXPECT_EQ(BstrToW(replacement.Get(u"Tattoo").bstrVal), u"A");
         }
     }
+}
+
+// An import taken back files again the animals and addresses it had replaced: they, and an animal's
+// lambing, answer a script as before and an address edits as before, while what the import brought
+// answers disconnected.
+TEST_F(SheepDocTest, AnImportTakenBackFilesWhatItReplacedAgain) {
+    CSheep* kept = NewSheep(u"A");
+    auto lambing = MakeRef<CEweLambingData>();
+    lambing->AddLamb(MakeRef<CLambData>(u"L1"));
+    kept->AddLambingRecord(lambing);
+    ASSERT_GE(doc.AddSheep(kept, false), 0);
+    const CRefPtr<CAddress> market = MakeRef<CLocalAddress>(u"Market");
+    doc.GetStores().SetAddressAt(u"Market", market);
+    const CRefPtr<CSheep> heldAnimal(kept);
+
+    CImportUndo undo(doc);
+    // What an import does: the file's animal and address over the flock's, and one of its own.
+    doc.ReplaceSheep(0, NewSheep(u"A"));
+    doc.GetStores().SetAddressAt(u"Market", MakeRef<CLocalAddress>(u"Market"));
+    CSheep* brought = NewSheep(u"B");
+    ASSERT_GE(doc.AddSheep(brought, false), 0);
+    const CRefPtr<CSheep> heldBrought(brought);
+    ASSERT_TRUE(heldAnimal->IsDetached());
+    ASSERT_TRUE(market->IsDetached());
+
+    undo.TakeBack();
+    EXPECT_EQ(doc.FindSheep(u"A"), heldAnimal.Get());
+    EXPECT_EQ(doc.LookupAddress(u"Market"), market.Get());
+    for (const CCmdTarget* target : std::initializer_list<const CCmdTarget*>{
+             heldAnimal.Get(), lambing.Get(), lambing->GetLambAt(0), market.Get()})
+        EXPECT_FALSE(target->IsDetached());
+    EXPECT_TRUE(heldBrought->IsDetached());
+    // Edited as the user would: its details are kept, not refused as removed.
+    CFakeAddressDialogs dialogs;
+    dialogs.edit = [](IAddressDialogs::CDetails& d) {
+        d.telephone = u"0123";
+        return true;
+    };
+    EXPECT_TRUE(doc.EditAddress(market.Get(), 0, nullptr, false));
+    EXPECT_EQ(market->GetTelephone(), u"0123");
+    EXPECT_TRUE(host.Messages().empty());
 }
 
 TEST_F(SheepDocTest, DeletingKeepsAnEIDThatAnotherAnimalFiledSince) {
