@@ -2,6 +2,7 @@
 // display): focus by click, keystrokes, button clicks.
 #pragma once
 
+#include <gtk/gtk.h>
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/combo.h>
@@ -12,15 +13,36 @@
 
 #include "support/event_loop.h"
 
-// Clicks the middle of a window with the mouse, once the pointer is there.
+// The display's own answer, not our idea of the layout: the pointer lies over the window or one of
+// its parts. A dialog that has just grown may not be that size on the display yet.
+inline bool PointerIsOver(wxWindow* window) {
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+    GdkWindow* under = seat ? gdk_device_get_window_at_position(gdk_seat_get_pointer(seat), nullptr, nullptr)
+                            : nullptr;
+    if (under == nullptr) return false;
+    gpointer data = nullptr;
+    gdk_window_get_user_data(under, &data);
+    GtkWidget* target = window->GetHandle();
+    if (data == nullptr || target == nullptr || !GTK_IS_WIDGET(data)) return false;
+    GtkWidget* widget = GTK_WIDGET(data);
+    return widget == target || gtk_widget_is_ancestor(widget, target);
+}
+
+// Clicks the middle of a window with the mouse, once the pointer is there: the middle is taken again
+// while the window is still being placed.
 inline void ClickOn(wxWindow* window) {
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return window->IsShownOnScreen(); }));
-    const wxRect rect = window->GetScreenRect();
-    const wxPoint middle(rect.GetLeft() + rect.GetWidth() / 2, rect.GetTop() + rect.GetHeight() / 2);
     wxUIActionSimulator sim;
-    sim.MouseMove(middle);
-    ASSERT_TRUE(PumpUntil([&] { return wxGetMousePosition() == middle; })) << "the pointer never got there";
+    ASSERT_TRUE(PumpUntil([&] {
+        const wxRect rect = window->GetScreenRect();
+        const wxPoint middle(rect.GetLeft() + rect.GetWidth() / 2, rect.GetTop() + rect.GetHeight() / 2);
+        if (wxGetMousePosition() != middle) {
+            sim.MouseMove(middle);
+            return false;
+        }
+        return PointerIsOver(window);
+    })) << "the pointer never got over the window";
     sim.MouseClick();
     ServeEvents();
 }
