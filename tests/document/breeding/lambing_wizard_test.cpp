@@ -680,7 +680,8 @@ std::string Portrait(const CSheep& sheep) {
     std::string s = WToUtf8(sheep.GetName()) + "|" + std::to_string(sheep.GetSex()) + "|" +
                     std::to_string(sheep.GetOneOf()) + "|" + WToUtf8(sheep.GetSire()) + "|" +
                     WToUtf8(sheep.GetDam()) + "|" + day(sheep.GetDateofBirth()) + "|" +
-                    WToUtf8(sheep.GetEartagColour()) + "|" + WToUtf8(sheep.GetEartagNumber());
+                    WToUtf8(sheep.GetEartagColour()) + "|" + WToUtf8(sheep.GetEartagNumber()) + "|" +
+                    WToUtf8(sheep.GetComments()) + "|" + std::to_string(sheep.GetElectronicID());
     for (const CEventValue& e : sheep.GetEvents()) {
         s += "\n event " + std::to_string(e.GetCode()) + " " + day(e.GetDate());
         for (const WString& parameter : e.GetParameters()) s += " " + WToUtf8(parameter);
