@@ -290,93 +290,6 @@ TEST_F(LambingWizard, ASecondRunMovesTheEventsAndDeletesALamb) {
     EXPECT_EQ(hector.GetName(), u"Hector");
 }
 
-// Back from the finished page to the number of lambs meets each new lamb's number page and no
-// number page for a lamb that is an animal already; Back as far as how she lambed changes neither.
-// At Finish the lambs that were animals still name them and each new lamb is one animal more.
-TEST_F(LambingWizard, BackPassesNumberPagesOnlyForNewLambs) {
-    TwoLiveAndOneDead();
-    CRegistrySettings::SetDWord(HKEY_CURRENT_USER, u"Settings", u"Show All", 1);
-    using Stop = std::pair<unsigned, int>;  // the page and the lamb Back leads to
-    struct Case {
-        const char16_t* ewe;
-        int lambs;
-        int existing;
-        bool backToHow;
-        std::vector<Stop> back;
-    };
-    const unsigned count = IDD_LAMBING_WIZ3, number = IDD_LAMBING_WIZ4, lamb = IDD_LAMBING_WIZ5;
-    // Rows over one ewe follow on: each finds the lambs the row before it left.
-    for (const Case& c : {
-             Case{u"E2", 2, 0, false, {{lamb, 1}, {number, 1}, {lamb, 0}, {number, 0}, {count, 0}}},
-             Case{u"E1", 3, 3, false, {{lamb, 2}, {lamb, 1}, {lamb, 0}, {count, 0}}},
-             Case{u"E1", 4, 3, false, {{lamb, 3}, {number, 3}, {lamb, 2}, {lamb, 1}, {lamb, 0}, {count, 0}}},
-             Case{u"E1", 5, 4, true,
-                  {{lamb, 4}, {number, 4}, {lamb, 3}, {lamb, 2}, {lamb, 1}, {lamb, 0}, {count, 0}}},
-             Case{u"E2", 4, 2, true,
-                  {{lamb, 3}, {number, 3}, {lamb, 2}, {number, 2}, {lamb, 1}, {lamb, 0}, {count, 0}}},
-         }) {
-        SCOPED_TRACE(WToUtf8(c.ewe) + " with " + std::to_string(c.lambs) + " lambs");
-        std::vector<WString> before;
-        if (Animal(c.ewe).GetLambingCount() > 0) {
-            // Edited stamps are whole seconds: the run before is made to lie in the past.
-            CEweLambingData& record = *Animal(c.ewe).GetLambingAt(0);
-            record.SetEdited(Day(2025, 1, 1));
-            for (int l = 0; l < record.GetLambCount(); ++l) before.push_back(record.GetLambAt(l)->GetTattoo());
-        }
-        const int animals = doc.GetSheepCount();
-        LambingRun run(doc);
-        // Next up to the finished page: new lambs take the next number and are described.
-        const auto forward = [&] {
-            while (run.Page() != IDD_LAMBING_WIZ6) {
-                if (run.Page() == lamb && run.wiz.m_nCurrentLamb >= c.existing) {
-                    run.p5.m_nSex = 0;
-                    run.p5.m_strWeight = u"4";
-                }
-                ASSERT_TRUE(run.flow.Next() || run.Page() == lamb);
-            }
-        };
-        run.Lambed(c.ewe, LAMBING_NORMAL, Due(1));
-        ASSERT_TRUE(run.flow.Next());
-        run.p3.m_nLambs = c.lambs;
-        ASSERT_TRUE(run.flow.Next());
-        forward();
-        if (HasFatalFailure()) return;
-        if (c.backToHow) {
-            run.BackToTheCount();
-            ASSERT_TRUE(run.flow.Back());
-            ASSERT_EQ(run.Page(), IDD_LAMBING_WIZ2);
-            ASSERT_TRUE(run.flow.Next());
-            EXPECT_EQ(run.wiz.m_nLambsExisting, c.existing);
-            EXPECT_EQ(run.p3.m_nSpinMin, std::max(1, c.existing));
-            EXPECT_EQ(run.p3.m_nLambs, c.lambs);
-            ASSERT_TRUE(run.flow.Next());
-            forward();
-            if (HasFatalFailure()) return;
-        }
-        std::vector<Stop> stops;
-        while (run.Page() != count) {
-            run.flow.Back();
-            stops.emplace_back(run.Page(), run.wiz.m_nCurrentLamb);
-            ASSERT_LE(stops.size(), 20u);
-        }
-        EXPECT_EQ(stops, c.back);
-        ASSERT_TRUE(run.flow.Next());
-        forward();
-        if (HasFatalFailure()) return;
-        run.Finish(doc);
-
-        const CEweLambingData& record = *Animal(c.ewe).GetLambingAt(0);
-        ASSERT_EQ(record.GetLambCount(), c.lambs);
-        for (int l = 0; l < c.lambs; ++l) {
-            const WString& tattoo = record.GetLambAt(l)->GetTattoo();
-            SCOPED_TRACE(WToUtf8(tattoo));
-            if (l < c.existing) EXPECT_EQ(tattoo, before[size_t(l)]);
-            if (tattoo != kDeadLamb) EXPECT_NE(doc.FindSheep(tattoo), nullptr);
-        }
-        EXPECT_EQ(doc.GetSheepCount(), animals + c.lambs - c.existing);
-    }
-}
-
 // A ram lamb needs a name, every lamb a sex and a weight; the unit radios re-express the weight.
 TEST_F(LambingWizard, TheLambPageChecksItsFieldsInOrder) {
     LambingRun run(doc);
@@ -717,10 +630,11 @@ struct Road {
     const char* name;
     std::function<void(LambingRoads&)> flock;               // the flock before the run
     std::function<void(LambingRoads&, LambingRun&)> road;  // from the welcome to the finished page
-    int32_t method;                                         // E1's record after Finish
+    int32_t method;                                         // the ewe's record after Finish
     std::vector<ExpectedLamb> lambs;
     std::vector<const char16_t*> made, deleted, changed;   // animals, against the flock before
     std::function<void(LambingRoads&, CSheepDoc&)> check;  // the changed animals, read back
+    const char16_t* ewe = u"E1";
 };
 
 void PrintTo(const Road& road, std::ostream* os) {
@@ -769,6 +683,70 @@ public:
         }
         Animal(ewe).GetLambingAt(0)->SetEdited(Day(2025, 1, 1));
     }
+    using LambingWizard::TwoLiveAndOneDead;
+
+    // The page and the lamb a Back leads to.
+    using Stop = std::pair<unsigned, int>;
+    // The ewe lambed again a day after due with `lambs` lambs, `existing` of them her record's
+    // already; each new lamb takes the next number, a ewe lamb of 4 lb. Next up to the finished
+    // page, with backToHow once more from how she lambed; then Back page by page to the number of
+    // lambs, which meets each new lamb's number page and none for a lamb her record had (stops, when
+    // given, are where each Back leads), and Next to the end again.
+    void BackRoad(LambingRun& run, const WString& ewe, int lambs, int existing, bool backToHow,
+                  const std::vector<Stop>* stops) {
+        const auto forward = [&] {
+            while (run.Page() != IDD_LAMBING_WIZ6) {
+                if (run.Page() == IDD_LAMBING_WIZ5 && run.wiz.m_nCurrentLamb >= existing) {
+                    run.p5.m_nSex = 0;
+                    run.p5.m_strWeight = u"4";
+                }
+                ASSERT_TRUE(run.flow.Next() || run.Page() == IDD_LAMBING_WIZ5);
+            }
+        };
+        run.Lambed(ewe, LAMBING_NORMAL, Due(1));
+        ASSERT_TRUE(run.flow.Next());
+        run.p3.m_nLambs = lambs;
+        ASSERT_TRUE(run.flow.Next());
+        forward();
+        if (HasFatalFailure()) return;
+        if (backToHow) {
+            run.BackToTheCount();
+            ASSERT_TRUE(run.flow.Back());
+            ASSERT_EQ(run.Page(), IDD_LAMBING_WIZ2);
+            ASSERT_TRUE(run.flow.Next());
+            EXPECT_EQ(run.wiz.m_nLambsExisting, existing);
+            EXPECT_EQ(run.p3.m_nSpinMin, std::max(1, existing));
+            EXPECT_EQ(run.p3.m_nLambs, lambs);
+            ASSERT_TRUE(run.flow.Next());
+            forward();
+            if (HasFatalFailure()) return;
+        }
+        std::vector<Stop> met;
+        while (run.Page() != IDD_LAMBING_WIZ3) {
+            run.flow.Back();
+            met.emplace_back(run.Page(), run.wiz.m_nCurrentLamb);
+            ASSERT_LE(met.size(), 20u);
+        }
+        if (stops) EXPECT_EQ(met, *stops);
+        ASSERT_TRUE(run.flow.Next());
+        forward();
+    }
+    // An earlier run of BackRoad, finished, lying in the past.
+    void BackRoadBefore(const WString& ewe, int lambs, int existing) {
+        {
+            LambingRun run(doc);
+            BackRoad(run, ewe, lambs, existing, false, nullptr);
+            if (HasFatalFailure()) return;
+            run.Finish(doc);
+        }
+        Animal(ewe).GetLambingAt(0)->SetEdited(Day(2025, 1, 1));
+    }
+    // E1's lambs from TwoLiveAndOneDead, the run lying in the past.
+    void TwoLiveAndOneDeadBefore() {
+        TwoLiveAndOneDead();
+        Animal(u"E1").GetLambingAt(0)->SetEdited(Day(2025, 1, 1));
+    }
+
     // E1 lambed twins, numbered next and described, and the run goes back to the ewe list.
     void TwinsThenBackToTheEwes(LambingRun& run) {
         run.ToLambs(u"E1", 2, Due());
@@ -805,7 +783,74 @@ private:
 // E1's twins as TwinsThenBackToTheEwes describes them.
 const std::vector<ExpectedLamb> kTwins = {{u"001/yy", 0, u"4"}, {u"002/yy", 1, u"5"}};
 
+// E1's lambs from TwoLiveAndOneDead.
+const std::vector<ExpectedLamb> kTwoLiveAndOneDead = {
+    {u"001/yy", 0, u"4.5"}, {u"007/yy", 1, u"5"}, {u"Dead", 0, u"2"}};
+
+constexpr unsigned kCount = IDD_LAMBING_WIZ3, kNumber = IDD_LAMBING_WIZ4, kLamb = IDD_LAMBING_WIZ5;
+
 const Road kRoads[] = {
+    {"Back over new lambs: each has its number page",
+     [](LambingRoads& t) { t.TwoLiveAndOneDeadBefore(); },
+     [](LambingRoads& t, LambingRun& run) {
+         const std::vector<LambingRoads::Stop> stops = {
+             {kLamb, 1}, {kNumber, 1}, {kLamb, 0}, {kNumber, 0}, {kCount, 0}};
+         t.BackRoad(run, u"E2", 2, 0, false, &stops);
+     },
+     LAMBING_NORMAL, {{u"008/yy", 0, u"4"}, {u"009/yy", 0, u"4"}}, {u"008/yy", u"009/yy"}, {}, {u"E2"},
+     nullptr, u"E2"},
+
+    {"Back over lambs her record had: no number pages",
+     [](LambingRoads& t) { t.TwoLiveAndOneDeadBefore(); },
+     [](LambingRoads& t, LambingRun& run) {
+         const std::vector<LambingRoads::Stop> stops = {{kLamb, 2}, {kLamb, 1}, {kLamb, 0}, {kCount, 0}};
+         t.BackRoad(run, u"E1", 3, 3, false, &stops);
+     },
+     LAMBING_NORMAL, kTwoLiveAndOneDead, {}, {}, {u"001/yy", u"007/yy", u"E1"},
+     [](LambingRoads& t, CSheepDoc& saved) {
+         EXPECT_EQ(saved.FindSheep(t.T(u"007/yy"))->GetName(), u"Hector");
+         EXPECT_EQ(saved.FindSheep(t.T(u"007/yy"))->GetDateofBirth(), t.Due(1));
+     }},
+
+    {"Back over her record's lambs and one new lamb",
+     [](LambingRoads& t) { t.TwoLiveAndOneDeadBefore(); },
+     [](LambingRoads& t, LambingRun& run) {
+         const std::vector<LambingRoads::Stop> stops = {{kLamb, 3}, {kNumber, 3}, {kLamb, 2},
+                                                        {kLamb, 1}, {kLamb, 0},   {kCount, 0}};
+         t.BackRoad(run, u"E1", 4, 3, false, &stops);
+     },
+     LAMBING_NORMAL, {kTwoLiveAndOneDead[0], kTwoLiveAndOneDead[1], kTwoLiveAndOneDead[2], {u"008/yy", 0, u"4"}},
+     {u"008/yy"}, {}, {u"001/yy", u"007/yy", u"E1"}, nullptr},
+
+    {"Back as far as how she lambed, then over four lambs her record had and one new",
+     [](LambingRoads& t) {
+         t.TwoLiveAndOneDeadBefore();
+         t.BackRoadBefore(u"E1", 4, 3);
+     },
+     [](LambingRoads& t, LambingRun& run) {
+         const std::vector<LambingRoads::Stop> stops = {{kLamb, 4}, {kNumber, 4}, {kLamb, 3}, {kLamb, 2},
+                                                        {kLamb, 1}, {kLamb, 0},   {kCount, 0}};
+         t.BackRoad(run, u"E1", 5, 4, true, &stops);
+     },
+     LAMBING_NORMAL,
+     {kTwoLiveAndOneDead[0], kTwoLiveAndOneDead[1], kTwoLiveAndOneDead[2], {u"008/yy", 0, u"4"},
+      {u"009/yy", 0, u"4"}},
+     {u"009/yy"}, {}, {u"001/yy", u"007/yy", u"008/yy", u"E1"}, nullptr},
+
+    {"Back as far as how she lambed, then over two lambs her record had and two new",
+     [](LambingRoads& t) {
+         t.TwoLiveAndOneDeadBefore();
+         t.BackRoadBefore(u"E2", 2, 0);
+     },
+     [](LambingRoads& t, LambingRun& run) {
+         const std::vector<LambingRoads::Stop> stops = {{kLamb, 3}, {kNumber, 3}, {kLamb, 2}, {kNumber, 2},
+                                                        {kLamb, 1}, {kLamb, 0},   {kCount, 0}};
+         t.BackRoad(run, u"E2", 4, 2, true, &stops);
+     },
+     LAMBING_NORMAL,
+     {{u"008/yy", 0, u"4"}, {u"009/yy", 0, u"4"}, {u"010/yy", 0, u"4"}, {u"011/yy", 0, u"4"}},
+     {u"010/yy", u"011/yy"}, {}, {u"008/yy", u"009/yy", u"E2"}, nullptr, u"E2"},
+
     {"a flock holding 001 and 002: the number offered and one typed are refused, naming the animal",
      [](LambingRoads& t) {
          t.AddAnimal(u"001", SEX_EWE);
@@ -1097,7 +1142,7 @@ TEST_P(LambingRoads, FinishKeepsWhatTheFarmerEnteredAndNoOtherAnimal) {
     SaveAndReopen(saved);
     if (HasFatalFailure()) return;
 
-    const CSheep* ewe = saved.FindSheep(u"E1");
+    const CSheep* ewe = saved.FindSheep(r.ewe);
     ASSERT_NE(ewe, nullptr);
     const CEweLambingData& record = *ewe->GetLambingAt(ewe->GetLambingCount() - 1);
     EXPECT_EQ(record.GetMethod(), r.method);
@@ -1113,7 +1158,7 @@ TEST_P(LambingRoads, FinishKeepsWhatTheFarmerEnteredAndNoOtherAnimal) {
         EXPECT_EQ(lamb.GetBirthWeight(), stored);
         // A lamb that is an animal is the ewe's own, with the record's sex and birth weight.
         if (const CSheep* animal = saved.FindSheep(lamb.GetTattoo()); animal && lamb.GetTattoo().find(u'/') != WString::npos) {
-            EXPECT_EQ(animal->GetDam(), u"E1");
+            EXPECT_EQ(animal->GetDam(), r.ewe);
             EXPECT_EQ(animal->GetSex(), want.sex);
             EXPECT_EQ(animal->GetOneOf(), record.GetLambCount());
             bool weighed = false;
