@@ -919,6 +919,28 @@ const Road kRoads[] = {
      },
      LAMBING_NORMAL, {{u"001", 0, u"4"}, {u"003/yy", 0, u"3"}}, {u"003/yy"}, {}, {u"E1"}, nullptr},
 
+    {"a lamb numbered, then Back to a lambing date whose year makes its tattoo an animal's",
+     [](LambingRoads& t) { t.AddAnimal(u"001/25", SEX_EWE); },
+     [](LambingRoads& t, LambingRun& run) {
+         run.ToLambs(u"E1", 1, t.Due());
+         EXPECT_EQ(run.p5.m_strLamb, u"001");
+         run.BackToTheCount();
+         ASSERT_TRUE(run.flow.Back());
+         run.p2.m_date = Day(2025, 12, 20);
+         t.host.Reply(57, IDYES);
+         ASSERT_TRUE(run.flow.Next());
+         ASSERT_TRUE(run.flow.Next());
+         ASSERT_EQ(run.p4.m_choice, CLambingWizard4Model::PREVIOUS_NUMBER);
+         t.host.Clear();
+         EXPECT_FALSE(run.flow.Next());
+         ASSERT_EQ(t.host.MessageIds(), std::vector<unsigned>{108});
+         EXPECT_EQ(t.host.Messages()[0].text, u"The code 1 is already in use\r\n001/25 has that tattoo.");
+         run.p4.Choose(CLambingWizard4Model::NEXT_NUMBER);
+         ASSERT_TRUE(run.flow.Next());
+         run.Describe(0, u"4");
+     },
+     LAMBING_NORMAL, {{u"002/25", 0, u"4"}}, {u"002/25"}, {}, {u"E1"}, nullptr},
+
     {"As-of set to the same date after describing",
      nullptr,
      [](LambingRoads& t, LambingRun& run) {
