@@ -42,7 +42,8 @@ bool IsDead(const WString& text) {
 
 // A lamb's text as the numbering page makes it, before it becomes a tattoo.
 bool IsBareNumber(const WString& text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
 }
 
 bool SameEdited(const COleDateTime& a, const COleDateTime& b) {
@@ -301,9 +302,10 @@ bool CLambingWizard1Model::Fill(bool rebuild) {
             if (wiz.HasEntries(tattoo)) withEntries += (withEntries.empty() ? u"" : u", ") + tattoo;
         }
         if (!withEntries.empty() &&
-            CvlMessageBoxText(u"Not in the flock on that date: " + withEntries +
-                                  u".\r\nWhat was entered for them in this wizard will be lost. Change the date?",
-                              MB_YESNO | MB_ICONQUESTION) != IDYES)
+            CvlMessageBoxText(
+                u"Not in the flock on that date: " + withEntries +
+                    u".\r\nWhat was entered for them in this wizard will be lost. Change the date?",
+                MB_YESNO | MB_ICONQUESTION) != IDYES)
             return false;
         for (const WString& tattoo : leaving) wiz.DropEwe(tattoo);
         for (const CSheep* ewe : listed)
@@ -554,7 +556,8 @@ bool CLambingWizard4Model::ValidateNumber(int number) const {
     for (const auto& [tattoo, other] : wiz.m_mapEwes)
         for (int i = 0; i < other->GetLambCount() && !used; ++i) {
             const CLambData* lamb = other->GetLambAt(i);
-            used = lamb != current && !IsDead(lamb->GetTattoo()) && wiz.LambNumber(lamb->GetTattoo()) == number;
+            used =
+                lamb != current && !IsDead(lamb->GetTattoo()) && wiz.LambNumber(lamb->GetTattoo()) == number;
         }
     // The number as the record holds it and the tattoo the lamb will be made with: neither may be
     // an animal's already.
@@ -698,7 +701,8 @@ void CLambingWizard5Model::SaveLamb() {
     CLambData* lamb = copy->GetLambAt(wiz.m_nCurrentLamb);
     auto shown = std::find_if(m_weights.begin(), m_weights.end(),
                               [lamb](const LambWeight& w) { return w.lamb.Get() == lamb; });
-    if (shown == m_weights.end()) shown = m_weights.insert(m_weights.end(), {CRefPtr<CLambData>(lamb), {}, -1, {}});
+    if (shown == m_weights.end())
+        shown = m_weights.insert(m_weights.end(), {CRefPtr<CLambData>(lamb), {}, -1, {}});
     if (shown->text != m_strWeight || shown->unitFlag != m_nUnitFlag) {
         double weight = 0;
         shown->stored = ReadTypedWeight(m_strWeight, weight)

@@ -614,7 +614,8 @@ std::string Portrait(const CSheep& sheep) {
 
 std::map<WString, std::string> Portraits(CSheepDoc& doc) {
     std::map<WString, std::string> all;
-    for (int i = 0; i < doc.GetSheepCount(); ++i) all[doc.GetSheepAt(i)->GetTattoo()] = Portrait(*doc.GetSheepAt(i));
+    for (int i = 0; i < doc.GetSheepCount(); ++i)
+        all[doc.GetSheepAt(i)->GetTattoo()] = Portrait(*doc.GetSheepAt(i));
     return all;
 }
 
@@ -628,9 +629,9 @@ struct ExpectedLamb {
 
 struct Road {
     const char* name;
-    std::function<void(LambingRoads&)> flock;               // the flock before the run
+    std::function<void(LambingRoads&)> flock;              // the flock before the run
     std::function<void(LambingRoads&, LambingRun&)> road;  // from the welcome to the finished page
-    int32_t method;                                         // the ewe's record after Finish
+    int32_t method;                                        // the ewe's record after Finish
     std::vector<ExpectedLamb> lambs;
     std::vector<const char16_t*> made, deleted, changed;   // animals, against the flock before
     std::function<void(LambingRoads&, CSheepDoc&)> check;  // the changed animals, read back
@@ -649,6 +650,7 @@ public:
     using BreedingTest::doc;
     using BreedingTest::host;
     using LambingWizard::Due;
+    using LambingWizard::TwoLiveAndOneDead;
 
     void SetUp() override {
         LambingWizard::SetUp();
@@ -683,7 +685,6 @@ public:
         }
         Animal(ewe).GetLambingAt(0)->SetEdited(Day(2025, 1, 1));
     }
-    using LambingWizard::TwoLiveAndOneDead;
 
     // The page and the lamb a Back leads to.
     using Stop = std::pair<unsigned, int>;
@@ -789,6 +790,8 @@ const std::vector<ExpectedLamb> kTwoLiveAndOneDead = {
 
 constexpr unsigned kCount = IDD_LAMBING_WIZ3, kNumber = IDD_LAMBING_WIZ4, kLamb = IDD_LAMBING_WIZ5;
 
+// A row's expectations stay on the lines that read as one row.
+// clang-format off
 const Road kRoads[] = {
     {"Back over new lambs: each has its number page",
      [](LambingRoads& t) { t.TwoLiveAndOneDeadBefore(); },
@@ -819,7 +822,8 @@ const Road kRoads[] = {
                                                         {kLamb, 1}, {kLamb, 0},   {kCount, 0}};
          t.BackRoad(run, u"E1", 4, 3, false, &stops);
      },
-     LAMBING_NORMAL, {kTwoLiveAndOneDead[0], kTwoLiveAndOneDead[1], kTwoLiveAndOneDead[2], {u"008/yy", 0, u"4"}},
+     LAMBING_NORMAL,
+     {kTwoLiveAndOneDead[0], kTwoLiveAndOneDead[1], kTwoLiveAndOneDead[2], {u"008/yy", 0, u"4"}},
      {u"008/yy"}, {}, {u"001/yy", u"007/yy", u"E1"}, nullptr},
 
     {"Back as far as how she lambed, then over four lambs her record had and one new",
@@ -871,7 +875,8 @@ const Road kRoads[] = {
          t.host.Clear();
          EXPECT_FALSE(run.flow.Next());
          ASSERT_EQ(t.host.MessageIds(), std::vector<unsigned>{108});
-         EXPECT_EQ(t.host.Messages()[0].text, u"The code 1 is already in use\r\n001 \"Old Meg\" has that tattoo.");
+         EXPECT_EQ(t.host.Messages()[0].text,
+                   u"The code 1 is already in use\r\n001 \"Old Meg\" has that tattoo.");
          t.host.Clear();
          run.p4.SetCustomNumber(2);
          EXPECT_FALSE(run.flow.Next());
@@ -1144,6 +1149,7 @@ const Road kRoads[] = {
      LAMBING_NORMAL, {{u"001/yy", 0, u"4.5"}, {u"002/yy", 0, u"3.5"}}, {u"002/yy"}, {}, {u"001/yy", u"E1"},
      nullptr},
 };
+// clang-format on
 
 // Each road ends with Finish; the file saved then holds E1's record as entered, and of the flock
 // exactly the animals made, deleted and changed that the road names.
@@ -1179,7 +1185,8 @@ TEST_P(LambingRoads, FinishKeepsWhatTheFarmerEnteredAndNoOtherAnimal) {
         const WString stored = StoredWeightFromEntry(1, 1, want.weight);
         EXPECT_EQ(lamb.GetBirthWeight(), stored);
         // A lamb that is an animal is the ewe's own, with the record's sex and birth weight.
-        if (const CSheep* animal = saved.FindSheep(lamb.GetTattoo()); animal && lamb.GetTattoo().find(u'/') != WString::npos) {
+        if (const CSheep* animal = saved.FindSheep(lamb.GetTattoo());
+            animal && lamb.GetTattoo().find(u'/') != WString::npos) {
             EXPECT_EQ(animal->GetDam(), r.ewe);
             EXPECT_EQ(animal->GetSex(), want.sex);
             EXPECT_EQ(animal->GetOneOf(), record.GetLambCount());
@@ -1211,6 +1218,8 @@ TEST_P(LambingRoads, FinishKeepsWhatTheFarmerEnteredAndNoOtherAnimal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryRoad, LambingRoads, ::testing::ValuesIn(kRoads),
-                         [](const ::testing::TestParamInfo<Road>& info) { return "Road" + std::to_string(info.index); });
+                         [](const ::testing::TestParamInfo<Road>& info) {
+                             return "Road" + std::to_string(info.index);
+                         });
 
 }  // namespace
