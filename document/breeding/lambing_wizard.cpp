@@ -40,6 +40,12 @@ bool IsDead(const WString& text) {
     return EqualsNoCase(text, kDeadLamb);
 }
 
+// A lamb's text as the numbering page makes it, before it becomes a tattoo.
+bool IsBareNumber(const WString& text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
+}
+
 bool SameEdited(const COleDateTime& a, const COleDateTime& b) {
     if (a.GetStatus() == COleDateTime::null && b.GetStatus() == COleDateTime::null) return true;
     return a.GetStatus() == COleDateTime::valid && b.GetStatus() == COleDateTime::valid && a.m_dt == b.m_dt;
@@ -83,6 +89,66 @@ CLambingWizard::~CLambingWizard() {
 void CLambingWizard::ClearEweMap() {
     m_mapEwes.clear();
     m_mapLambsExisting.clear();
+    m_mapLambAnimals.clear();
+    m_mapDeletedLambs.clear();
+}
+
+void CLambingWizard::AddEwe(const CSheep& ewe) {
+    const WString& tattoo = ewe.GetTattoo();
+    auto copy = MakeRef<CEweLambingData>(*ewe.GetLambingAt(ewe.GetLambingCount() - 1));
+    std::vector<WString>& animals = m_mapLambAnimals[tattoo];
+    animals.clear();
+    for (int l = 0; l < copy->GetLambCount(); ++l) {
+        const WString& text = copy->GetLambAt(l)->GetTattoo();
+        if (IsDead(text)) continue;
+        // A text that only happens to be another animal's tattoo (a number never made into an
+        // animal) does not make that animal hers.
+        const CSheep* lamb = m_pDoc->FindSheep(text);
+        if (!lamb || !EqualsNoCase(lamb->GetDam(), tattoo)) continue;
+        animals.push_back(lamb->GetTattoo());
+        m_mapLambNames[text] = lamb->GetName();
+    }
+    m_mapLambsExisting[tattoo] = copy->GetLambCount();
+    m_mapEwes[tattoo] = std::move(copy);
+    for (int e = ewe.GetEventCount() - 1; e >= 0; --e) {
+        const uint32_t code = ewe.GetEventValue(e).GetCode();
+        if (code == EVENT_BREED_TUPPING || code == EVENT_INSEMINATED || code == EVENT_TUPPED) {
+            m_mapTupDates[tattoo] = ewe.GetEventValue(e).GetDate();
+            break;
+        }
+    }
+}
+
+void CLambingWizard::DropEwe(const WString& tattoo) {
+    if (const auto it = m_mapEwes.find(tattoo); it != m_mapEwes.end()) {
+        for (int l = 0; l < it->second->GetLambCount(); ++l) {
+            const WString& text = it->second->GetLambAt(l)->GetTattoo();
+            if (!IsDead(text)) m_mapLambNames.erase(text);
+        }
+        m_mapEwes.erase(it);
+    }
+    m_mapLambsExisting.erase(tattoo);
+    m_mapLambAnimals.erase(tattoo);
+    m_mapDeletedLambs.erase(tattoo);
+    m_mapTupDates.erase(tattoo);
+}
+
+bool CLambingWizard::HasEntries(const WString& tattoo) const {
+    if (const auto deleted = m_mapDeletedLambs.find(tattoo);
+        deleted != m_mapDeletedLambs.end() && !deleted->second.empty())
+        return true;
+    const auto it = m_mapEwes.find(tattoo);
+    if (it == m_mapEwes.end()) return false;
+    const CSheep* ewe = m_pDoc->FindSheep(tattoo);
+    return !ewe || ewe->GetLambingCount() == 0 ||
+           !SameEdited(ewe->GetLambingAt(ewe->GetLambingCount() - 1)->GetEdited(), it->second->GetEdited());
+}
+
+bool CLambingWizard::IsLambAnimal(const WString& ewe, const WString& tattoo) const {
+    const auto it = m_mapLambAnimals.find(ewe);
+    return it != m_mapLambAnimals.end() &&
+           std::any_of(it->second.begin(), it->second.end(),
+                       [&](const WString& animal) { return EqualsNoCase(animal, tattoo); });
 }
 
 int32_t CLambingWizard::GetHowBorn(const WString& tattoo) const {
@@ -211,32 +277,39 @@ void CLambingWizard1Model::Initialise() {
     Fill(true);
 }
 
-void CLambingWizard1Model::Fill(bool rebuild) {
+bool CLambingWizard1Model::Fill(bool rebuild) {
     CLambingWizard& wiz = *m_pWizard;
     CSheepDoc* doc = wiz.GetDocument();
     if (rebuild) {
         CCvlWaitCursor wait;
-        wiz.ClearEweMap();
         CCriteria onFarm;
         onFarm.m_nType = CRITERIA_ON_FARM;
         onFarm.m_dtDate = m_asOf;
+        std::vector<const CSheep*> listed;
         for (int i = 0; i < doc->GetSheepCount(); ++i) {
-            CSheep* ewe = doc->GetSheepAt(i);
-            if (ewe->GetLambingCount() == 0 || !ewe->MatchesCriteria(onFarm)) continue;
-            auto copy = MakeRef<CEweLambingData>(*ewe->GetLambingAt(ewe->GetLambingCount() - 1));
-            for (int l = 0; l < copy->GetLambCount(); ++l)
-                if (CSheep* lamb = doc->FindSheep(copy->GetLambAt(l)->GetTattoo()))
-                    wiz.m_mapLambNames[copy->GetLambAt(l)->GetTattoo()] = lamb->GetName();
-            wiz.m_mapLambsExisting[ewe->GetTattoo()] = copy->GetLambCount();
-            wiz.m_mapEwes[ewe->GetTattoo()] = std::move(copy);
-            for (int e = ewe->GetEventCount() - 1; e >= 0; --e) {
-                const uint32_t code = ewe->GetEventValue(e).GetCode();
-                if (code == EVENT_BREED_TUPPING || code == EVENT_INSEMINATED || code == EVENT_TUPPED) {
-                    wiz.m_mapTupDates[ewe->GetTattoo()] = ewe->GetEventValue(e).GetDate();
-                    break;
-                }
-            }
+            const CSheep* ewe = doc->GetSheepAt(i);
+            if (ewe->GetLambingCount() > 0 && ewe->MatchesCriteria(onFarm)) listed.push_back(ewe);
         }
+        // Ewes listed before keep their copies and what was entered for them; one that is not in the
+        // flock at the new date loses hers only when the farmer agrees.
+        std::vector<WString> leaving;
+        WString withEntries;
+        for (const auto& [tattoo, copy] : wiz.m_mapEwes) {
+            if (std::any_of(listed.begin(), listed.end(),
+                            [&](const CSheep* ewe) { return ewe->GetTattoo() == tattoo; }))
+                continue;
+            leaving.push_back(tattoo);
+            if (wiz.HasEntries(tattoo)) withEntries += (withEntries.empty() ? u"" : u", ") + tattoo;
+        }
+        if (!withEntries.empty() &&
+            CvlMessageBoxText(
+                u"Not in the flock on that date: " + withEntries +
+                    u".\r\nWhat was entered for them in this wizard will be lost. Change the date?",
+                MB_YESNO | MB_ICONQUESTION) != IDYES)
+            return false;
+        for (const WString& tattoo : leaving) wiz.DropEwe(tattoo);
+        for (const CSheep* ewe : listed)
+            if (!wiz.m_mapEwes.count(ewe->GetTattoo())) wiz.AddEwe(*ewe);
     }
     const WString selected = m_nSelected >= 0 && m_nSelected < int(m_items.size())
                                  ? m_items[size_t(m_nSelected)].tattoo
@@ -252,6 +325,7 @@ void CLambingWizard1Model::Fill(bool rebuild) {
         m_items.push_back({text, tattoo, lambed});
     }
     SelectItem(m_nSelected);
+    return true;
 }
 
 void CLambingWizard1Model::OnSetActive() {
@@ -269,8 +343,11 @@ void CLambingWizard1Model::SetShowAll(bool showAll) {
 }
 
 void CLambingWizard1Model::SetAsOf(const COleDateTime& date) {
+    const COleDateTime before = m_asOf;
     m_asOf = date;
-    Fill(true);
+    if (Fill(true)) return;
+    m_asOf = before;
+    Fill(false);
 }
 
 void CLambingWizard1Model::SelectItem(int index) {
@@ -368,11 +445,21 @@ int CLambingWizard2Model::OnWizardNext() {
         copy->SetDate(m_date);
         copy->SetComments(m_strComments);
     }
+    // "Did not Lamb" keeps the lambs in the copy: Back to Normal finds them, and Finish drops them
+    // only while it is still the method.
     copy->SetMethod(m_nHowBorn);
-    if (copy->GetMethod() == LAMBING_TUPPED || copy->GetMethod() == LAMBING_FAILED) copy->RemoveAllLambs();
-    // Lambs added in this run come after the ones that are animals and are not counted with them.
+    // Lambs added in this run come after the ones her record had and are not counted with them.
     int& existing = wiz.m_mapLambsExisting[wiz.m_strEwe];
     existing = std::min(existing, copy->GetLambCount());
+    // A lamb whose animal the farmer took out of the flock is not made again: the record goes on
+    // without it. A bare number is a lamb that never became an animal and stays.
+    for (int l = existing - 1; l >= 0; --l) {
+        const WString& text = copy->GetLambAt(l)->GetTattoo();
+        if (IsDead(text) || wiz.IsLambAnimal(wiz.m_strEwe, text) || IsBareNumber(text)) continue;
+        copy->RemoveLambAt(l);
+        copy->SetEditedNow();
+        --existing;
+    }
     wiz.m_nLambsExisting = existing;
     return copy->GetMethod() == LAMBING_FAILED ? int(IDD_LAMBING_WIZ6) : WIZ_NEXT;
 }
@@ -461,22 +548,35 @@ int CLambingWizard4Model::NextLambNumber() const {
 
 bool CLambingWizard4Model::ValidateNumber(int number) const {
     const CLambingWizard& wiz = *m_pWizard;
+    const CEweLambingData* copy = wiz.GetCopy();
+    // The lamb being numbered may hold the number already (Back, then its previous number).
+    const CLambData* current =
+        copy && wiz.m_nCurrentLamb < copy->GetLambCount() ? copy->GetLambAt(wiz.m_nCurrentLamb) : nullptr;
     bool used = false;
     for (const auto& [tattoo, other] : wiz.m_mapEwes)
         for (int i = 0; i < other->GetLambCount() && !used; ++i) {
-            const WString& text = other->GetLambAt(i)->GetTattoo();
-            used = !IsDead(text) && wiz.LambNumber(text) == number;
+            const CLambData* lamb = other->GetLambAt(i);
+            used =
+                lamb != current && !IsDead(lamb->GetTattoo()) && wiz.LambNumber(lamb->GetTattoo()) == number;
         }
+    // The number as the record holds it and the tattoo the lamb will be made with: neither may be
+    // an animal's already.
+    const CSheep* holder = nullptr;
     if (!used) {
-        const CEweLambingData* copy = wiz.GetCopy();
-        const WString tattoo = wiz.GetDocument()->BuildTattoo(
-            number, copy ? DayNumber(copy->GetDate()) : 0, copy ? copy->GetTup() : WString(), wiz.m_strEwe);
-        used = !tattoo.empty() && wiz.GetDocument()->FindSheep(tattoo) != nullptr;
+        CSheepDoc* doc = wiz.GetDocument();
+        holder = doc->FindSheep(FormatW("%.3d", number));
+        const WString built = doc->BuildTattoo(number, copy ? DayNumber(copy->GetDate()) : 0,
+                                               copy ? copy->GetTup() : WString(), wiz.m_strEwe);
+        if (!holder && !built.empty()) holder = doc->FindSheep(built);
+        if (!holder) return true;
     }
-    if (!used) return true;
     CvlMessage message;
     message.stringId = IDS_CODE_IN_USE;
     message.text = FormatW(WToUtf8(LoadCvlString(IDS_CODE_IN_USE)).c_str(), number);
+    if (holder)
+        message.text += u"\r\n" + holder->GetTattoo() +
+                        (holder->GetName().empty() ? WString() : u" \"" + holder->GetName() + u"\"") +
+                        u" has that tattoo.";
     message.type = kCheck;
     message.helpId = CVL_HELP_FROM_ID;
     CvlShowMessage(message);
@@ -522,6 +622,8 @@ int CLambingWizard4Model::OnWizardNext() {
             text = kDeadLamb;
             break;
         case PREVIOUS_NUMBER:
+            // Checked again: the lambing date may have changed the tattoo it makes.
+            if (!ValidateNumber(m_nPreviousNumber)) return WIZ_STAY;
             text = FormatW("%.3d", m_nPreviousNumber);
             break;
     }
@@ -566,15 +668,24 @@ void CLambingWizard5Model::LoadLamb() {
     const CEweLambingData* copy = wiz.GetCopy();
     m_strEwe = wiz.m_strEwe;
     m_strRanWith = copy ? copy->GetTup() : WString();
-    const CLambData* lamb = copy && wiz.m_nCurrentLamb >= 0 && wiz.m_nCurrentLamb < copy->GetLambCount()
-                                ? copy->GetLambAt(wiz.m_nCurrentLamb)
-                                : nullptr;
+    CLambData* lamb = copy && wiz.m_nCurrentLamb >= 0 && wiz.m_nCurrentLamb < copy->GetLambCount()
+                          ? copy->GetLambAt(wiz.m_nCurrentLamb)
+                          : nullptr;
     m_strLamb = lamb ? lamb->GetTattoo() : WString();
     m_strComment = lamb ? lamb->GetComments() : WString();
     m_nSex = lamb && (lamb->GetSex() == 0 || lamb->GetSex() == 1) ? lamb->GetSex() : -1;
-    m_strWeight = lamb ? ShownWeightInUnit(m_nUserUnitFlag, m_nUnitFlag, lamb->GetBirthWeight()) : WString();
-    for (const auto& [typedFor, text] : m_typedNoWeight)
-        if (typedFor.Get() == lamb) m_strWeight = text;
+    const auto shown = std::find_if(m_weights.begin(), m_weights.end(),
+                                    [lamb](const LambWeight& w) { return w.lamb.Get() == lamb; });
+    if (!lamb) {
+        m_strWeight.clear();
+    } else if (shown != m_weights.end()) {
+        // As it was typed, in the unit it was typed in.
+        m_strWeight = shown->text;
+        m_nUnitFlag = shown->unitFlag;
+    } else {
+        m_strWeight = ShownWeightInUnit(m_nUserUnitFlag, m_nUnitFlag, lamb->GetBirthWeight());
+        m_weights.push_back({CRefPtr<CLambData>(lamb), m_strWeight, m_nUnitFlag, lamb->GetBirthWeight()});
+    }
     const auto name = wiz.m_mapLambNames.find(m_strLamb);
     m_strName = name == wiz.m_mapLambNames.end() ? WString() : name->second;
     m_bDeleteShown = wiz.m_nCurrentLamb < wiz.m_nLambsExisting;
@@ -585,17 +696,29 @@ void CLambingWizard5Model::SaveLamb() {
     CLambingWizard& wiz = *m_pWizard;
     CEweLambingData* copy = wiz.GetCopy();
     if (!copy || wiz.m_nCurrentLamb < 0 || wiz.m_nCurrentLamb >= copy->GetLambCount()) return;
-    // Back saves without the checks: a text that is no weight is not made into a figure.
+    // Back saves without the checks: a text that is no weight is not made into a figure. The figure
+    // is made from the text once; a text shown again and left as it was keeps it.
     CLambData* lamb = copy->GetLambAt(wiz.m_nCurrentLamb);
-    std::erase_if(m_typedNoWeight, [lamb](const auto& entry) { return entry.first.Get() == lamb; });
-    double weight = 0;
-    WString stored;
-    if (ReadTypedWeight(m_strWeight, weight))
-        stored = StoredWeightFromEntry(m_nUserUnitFlag, m_nUnitFlag, m_strWeight);
-    else if (!m_strWeight.empty())
-        m_typedNoWeight.emplace_back(CRefPtr<CLambData>(lamb), m_strWeight);
-    lamb->SetAll(m_strLamb, m_nSex, m_strComment, stored);
+    auto shown = std::find_if(m_weights.begin(), m_weights.end(),
+                              [lamb](const LambWeight& w) { return w.lamb.Get() == lamb; });
+    if (shown == m_weights.end())
+        shown = m_weights.insert(m_weights.end(), {CRefPtr<CLambData>(lamb), {}, -1, {}});
+    if (shown->text != m_strWeight || shown->unitFlag != m_nUnitFlag) {
+        double weight = 0;
+        shown->stored = ReadTypedWeight(m_strWeight, weight)
+                            ? StoredWeightFromEntry(m_nUserUnitFlag, m_nUnitFlag, m_strWeight)
+                            : WString();
+        shown->text = m_strWeight;
+        shown->unitFlag = m_nUnitFlag;
+    }
+    const auto name = wiz.m_mapLambNames.find(m_strLamb);
+    const bool renamed = name == wiz.m_mapLambNames.end() ? !m_strName.empty() : name->second != m_strName;
+    const bool changed = lamb->GetTattoo() != m_strLamb || lamb->GetSex() != m_nSex ||
+                         lamb->GetComments() != m_strComment || lamb->GetBirthWeight() != shown->stored;
+    if (changed) lamb->SetAll(m_strLamb, m_nSex, m_strComment, shown->stored);
     wiz.m_mapLambNames[m_strLamb] = m_strName;
+    // A lamb corrected is a change of the record: Finish passes it on to the lamb's animal.
+    if (changed || renamed) copy->SetEditedNow();
 }
 
 bool CLambingWizard5Model::Validate() {
@@ -665,7 +788,9 @@ void CLambingWizard5Model::DeleteLamb() {
     CEweLambingData* copy = wiz.GetCopy();
     if (!copy || wiz.m_nCurrentLamb < 0 || wiz.m_nCurrentLamb >= copy->GetLambCount()) return;
     m_bDeleted = true;
-    wiz.m_lstDeletedLambs.push_back(copy->GetLambAt(wiz.m_nCurrentLamb)->GetTattoo());
+    // Only her own lamb's animal goes from the flock; any other lamb leaves only the record.
+    const WString& text = copy->GetLambAt(wiz.m_nCurrentLamb)->GetTattoo();
+    if (wiz.IsLambAnimal(wiz.m_strEwe, text)) wiz.m_mapDeletedLambs[wiz.m_strEwe].push_back(text);
     copy->RemoveLambAt(wiz.m_nCurrentLamb);
     copy->SetEditedNow();
     --wiz.m_nLambsWanted;
@@ -692,6 +817,49 @@ int CLambingWizard6Model::OnWizardBack() {
 
 // ---- the apply step --------------------------------------------------------------------------------
 
+namespace {
+
+// The lambing record's lamb of that text, or null.
+const CLambData* FindLamb(const CEweLambingData& record, const WString& text) {
+    for (int l = 0; l < record.GetLambCount(); ++l)
+        if (record.GetLambAt(l)->GetTattoo() == text) return record.GetLambAt(l);
+    return nullptr;
+}
+
+// One of the ewe's lambs that is an animal already: it follows the lambing and what the farmer
+// corrected on the lamb page (was: the lamb as her record had it before).
+void UpdateLambAnimal(CSheep& animal, const CLambData& lamb, const CLambData* was, const COleDateTime& date,
+                      int32_t oneOf, const WString* name) {
+    animal.SetOneOf(oneOf);
+    int next = 0;
+    if (animal.FindEvent(next, EVENT_BORN, nullptr, nullptr)) {
+        // FindEvent leaves the position after the event it found.
+        CRefPtr<CEvent> moved = animal.GetEventAt(next - 1);
+        moved->SetDate(date);
+        animal.ReplaceEventAt(next - 1, moved);
+    }
+    animal.StoreDateofBirth(date);
+    animal.SetEditedNow();
+    if (name) animal.SetName(*name);
+    if ((lamb.GetSex() == 0 || lamb.GetSex() == 1) && (!was || was->GetSex() != lamb.GetSex()))
+        animal.SetSex(lamb.GetSex());
+    if (was && was->GetBirthWeight() == lamb.GetBirthWeight()) return;
+    // The birth weight is the lamb's first weighing.
+    next = 0;
+    if (animal.FindEvent(next, EVENT_WEIGHED, nullptr, nullptr)) {
+        CRefPtr<CEvent> weighed = animal.GetEventAt(next - 1);
+        weighed->SetParameters({lamb.GetBirthWeight()});
+        weighed->SetEditedNow();
+        animal.ReplaceEventAt(next - 1, weighed);
+    } else if (!lamb.GetBirthWeight().empty()) {
+        auto* event = new CEvent(date, EVENT_WEIGHED, lamb.GetBirthWeight().c_str());
+        event->SetEditedNow();
+        animal.AddEvent(event, true);
+    }
+}
+
+}  // namespace
+
 void ApplyLambingWizard(CSheepDoc& doc, CLambingWizard& wiz) {
     if (wiz.m_yearColours) {
         doc.SetEartagColourMap(*wiz.m_yearColours);
@@ -701,9 +869,15 @@ void ApplyLambingWizard(CSheepDoc& doc, CLambingWizard& wiz) {
         const auto it = colours.find(CurrentLambingYear());
         if (wiz.m_strColour.empty() && it != colours.end()) wiz.m_strColour = it->second;
     }
-    for (const WString& tattoo : wiz.m_lstDeletedLambs) {
-        int index = -1;
-        if (doc.FindSheepIndex(tattoo, &index)) doc.DeleteSheep(index);
+    // The deletions of the ewes whose copies are applied below, and only of their own lambs: the
+    // copies no longer name them.
+    for (const auto& [tattoo, deleted] : wiz.m_mapDeletedLambs) {
+        const CSheep* ewe = wiz.m_mapEwes.count(tattoo) ? doc.FindSheep(tattoo) : nullptr;
+        if (!ewe || ewe->GetLambingCount() == 0) continue;
+        for (const WString& lamb : deleted) {
+            int index = -1;
+            if (wiz.IsLambAnimal(tattoo, lamb) && doc.FindSheepIndex(lamb, &index)) doc.DeleteSheep(index);
+        }
     }
     if (wiz.m_mapEwes.empty()) return;
     CCvlWaitCursor wait;
@@ -712,10 +886,12 @@ void ApplyLambingWizard(CSheepDoc& doc, CLambingWizard& wiz) {
         CSheep* ewe = doc.FindSheep(tattoo);
         if (!ewe || ewe->GetLambingCount() == 0) continue;
         const int last = ewe->GetLambingCount() - 1;
-        const bool changed = !SameEdited(ewe->GetLambingAt(last)->GetEdited(), copy->GetEdited());
+        const CRefPtr<CEweLambingData> before(ewe->GetLambingAt(last));
+        const bool changed = !SameEdited(before->GetEdited(), copy->GetEdited());
+        const int32_t method = copy->GetMethod();
+        if (changed && (method == LAMBING_TUPPED || method == LAMBING_FAILED)) copy->RemoveAllLambs();
         ewe->RemoveLambingAt(last);
         ewe->InsertLambingRecord(last, copy);
-        const int32_t method = copy->GetMethod();
         if (!changed || (method != LAMBING_NORMAL && method != LAMBING_CESARIAN)) continue;
 
         const COleDateTime& date = copy->GetDate();
@@ -732,33 +908,30 @@ void ApplyLambingWizard(CSheepDoc& doc, CLambingWizard& wiz) {
             ewe->AddEvent(event, true);
         }
         const int32_t oneOf = copy->GetLambCount();
+        const int existing = wiz.m_mapLambsExisting.count(tattoo) ? wiz.m_mapLambsExisting[tattoo] : 0;
         for (int l = 0; l < copy->GetLambCount(); ++l) {
             CLambData* lambRecord = copy->GetLambAt(l);
             const WString text = lambRecord->GetTattoo();
             if (IsDead(text)) continue;
             const auto name = wiz.m_mapLambNames.find(text);
-            if (CSheep* existing = doc.FindSheep(text)) {
-                existing->SetOneOf(oneOf);
-                int next = 0;
-                if (existing->FindEvent(next, EVENT_BORN, nullptr, nullptr)) {
-                    // FindEvent leaves the position after the event it found.
-                    CRefPtr<CEvent> moved = existing->GetEventAt(next - 1);
-                    moved->SetDate(date);
-                    existing->ReplaceEventAt(next - 1, moved);
-                }
-                existing->StoreDateofBirth(date);
-                existing->SetEditedNow();
-                if (name != wiz.m_mapLambNames.end()) existing->SetName(name->second);
+            const WString* newName = name == wiz.m_mapLambNames.end() ? nullptr : &name->second;
+            // A lamb her record had already: her own lamb's animal follows; any other animal is
+            // not hers to change, and a lamb without an animal is not made now.
+            if (l < existing) {
+                if (CSheep* animal = wiz.IsLambAnimal(tattoo, text) ? doc.FindSheep(text) : nullptr)
+                    UpdateLambAnimal(*animal, *lambRecord, FindLamb(*before, text), date, oneOf, newName);
                 continue;
             }
             const int number = LambTextValue(text);
             const WString lambTattoo = doc.BuildTattoo(number, DayNumber(date), copy->GetTup(), tattoo);
             // Without a tattoo from the breed there is no animal to make; the record keeps its number.
-            if (lambTattoo.empty()) continue;
+            // A tattoo another animal bears was refused on the numbering page; that animal stays
+            // as it is.
+            if (lambTattoo.empty() || doc.FindSheep(lambTattoo)) continue;
             auto lamb = CRefPtr<CSheep>::Adopt(new CSheep(lambTattoo.c_str(), lambRecord->GetSex(), &doc));
             lamb->SetSire(copy->GetTup());
             lamb->SetDam(tattoo);
-            if (name != wiz.m_mapLambNames.end()) lamb->SetName(name->second);
+            if (newName) lamb->SetName(*newName);
             lamb->SetOneOf(oneOf);
             if (doc.AddSheep(lamb.Get(), false) < 0) continue;
             CSheep* added = lamb.Detach();

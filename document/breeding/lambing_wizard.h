@@ -16,6 +16,7 @@
 #include "platform/text.h"
 #include "records/lambing.h"
 
+class CSheep;
 class CSheepDoc;
 
 // Page templates.
@@ -79,6 +80,15 @@ public:
 
     CSheepDoc* GetDocument() const { return m_pDoc; }
     void ClearEweMap();
+    // A working copy of the ewe's last lambing record, with what her record names at this moment.
+    void AddEwe(const CSheep& ewe);
+    // The ewe's working copy and everything entered for her in this run go.
+    void DropEwe(const WString& tattoo);
+    // Whether anything was entered for the ewe in this run: her copy changed, or a lamb deleted.
+    bool HasEntries(const WString& tattoo) const;
+    // Whether the animal of that tattoo is one of the ewe's lambs: her record named it when her
+    // copy was made, and she is its dam.
+    bool IsLambAnimal(const WString& ewe, const WString& tattoo) const;
     // The Method of that ewe's working copy; 0 when she has none.
     int32_t GetHowBorn(const WString& tattoo) const;
     // The working copy of the chosen ewe, or null.
@@ -93,12 +103,16 @@ public:
     int m_nCurrentLamb = 0;
     WString m_strEwe;
     std::map<WString, CRefPtr<CEweLambingData>> m_mapEwes;
-    // Per ewe, how many of her copy's lambs (the first ones) are animals already.
+    // Per ewe, how many of her copy's lambs (the first ones) her record had already: they are never
+    // numbered again nor made into animals.
     std::map<WString, int> m_mapLambsExisting;
+    // Per ewe, the tattoos of her lambs in the flock (IsLambAnimal): the only animals the run changes.
+    std::map<WString, std::vector<WString>> m_mapLambAnimals;
     WString m_strColour;
     std::map<WString, WString> m_mapLambNames;
     std::map<WString, COleDateTime> m_mapTupDates;
-    std::vector<WString> m_lstDeletedLambs;
+    // Per ewe, her lamb animals deleted on the lamb page.
+    std::map<WString, std::vector<WString>> m_mapDeletedLambs;
     // The year colours the colour page was left with: written to the document at Finish.
     std::optional<std::map<WString, WString>> m_yearColours;
 };
@@ -173,7 +187,8 @@ public:
     WString m_strRanWith;
 
 private:
-    void Fill(bool rebuild);
+    // False when the farmer kept the ewes a rebuild would have dropped: nothing changed.
+    bool Fill(bool rebuild);
 };
 
 class CLambingWizard2Model : public CLambingWizardPage {
@@ -219,7 +234,8 @@ public:
     void SetCustomNumber(int number);
     // The next free lamb number.
     int NextLambNumber() const;
-    // False, after message 108, when n is taken by a lamb of this run or gives an existing tattoo.
+    // False, after message 108, when n is taken by another lamb of this run, or when its text or the
+    // tattoo built from it is an animal's (the message names it).
     bool ValidateNumber(int number) const;
 
     WString m_strEwe;
@@ -268,9 +284,17 @@ private:
     void SaveLamb();
     bool Validate();
 
-    // Texts typed as a lamb's weight that are no weight: the record gets no figure from them, the
-    // page shows them again on return. The lamb is held so that its address is not reused.
-    std::vector<std::pair<CRefPtr<CLambData>, WString>> m_typedNoWeight;
+    // Per lamb, the weight text last shown or typed, the unit it was in and the figure stored from
+    // it: the page shows the text again on return and a text left as it was stores the same figure,
+    // so that going back and forth never rounds a weight. The lamb is held so that its address is
+    // not reused.
+    struct LambWeight {
+        CRefPtr<CLambData> lamb;
+        WString text;
+        int32_t unitFlag;
+        WString stored;
+    };
+    std::vector<LambWeight> m_weights;
 };
 
 class CLambingWizard6Model : public CLambingWizardPage {

@@ -1,7 +1,12 @@
 #include "document/breeding/lambing_wizard.h"
 
+#include <functional>
+#include <map>
+#include <string>
+
 #include "breeding_fixture.h"
 #include "platform/settings.h"
+#include "records/app_services.h"
 #include "typed_weights.h"
 
 namespace {
@@ -285,93 +290,6 @@ TEST_F(LambingWizard, ASecondRunMovesTheEventsAndDeletesALamb) {
     EXPECT_EQ(hector.GetName(), u"Hector");
 }
 
-// Back from the finished page to the number of lambs meets each new lamb's number page and no
-// number page for a lamb that is an animal already; Back as far as how she lambed changes neither.
-// At Finish the lambs that were animals still name them and each new lamb is one animal more.
-TEST_F(LambingWizard, BackPassesNumberPagesOnlyForNewLambs) {
-    TwoLiveAndOneDead();
-    CRegistrySettings::SetDWord(HKEY_CURRENT_USER, u"Settings", u"Show All", 1);
-    using Stop = std::pair<unsigned, int>;  // the page and the lamb Back leads to
-    struct Case {
-        const char16_t* ewe;
-        int lambs;
-        int existing;
-        bool backToHow;
-        std::vector<Stop> back;
-    };
-    const unsigned count = IDD_LAMBING_WIZ3, number = IDD_LAMBING_WIZ4, lamb = IDD_LAMBING_WIZ5;
-    // Rows over one ewe follow on: each finds the lambs the row before it left.
-    for (const Case& c : {
-             Case{u"E2", 2, 0, false, {{lamb, 1}, {number, 1}, {lamb, 0}, {number, 0}, {count, 0}}},
-             Case{u"E1", 3, 3, false, {{lamb, 2}, {lamb, 1}, {lamb, 0}, {count, 0}}},
-             Case{u"E1", 4, 3, false, {{lamb, 3}, {number, 3}, {lamb, 2}, {lamb, 1}, {lamb, 0}, {count, 0}}},
-             Case{u"E1", 5, 4, true,
-                  {{lamb, 4}, {number, 4}, {lamb, 3}, {lamb, 2}, {lamb, 1}, {lamb, 0}, {count, 0}}},
-             Case{u"E2", 4, 2, true,
-                  {{lamb, 3}, {number, 3}, {lamb, 2}, {number, 2}, {lamb, 1}, {lamb, 0}, {count, 0}}},
-         }) {
-        SCOPED_TRACE(WToUtf8(c.ewe) + " with " + std::to_string(c.lambs) + " lambs");
-        std::vector<WString> before;
-        if (Animal(c.ewe).GetLambingCount() > 0) {
-            // Edited stamps are whole seconds: the run before is made to lie in the past.
-            CEweLambingData& record = *Animal(c.ewe).GetLambingAt(0);
-            record.SetEdited(Day(2025, 1, 1));
-            for (int l = 0; l < record.GetLambCount(); ++l) before.push_back(record.GetLambAt(l)->GetTattoo());
-        }
-        const int animals = doc.GetSheepCount();
-        LambingRun run(doc);
-        // Next up to the finished page: new lambs take the next number and are described.
-        const auto forward = [&] {
-            while (run.Page() != IDD_LAMBING_WIZ6) {
-                if (run.Page() == lamb && run.wiz.m_nCurrentLamb >= c.existing) {
-                    run.p5.m_nSex = 0;
-                    run.p5.m_strWeight = u"4";
-                }
-                ASSERT_TRUE(run.flow.Next() || run.Page() == lamb);
-            }
-        };
-        run.Lambed(c.ewe, LAMBING_NORMAL, Due(1));
-        ASSERT_TRUE(run.flow.Next());
-        run.p3.m_nLambs = c.lambs;
-        ASSERT_TRUE(run.flow.Next());
-        forward();
-        if (HasFatalFailure()) return;
-        if (c.backToHow) {
-            run.BackToTheCount();
-            ASSERT_TRUE(run.flow.Back());
-            ASSERT_EQ(run.Page(), IDD_LAMBING_WIZ2);
-            ASSERT_TRUE(run.flow.Next());
-            EXPECT_EQ(run.wiz.m_nLambsExisting, c.existing);
-            EXPECT_EQ(run.p3.m_nSpinMin, std::max(1, c.existing));
-            EXPECT_EQ(run.p3.m_nLambs, c.lambs);
-            ASSERT_TRUE(run.flow.Next());
-            forward();
-            if (HasFatalFailure()) return;
-        }
-        std::vector<Stop> stops;
-        while (run.Page() != count) {
-            run.flow.Back();
-            stops.emplace_back(run.Page(), run.wiz.m_nCurrentLamb);
-            ASSERT_LE(stops.size(), 20u);
-        }
-        EXPECT_EQ(stops, c.back);
-        ASSERT_TRUE(run.flow.Next());
-        forward();
-        if (HasFatalFailure()) return;
-        run.Finish(doc);
-
-        const CEweLambingData& record = *Animal(c.ewe).GetLambingAt(0);
-        ASSERT_EQ(record.GetLambCount(), c.lambs);
-        for (int l = 0; l < c.lambs; ++l) {
-            const WString& tattoo = record.GetLambAt(l)->GetTattoo();
-            SCOPED_TRACE(WToUtf8(tattoo));
-            if (l < c.existing) EXPECT_EQ(tattoo, before[size_t(l)]);
-            if (tattoo != kDeadLamb) EXPECT_NE(doc.FindSheep(tattoo), nullptr);
-        }
-        EXPECT_EQ(doc.GetSheepCount(), animals + c.lambs - c.existing);
-    }
-}
-
 // A ram lamb needs a name, every lamb a sex and a weight; the unit radios re-express the weight.
 TEST_F(LambingWizard, TheLambPageChecksItsFieldsInOrder) {
     LambingRun run(doc);
@@ -407,7 +325,7 @@ TEST_F(LambingWizard, TheLambPageChecksItsFieldsInOrder) {
 }
 
 // The user works in lb; twins weighed one in lb and one in kg at the same weight store one figure,
-// and Back shows the second again in kg.
+// and Back shows the second again in kg as it was typed.
 TEST_F(LambingWizard, ALambWeighedInTheOtherUnitStoresTheSameFigure) {
     LambingRun run(doc);
     run.ToLambs(u"E1", 2, Due());
@@ -417,7 +335,8 @@ TEST_F(LambingWizard, ALambWeighedInTheOtherUnitStoresTheSameFigure) {
     run.Describe(0, u"4.5");
     ASSERT_TRUE(run.flow.Back());
     ASSERT_EQ(run.Page(), IDD_LAMBING_WIZ5);
-    EXPECT_EQ(run.p5.m_strWeight, u"4.50");
+    EXPECT_EQ(run.p5.m_strWeight, u"4.5");
+    EXPECT_EQ(run.p5.m_nUnitFlag, 0);
     ASSERT_TRUE(run.flow.Next());
     run.Finish(doc);
     const CEweLambingData& record = *Animal(u"E1").GetLambingAt(0);
@@ -448,7 +367,7 @@ TEST_F(LambingWizard, BackToAnEarlierLambKeepsTheLaterOne) {
         ASSERT_TRUE(run.flow.Next());
         ASSERT_EQ(run.Page(), IDD_LAMBING_WIZ5);
         EXPECT_EQ(run.p5.m_nSex, 1);
-        EXPECT_EQ(run.p5.m_strWeight, u"5.00");
+        EXPECT_EQ(run.p5.m_strWeight, u"5");
         EXPECT_EQ(run.p5.m_strComment, u"Big");
         EXPECT_EQ(run.p5.m_strName, u"Bob");
         ASSERT_TRUE(run.flow.Next());
@@ -663,5 +582,644 @@ TEST_F(LambingWizard, NextTakesTheColourBeingTyped) {
     ASSERT_NE(lamb, nullptr);
     EXPECT_EQ(lamb->GetEartagColour(), u"Green");
 }
+
+// ---- roads through the wizard, each read back from the saved file -----------------------------------
+
+// An animal without its Edited stamps: two alike here are the same animal to the farmer.
+std::string Portrait(const CSheep& sheep) {
+    const auto day = [](const COleDateTime& d) {
+        return d.GetStatus() == COleDateTime::valid ? WToUtf8(d.Format("%Y-%m-%d")) : std::string("-");
+    };
+    std::string s = WToUtf8(sheep.GetName()) + "|" + std::to_string(sheep.GetSex()) + "|" +
+                    std::to_string(sheep.GetOneOf()) + "|" + WToUtf8(sheep.GetSire()) + "|" +
+                    WToUtf8(sheep.GetDam()) + "|" + day(sheep.GetDateofBirth()) + "|" +
+                    WToUtf8(sheep.GetEartagColour()) + "|" + WToUtf8(sheep.GetEartagNumber()) + "|" +
+                    WToUtf8(sheep.GetComments()) + "|" + std::to_string(sheep.GetElectronicID());
+    for (const CEventValue& e : sheep.GetEvents()) {
+        s += "\n event " + std::to_string(e.GetCode()) + " " + day(e.GetDate());
+        for (const WString& parameter : e.GetParameters()) s += " " + WToUtf8(parameter);
+    }
+    for (int r = 0; r < sheep.GetLambingCount(); ++r) {
+        const CEweLambingData& record = *sheep.GetLambingAt(r);
+        s += "\n lambing " + std::to_string(record.GetMethod()) + " " + day(record.GetDate()) + " " +
+             WToUtf8(record.GetTup()) + " " + WToUtf8(record.GetComments());
+        for (int l = 0; l < record.GetLambCount(); ++l) {
+            const CLambData& lamb = *record.GetLambAt(l);
+            s += "\n  lamb " + WToUtf8(lamb.GetTattoo()) + " " + std::to_string(lamb.GetSex()) + " " +
+                 WToUtf8(lamb.GetBirthWeight()) + " " + WToUtf8(lamb.GetComments());
+        }
+    }
+    return s;
+}
+
+std::map<WString, std::string> Portraits(CSheepDoc& doc) {
+    std::map<WString, std::string> all;
+    for (int i = 0; i < doc.GetSheepCount(); ++i)
+        all[doc.GetSheepAt(i)->GetTattoo()] = Portrait(*doc.GetSheepAt(i));
+    return all;
+}
+
+class LambingRoads;
+
+struct ExpectedLamb {
+    const char16_t* tattoo;  // "yy" stands for the lambing year
+    int32_t sex;
+    const char16_t* weight;  // as typed, in lb (the user's unit)
+};
+
+struct Road {
+    const char* name;
+    std::function<void(LambingRoads&)> flock;              // the flock before the run
+    std::function<void(LambingRoads&, LambingRun&)> road;  // from the welcome to the finished page
+    int32_t method;                                        // the ewe's record after Finish
+    std::vector<ExpectedLamb> lambs;
+    std::vector<const char16_t*> made, deleted, changed;   // animals, against the flock before
+    std::function<void(LambingRoads&, CSheepDoc&)> check;  // the changed animals, read back
+    const char16_t* ewe = u"E1";
+};
+
+void PrintTo(const Road& road, std::ostream* os) {
+    *os << road.name;
+}
+
+class LambingRoads : public LambingWizard, public ::testing::WithParamInterface<Road> {
+public:
+    // What the table's roads reach of the fixture.
+    using BreedingTest::AddAnimal;
+    using BreedingTest::Animal;
+    using BreedingTest::doc;
+    using BreedingTest::host;
+    using LambingWizard::Due;
+    using LambingWizard::TwoLiveAndOneDead;
+
+    void SetUp() override {
+        LambingWizard::SetUp();
+        m_nPlaces = CSheepAppServices::Get().GetDecimalPlaces();
+        // Ewes lambed before are listed too.
+        CRegistrySettings::SetDWord(HKEY_CURRENT_USER, u"Settings", u"Show All", 1);
+    }
+    void TearDown() override { CSheepAppServices::Get().SetDecimalPlaces(m_nPlaces); }
+
+    WString T(const char16_t* tattoo) const {
+        WString t = tattoo;
+        if (t.ends_with(u"yy")) t = t.substr(0, t.size() - 2) + FormatW("%02d", Due().GetYear() % 100);
+        return t;
+    }
+    std::vector<WString> Ts(const std::vector<const char16_t*>& tattoos) const {
+        std::vector<WString> all;
+        for (const char16_t* t : tattoos) all.push_back(T(t));
+        std::sort(all.begin(), all.end());
+        return all;
+    }
+    // An earlier run: the ewe lambed when due, ewe lambs of these weights (lb) numbered in turn. The
+    // run is made to lie in the past, as Edited stamps are whole seconds.
+    void LambedBefore(const WString& ewe, const std::vector<const char16_t*>& weights) {
+        {
+            LambingRun run(doc);
+            run.ToLambs(ewe, int(weights.size()), Due());
+            for (size_t i = 0; i < weights.size(); ++i) {
+                if (i > 0) ASSERT_TRUE(run.flow.Next());
+                run.Describe(0, weights[i]);
+            }
+            run.Finish(doc);
+        }
+        Animal(ewe).GetLambingAt(0)->SetEdited(Day(2025, 1, 1));
+    }
+
+    // The page and the lamb a Back leads to.
+    using Stop = std::pair<unsigned, int>;
+    // The ewe lambed again a day after due with `lambs` lambs, `existing` of them her record's
+    // already; each new lamb takes the next number, a ewe lamb of 4 lb. Next up to the finished
+    // page, with backToHow once more from how she lambed; then Back page by page to the number of
+    // lambs, which meets each new lamb's number page and none for a lamb her record had (stops, when
+    // given, are where each Back leads), and Next to the end again.
+    void BackRoad(LambingRun& run, const WString& ewe, int lambs, int existing, bool backToHow,
+                  const std::vector<Stop>* stops) {
+        const auto forward = [&] {
+            while (run.Page() != IDD_LAMBING_WIZ6) {
+                if (run.Page() == IDD_LAMBING_WIZ5 && run.wiz.m_nCurrentLamb >= existing) {
+                    run.p5.m_nSex = 0;
+                    run.p5.m_strWeight = u"4";
+                }
+                ASSERT_TRUE(run.flow.Next() || run.Page() == IDD_LAMBING_WIZ5);
+            }
+        };
+        run.Lambed(ewe, LAMBING_NORMAL, Due(1));
+        ASSERT_TRUE(run.flow.Next());
+        run.p3.m_nLambs = lambs;
+        ASSERT_TRUE(run.flow.Next());
+        forward();
+        if (HasFatalFailure()) return;
+        if (backToHow) {
+            run.BackToTheCount();
+            ASSERT_TRUE(run.flow.Back());
+            ASSERT_EQ(run.Page(), IDD_LAMBING_WIZ2);
+            ASSERT_TRUE(run.flow.Next());
+            EXPECT_EQ(run.wiz.m_nLambsExisting, existing);
+            EXPECT_EQ(run.p3.m_nSpinMin, std::max(1, existing));
+            EXPECT_EQ(run.p3.m_nLambs, lambs);
+            ASSERT_TRUE(run.flow.Next());
+            forward();
+            if (HasFatalFailure()) return;
+        }
+        std::vector<Stop> met;
+        while (run.Page() != IDD_LAMBING_WIZ3) {
+            run.flow.Back();
+            met.emplace_back(run.Page(), run.wiz.m_nCurrentLamb);
+            ASSERT_LE(met.size(), 20u);
+        }
+        if (stops) EXPECT_EQ(met, *stops);
+        ASSERT_TRUE(run.flow.Next());
+        forward();
+    }
+    // An earlier run of BackRoad, finished, lying in the past.
+    void BackRoadBefore(const WString& ewe, int lambs, int existing) {
+        {
+            LambingRun run(doc);
+            BackRoad(run, ewe, lambs, existing, false, nullptr);
+            if (HasFatalFailure()) return;
+            run.Finish(doc);
+        }
+        Animal(ewe).GetLambingAt(0)->SetEdited(Day(2025, 1, 1));
+    }
+    // E1's lambs from TwoLiveAndOneDead, the run lying in the past.
+    void TwoLiveAndOneDeadBefore() {
+        TwoLiveAndOneDead();
+        Animal(u"E1").GetLambingAt(0)->SetEdited(Day(2025, 1, 1));
+    }
+
+    // E1 lambed twins, numbered next and described, and the run goes back to the ewe list.
+    void TwinsThenBackToTheEwes(LambingRun& run) {
+        run.ToLambs(u"E1", 2, Due());
+        run.Describe(0, u"4");
+        ASSERT_TRUE(run.flow.Next());
+        run.Describe(1, u"5", u"Bob");
+        while (run.Page() != IDD_LAMBING_WIZ1) ASSERT_TRUE(run.flow.Back() || run.Page() == IDD_LAMBING_WIZ5);
+    }
+    // Back on the ewe list: E2 did not lamb, to the end.
+    static void E2DidNotLamb(LambingRun& run) {
+        run.PickEwe(u"E2");
+        ASSERT_TRUE(run.flow.Next());
+        run.p2.SetHowBorn(LAMBING_FAILED);
+        ASSERT_TRUE(run.flow.Next());
+    }
+    // The first of E1's two lambs from an earlier run deleted on the lamb page, then back to the list.
+    void DeleteTheFirstLamb(LambingRun& run) {
+        run.Lambed(u"E1", LAMBING_NORMAL, Due());
+        ASSERT_TRUE(run.flow.Next());
+        ASSERT_TRUE(run.flow.Next());
+        ASSERT_EQ(run.Page(), IDD_LAMBING_WIZ5);
+        host.Reply(1, IDYES);
+        run.p5.DeleteLamb();
+        ASSERT_EQ(run.Page(), IDD_LAMBING_WIZ3);
+        ASSERT_TRUE(run.flow.Back());
+        ASSERT_TRUE(run.flow.Back());
+        ASSERT_EQ(run.Page(), IDD_LAMBING_WIZ1);
+    }
+
+private:
+    int m_nPlaces = 2;
+};
+
+// E1's twins as TwinsThenBackToTheEwes describes them.
+const std::vector<ExpectedLamb> kTwins = {{u"001/yy", 0, u"4"}, {u"002/yy", 1, u"5"}};
+
+// E1's lambs from TwoLiveAndOneDead.
+const std::vector<ExpectedLamb> kTwoLiveAndOneDead = {
+    {u"001/yy", 0, u"4.5"}, {u"007/yy", 1, u"5"}, {u"Dead", 0, u"2"}};
+
+constexpr unsigned kCount = IDD_LAMBING_WIZ3, kNumber = IDD_LAMBING_WIZ4, kLamb = IDD_LAMBING_WIZ5;
+
+// A row's expectations stay on the lines that read as one row.
+// clang-format off
+const Road kRoads[] = {
+    {"Back over new lambs: each has its number page",
+     [](LambingRoads& t) { t.TwoLiveAndOneDeadBefore(); },
+     [](LambingRoads& t, LambingRun& run) {
+         const std::vector<LambingRoads::Stop> stops = {
+             {kLamb, 1}, {kNumber, 1}, {kLamb, 0}, {kNumber, 0}, {kCount, 0}};
+         t.BackRoad(run, u"E2", 2, 0, false, &stops);
+     },
+     LAMBING_NORMAL, {{u"008/yy", 0, u"4"}, {u"009/yy", 0, u"4"}}, {u"008/yy", u"009/yy"}, {}, {u"E2"},
+     nullptr, u"E2"},
+
+    {"Back over lambs her record had: no number pages",
+     [](LambingRoads& t) { t.TwoLiveAndOneDeadBefore(); },
+     [](LambingRoads& t, LambingRun& run) {
+         const std::vector<LambingRoads::Stop> stops = {{kLamb, 2}, {kLamb, 1}, {kLamb, 0}, {kCount, 0}};
+         t.BackRoad(run, u"E1", 3, 3, false, &stops);
+     },
+     LAMBING_NORMAL, kTwoLiveAndOneDead, {}, {}, {u"001/yy", u"007/yy", u"E1"},
+     [](LambingRoads& t, CSheepDoc& saved) {
+         EXPECT_EQ(saved.FindSheep(t.T(u"007/yy"))->GetName(), u"Hector");
+         EXPECT_EQ(saved.FindSheep(t.T(u"007/yy"))->GetDateofBirth(), t.Due(1));
+     }},
+
+    {"Back over her record's lambs and one new lamb",
+     [](LambingRoads& t) { t.TwoLiveAndOneDeadBefore(); },
+     [](LambingRoads& t, LambingRun& run) {
+         const std::vector<LambingRoads::Stop> stops = {{kLamb, 3}, {kNumber, 3}, {kLamb, 2},
+                                                        {kLamb, 1}, {kLamb, 0},   {kCount, 0}};
+         t.BackRoad(run, u"E1", 4, 3, false, &stops);
+     },
+     LAMBING_NORMAL,
+     {kTwoLiveAndOneDead[0], kTwoLiveAndOneDead[1], kTwoLiveAndOneDead[2], {u"008/yy", 0, u"4"}},
+     {u"008/yy"}, {}, {u"001/yy", u"007/yy", u"E1"}, nullptr},
+
+    {"Back as far as how she lambed, then over four lambs her record had and one new",
+     [](LambingRoads& t) {
+         t.TwoLiveAndOneDeadBefore();
+         t.BackRoadBefore(u"E1", 4, 3);
+     },
+     [](LambingRoads& t, LambingRun& run) {
+         const std::vector<LambingRoads::Stop> stops = {{kLamb, 4}, {kNumber, 4}, {kLamb, 3}, {kLamb, 2},
+                                                        {kLamb, 1}, {kLamb, 0},   {kCount, 0}};
+         t.BackRoad(run, u"E1", 5, 4, true, &stops);
+     },
+     LAMBING_NORMAL,
+     {kTwoLiveAndOneDead[0], kTwoLiveAndOneDead[1], kTwoLiveAndOneDead[2], {u"008/yy", 0, u"4"},
+      {u"009/yy", 0, u"4"}},
+     {u"009/yy"}, {}, {u"001/yy", u"007/yy", u"008/yy", u"E1"}, nullptr},
+
+    {"Back as far as how she lambed, then over two lambs her record had and two new",
+     [](LambingRoads& t) {
+         t.TwoLiveAndOneDeadBefore();
+         t.BackRoadBefore(u"E2", 2, 0);
+     },
+     [](LambingRoads& t, LambingRun& run) {
+         const std::vector<LambingRoads::Stop> stops = {{kLamb, 3}, {kNumber, 3}, {kLamb, 2}, {kNumber, 2},
+                                                        {kLamb, 1}, {kLamb, 0},   {kCount, 0}};
+         t.BackRoad(run, u"E2", 4, 2, true, &stops);
+     },
+     LAMBING_NORMAL,
+     {{u"008/yy", 0, u"4"}, {u"009/yy", 0, u"4"}, {u"010/yy", 0, u"4"}, {u"011/yy", 0, u"4"}},
+     {u"010/yy", u"011/yy"}, {}, {u"008/yy", u"009/yy", u"E2"}, nullptr, u"E2"},
+
+    {"a flock holding 001 and 002: the number offered and one typed are refused, naming the animal",
+     [](LambingRoads& t) {
+         t.AddAnimal(u"001", SEX_EWE);
+         CSheep& meg = t.Animal(u"001");
+         meg.SetName(u"Old Meg");
+         meg.SetOneOf(2);
+         meg.StoreDateofBirth(Day(2019, 3, 1));
+         meg.AddEvent(new CEvent(Day(2019, 3, 1), EVENT_BORN, u"Normal"), false);
+         t.AddAnimal(u"002", SEX_RAM);
+     },
+     [](LambingRoads& t, LambingRun& run) {
+         run.Lambed(u"E1", LAMBING_NORMAL, t.Due());
+         ASSERT_TRUE(run.flow.Next());
+         run.p3.m_nLambs = 1;
+         ASSERT_TRUE(run.flow.Next());
+         ASSERT_EQ(run.Page(), IDD_LAMBING_WIZ4);
+         EXPECT_EQ(run.p4.m_strNextNumber, u"001");
+         t.host.Clear();
+         EXPECT_FALSE(run.flow.Next());
+         ASSERT_EQ(t.host.MessageIds(), std::vector<unsigned>{108});
+         EXPECT_EQ(t.host.Messages()[0].text,
+                   u"The code 1 is already in use\r\n001 \"Old Meg\" has that tattoo.");
+         t.host.Clear();
+         run.p4.SetCustomNumber(2);
+         EXPECT_FALSE(run.flow.Next());
+         ASSERT_EQ(t.host.MessageIds(), std::vector<unsigned>{108});
+         EXPECT_EQ(t.host.Messages()[0].text, u"The code 2 is already in use\r\n002 has that tattoo.");
+         run.p4.SetCustomNumber(3);
+         ASSERT_TRUE(run.flow.Next());
+         run.Describe(0, u"4");
+     },
+     LAMBING_NORMAL, {{u"003/yy", 0, u"4"}}, {u"003/yy"}, {}, {u"E1"}, nullptr},
+
+    {"a record naming a number that never became an animal, over a flock holding 001; a tattoo built "
+     "from a number typed is an animal's",
+     [](LambingRoads& t) {
+         t.AddAnimal(u"001", SEX_EWE);
+         t.Animal(u"001").SetName(u"Old Meg");
+         t.AddAnimal(t.T(u"002/yy").c_str(), SEX_EWE);
+         CEweLambingData& record = *t.Animal(u"E1").GetLambingAt(0);
+         record.StoreMethod(LAMBING_NORMAL);
+         record.StoreDate(t.Due());
+         auto lamb = MakeRef<CLambData>(WString(u"001"));
+         lamb->SetSex(0);
+         record.AddLamb(lamb);
+         record.SetEdited(Day(2025, 1, 1));
+     },
+     [](LambingRoads& t, LambingRun& run) {
+         run.Lambed(u"E1", LAMBING_NORMAL, t.Due(1));
+         ASSERT_TRUE(run.flow.Next());
+         run.p3.m_nLambs = 2;
+         ASSERT_TRUE(run.flow.Next());
+         EXPECT_EQ(run.p5.m_strLamb, u"001");
+         EXPECT_EQ(run.p5.m_strName, u"");
+         run.Describe(0, u"4");
+         ASSERT_EQ(run.Page(), IDD_LAMBING_WIZ4);
+         t.host.Clear();
+         run.p4.SetCustomNumber(2);
+         EXPECT_FALSE(run.flow.Next());
+         ASSERT_EQ(t.host.MessageIds(), std::vector<unsigned>{108});
+         EXPECT_EQ(t.host.Messages()[0].text,
+                   u"The code 2 is already in use\r\n" + t.T(u"002/yy") + u" has that tattoo.");
+         run.p4.Choose(CLambingWizard4Model::NEXT_NUMBER);
+         EXPECT_EQ(run.p4.m_strNextNumber, u"003");
+         ASSERT_TRUE(run.flow.Next());
+         run.Describe(0, u"3");
+     },
+     LAMBING_NORMAL, {{u"001", 0, u"4"}, {u"003/yy", 0, u"3"}}, {u"003/yy"}, {}, {u"E1"}, nullptr},
+
+    {"a lamb numbered, then Back to a lambing date whose year makes its tattoo an animal's",
+     [](LambingRoads& t) { t.AddAnimal(u"001/25", SEX_EWE); },
+     [](LambingRoads& t, LambingRun& run) {
+         run.ToLambs(u"E1", 1, t.Due());
+         EXPECT_EQ(run.p5.m_strLamb, u"001");
+         run.BackToTheCount();
+         ASSERT_TRUE(run.flow.Back());
+         run.p2.m_date = Day(2025, 12, 20);
+         t.host.Reply(57, IDYES);
+         ASSERT_TRUE(run.flow.Next());
+         ASSERT_TRUE(run.flow.Next());
+         ASSERT_EQ(run.p4.m_choice, CLambingWizard4Model::PREVIOUS_NUMBER);
+         t.host.Clear();
+         EXPECT_FALSE(run.flow.Next());
+         ASSERT_EQ(t.host.MessageIds(), std::vector<unsigned>{108});
+         EXPECT_EQ(t.host.Messages()[0].text, u"The code 1 is already in use\r\n001/25 has that tattoo.");
+         run.p4.Choose(CLambingWizard4Model::NEXT_NUMBER);
+         ASSERT_TRUE(run.flow.Next());
+         run.Describe(0, u"4");
+     },
+     LAMBING_NORMAL, {{u"002/25", 0, u"4"}}, {u"002/25"}, {}, {u"E1"}, nullptr},
+
+    {"As-of set to the same date after describing",
+     nullptr,
+     [](LambingRoads& t, LambingRun& run) {
+         t.TwinsThenBackToTheEwes(run);
+         if (::testing::Test::HasFatalFailure()) return;
+         run.p1.SetAsOf(run.p1.m_asOf);
+         LambingRoads::E2DidNotLamb(run);
+     },
+     LAMBING_NORMAL, kTwins, {u"001/yy", u"002/yy"}, {},
+     {u"E1", u"E2"}, nullptr},
+
+    {"As-of moved to another date on which she is in the flock; her pages show what was entered",
+     nullptr,
+     [](LambingRoads& t, LambingRun& run) {
+         t.TwinsThenBackToTheEwes(run);
+         if (::testing::Test::HasFatalFailure()) return;
+         run.p1.SetAsOf(t.Due());
+         run.PickEwe(u"E1");
+         ASSERT_TRUE(run.flow.Next());
+         EXPECT_EQ(run.p2.m_nHowBorn, LAMBING_NORMAL);
+         ASSERT_TRUE(run.flow.Next());
+         EXPECT_EQ(run.p3.m_nLambs, 2);
+         ASSERT_TRUE(run.flow.Next());
+         EXPECT_EQ(run.p4.m_choice, CLambingWizard4Model::PREVIOUS_NUMBER);
+         ASSERT_TRUE(run.flow.Next());
+         EXPECT_EQ(run.p5.m_strWeight, u"4");
+         ASSERT_TRUE(run.flow.Next());
+         ASSERT_TRUE(run.flow.Next());
+         EXPECT_EQ(run.p5.m_strName, u"Bob");
+         ASSERT_TRUE(run.flow.Next());
+     },
+     LAMBING_NORMAL, kTwins, {u"001/yy", u"002/yy"}, {},
+     {u"E1"}, nullptr},
+
+    {"As-of moved before she was in the flock: the farmer keeps her entries and the date",
+     nullptr,
+     [](LambingRoads& t, LambingRun& run) {
+         t.TwinsThenBackToTheEwes(run);
+         if (::testing::Test::HasFatalFailure()) return;
+         const COleDateTime asOf = run.p1.m_asOf;
+         t.host.Clear();
+         t.host.Reply(IDNO);
+         run.p1.SetAsOf(Day(2019, 1, 1));
+         ASSERT_EQ(t.host.Messages().size(), 1u);
+         EXPECT_NE(t.host.Messages()[0].text.find(u"Not in the flock on that date: E1."), WString::npos);
+         EXPECT_EQ(run.p1.m_asOf, asOf);
+         EXPECT_EQ(run.p1.m_items.size(), 2u);
+         LambingRoads::E2DidNotLamb(run);
+     },
+     LAMBING_NORMAL, kTwins, {u"001/yy", u"002/yy"}, {},
+     {u"E1", u"E2"}, nullptr},
+
+    {"As-of moved before she was in the flock: the farmer lets her entries go",
+     nullptr,
+     [](LambingRoads& t, LambingRun& run) {
+         t.TwinsThenBackToTheEwes(run);
+         if (::testing::Test::HasFatalFailure()) return;
+         t.host.Reply(IDYES);
+         run.p1.SetAsOf(Day(2019, 1, 1));
+         EXPECT_TRUE(run.p1.m_items.empty());
+         run.p1.SetAsOf(t.Due());
+         LambingRoads::E2DidNotLamb(run);
+     },
+     LAMBING_TUPPED, {}, {}, {}, {u"E2"}, nullptr},
+
+    {"Delete, then As-of moved to another date on which she is in the flock",
+     [](LambingRoads& t) { t.LambedBefore(u"E1", {u"4", u"5"}); },
+     [](LambingRoads& t, LambingRun& run) {
+         t.DeleteTheFirstLamb(run);
+         if (::testing::Test::HasFatalFailure()) return;
+         run.p1.SetAsOf(t.Due());
+         LambingRoads::E2DidNotLamb(run);
+     },
+     LAMBING_NORMAL, {{u"002/yy", 0, u"5"}}, {}, {u"001/yy"}, {u"002/yy", u"E1", u"E2"},
+     [](LambingRoads& t, CSheepDoc& saved) { EXPECT_EQ(saved.FindSheep(t.T(u"002/yy"))->GetOneOf(), 1); }},
+
+    {"Delete, then As-of moved before she was in the flock and her entries let go",
+     [](LambingRoads& t) { t.LambedBefore(u"E1", {u"4", u"5"}); },
+     [](LambingRoads& t, LambingRun& run) {
+         t.DeleteTheFirstLamb(run);
+         if (::testing::Test::HasFatalFailure()) return;
+         t.host.Reply(IDYES);
+         run.p1.SetAsOf(Day(2019, 1, 1));
+         run.p1.SetAsOf(t.Due());
+         LambingRoads::E2DidNotLamb(run);
+     },
+     LAMBING_NORMAL, {{u"001/yy", 0, u"4"}, {u"002/yy", 0, u"5"}}, {}, {}, {u"E2"}, nullptr},
+
+    {"a lamb animal deleted from the flock, then her lambing run again to move the date",
+     [](LambingRoads& t) {
+         t.LambedBefore(u"E1", {u"4", u"5"});
+         int index = -1;
+         ASSERT_TRUE(t.doc.FindSheepIndex(t.T(u"001/yy"), &index));
+         t.doc.DeleteSheep(index);
+     },
+     [](LambingRoads& t, LambingRun& run) {
+         run.Lambed(u"E1", LAMBING_NORMAL, t.Due(1));
+         ASSERT_TRUE(run.flow.Next());
+         EXPECT_EQ(run.p3.m_nLambs, 1);
+         ASSERT_TRUE(run.flow.Next());
+         EXPECT_EQ(run.p5.m_strLamb, t.T(u"002/yy"));
+         ASSERT_TRUE(run.flow.Next());
+     },
+     LAMBING_NORMAL, {{u"002/yy", 0, u"5"}}, {}, {}, {u"002/yy", u"E1"},
+     [](LambingRoads& t, CSheepDoc& saved) {
+         const CSheep& lamb = *saved.FindSheep(t.T(u"002/yy"));
+         EXPECT_EQ(lamb.GetOneOf(), 1);
+         EXPECT_EQ(lamb.GetDateofBirth(), t.Due(1));
+     }},
+
+    {"Did not Lamb, Back, Normal: the lambs she had",
+     [](LambingRoads& t) { t.LambedBefore(u"E1", {u"4", u"5"}); },
+     [](LambingRoads& t, LambingRun& run) {
+         run.Lambed(u"E1", LAMBING_FAILED, t.Due());
+         ASSERT_TRUE(run.flow.Next());
+         ASSERT_EQ(run.Page(), IDD_LAMBING_WIZ6);
+         ASSERT_TRUE(run.flow.Back());
+         ASSERT_EQ(run.Page(), IDD_LAMBING_WIZ2);
+         run.p2.SetHowBorn(LAMBING_NORMAL);
+         run.p2.m_date = t.Due();
+         ASSERT_TRUE(run.flow.Next());
+         EXPECT_EQ(run.p3.m_nLambs, 2);
+         EXPECT_EQ(run.p3.m_nSpinMin, 2);
+         ASSERT_TRUE(run.flow.Next());
+         EXPECT_EQ(run.p5.m_strLamb, t.T(u"001/yy"));
+         EXPECT_FALSE(run.flow.Next());
+         EXPECT_EQ(run.p5.m_strLamb, t.T(u"002/yy"));
+         ASSERT_TRUE(run.flow.Next());
+     },
+     LAMBING_NORMAL, {{u"001/yy", 0, u"4"}, {u"002/yy", 0, u"5"}}, {}, {}, {}, nullptr},
+
+    {"Did not Lamb still the method at Finish: the record drops the lambs, their animals stay",
+     [](LambingRoads& t) { t.LambedBefore(u"E1", {u"4", u"5"}); },
+     [](LambingRoads& t, LambingRun& run) {
+         run.Lambed(u"E1", LAMBING_FAILED, t.Due());
+         ASSERT_TRUE(run.flow.Next());
+     },
+     LAMBING_FAILED, {}, {}, {}, {u"E1"}, nullptr},
+
+    {"a lamb corrected in a later run: its animal takes the sex, name and birth weight",
+     [](LambingRoads& t) { t.LambedBefore(u"E1", {u"4"}); },
+     [](LambingRoads& t, LambingRun& run) {
+         run.Lambed(u"E1", LAMBING_NORMAL, t.Due());
+         ASSERT_TRUE(run.flow.Next());
+         ASSERT_TRUE(run.flow.Next());
+         EXPECT_EQ(run.p5.m_nSex, 0);
+         run.Describe(1, u"6", u"Fixed");
+     },
+     LAMBING_NORMAL, {{u"001/yy", 1, u"6"}}, {}, {}, {u"001/yy", u"E1"},
+     [](LambingRoads& t, CSheepDoc& saved) {
+         const CSheep& lamb = *saved.FindSheep(t.T(u"001/yy"));
+         EXPECT_EQ(lamb.GetSex(), SEX_RAM);
+         EXPECT_EQ(lamb.GetName(), u"Fixed");
+         std::vector<std::vector<WString>> weighed;
+         for (const CEventValue& e : lamb.GetEvents())
+             if (e.GetCode() == EVENT_WEIGHED) weighed.push_back(e.GetParameters());
+         EXPECT_EQ(weighed, std::vector<std::vector<WString>>{{StoredWeightFromEntry(1, 1, u"6")}});
+     }},
+
+    {"Back with 2 decimal places: the typed figures stay as typed",
+     nullptr,
+     [](LambingRoads& t, LambingRun& run) {
+         run.ToLambs(u"E1", 2, t.Due());
+         run.Describe(0, u"4.567");
+         ASSERT_TRUE(run.flow.Next());
+         run.Describe(0, u"3.25");
+         for (int i = 0; i < 3; ++i) ASSERT_TRUE(run.flow.Back());
+         ASSERT_EQ(run.wiz.m_nCurrentLamb, 0);
+         EXPECT_EQ(run.p5.m_strWeight, u"4.567");
+         ASSERT_TRUE(run.flow.Next());
+         ASSERT_TRUE(run.flow.Next());
+         EXPECT_EQ(run.p5.m_strWeight, u"3.25");
+         ASSERT_TRUE(run.flow.Next());
+     },
+     LAMBING_NORMAL, {{u"001/yy", 0, u"4.567"}, {u"002/yy", 0, u"3.25"}}, {u"001/yy", u"002/yy"}, {},
+     {u"E1"}, nullptr},
+
+    {"Back with 0 decimal places: a lamb passed by keeps its figure, a typed one its decimals",
+     [](LambingRoads& t) {
+         t.LambedBefore(u"E1", {u"4.5"});
+         CSheepAppServices::Get().SetDecimalPlaces(0);
+     },
+     [](LambingRoads& t, LambingRun& run) {
+         run.Lambed(u"E1", LAMBING_NORMAL, t.Due());
+         ASSERT_TRUE(run.flow.Next());
+         run.p3.m_nLambs = 2;
+         ASSERT_TRUE(run.flow.Next());
+         ASSERT_EQ(run.Page(), IDD_LAMBING_WIZ5);
+         // Shown to no decimal places.
+         EXPECT_NE(run.p5.m_strWeight, u"4.5");
+         ASSERT_TRUE(run.flow.Next());
+         ASSERT_TRUE(run.flow.Next());
+         run.Describe(0, u"3.5");
+         for (int i = 0; i < 3; ++i) ASSERT_TRUE(run.flow.Back());
+         ASSERT_EQ(run.wiz.m_nCurrentLamb, 0);
+         ASSERT_TRUE(run.flow.Next());
+         ASSERT_TRUE(run.flow.Next());
+         EXPECT_EQ(run.p5.m_strWeight, u"3.5");
+         ASSERT_TRUE(run.flow.Next());
+     },
+     LAMBING_NORMAL, {{u"001/yy", 0, u"4.5"}, {u"002/yy", 0, u"3.5"}}, {u"002/yy"}, {}, {u"001/yy", u"E1"},
+     nullptr},
+};
+// clang-format on
+
+// Each road ends with Finish; the file saved then holds E1's record as entered, and of the flock
+// exactly the animals made, deleted and changed that the road names.
+TEST_P(LambingRoads, FinishKeepsWhatTheFarmerEnteredAndNoOtherAnimal) {
+    const Road& r = GetParam();
+    if (r.flock) r.flock(*this);
+    if (HasFatalFailure()) return;
+    CSheepDoc before;
+    SaveAndReopen(before);
+    if (HasFatalFailure()) return;
+    {
+        LambingRun run(doc);
+        r.road(*this, run);
+        if (HasFatalFailure()) return;
+        run.Finish(doc);
+    }
+    CSheepDoc saved;
+    SaveAndReopen(saved);
+    if (HasFatalFailure()) return;
+
+    const CSheep* ewe = saved.FindSheep(r.ewe);
+    ASSERT_NE(ewe, nullptr);
+    const CEweLambingData& record = *ewe->GetLambingAt(ewe->GetLambingCount() - 1);
+    EXPECT_EQ(record.GetMethod(), r.method);
+    ASSERT_EQ(record.GetLambCount(), int(r.lambs.size()));
+    for (int l = 0; l < record.GetLambCount(); ++l) {
+        SCOPED_TRACE(l);
+        const CLambData& lamb = *record.GetLambAt(l);
+        const ExpectedLamb& want = r.lambs[size_t(l)];
+        EXPECT_EQ(lamb.GetTattoo(), T(want.tattoo));
+        EXPECT_EQ(lamb.GetSex(), want.sex);
+        // Converted once from what was typed, however often the page showed it again.
+        const WString stored = StoredWeightFromEntry(1, 1, want.weight);
+        EXPECT_EQ(lamb.GetBirthWeight(), stored);
+        // A lamb that is an animal is the ewe's own, with the record's sex and birth weight.
+        if (const CSheep* animal = saved.FindSheep(lamb.GetTattoo());
+            animal && lamb.GetTattoo().find(u'/') != WString::npos) {
+            EXPECT_EQ(animal->GetDam(), r.ewe);
+            EXPECT_EQ(animal->GetSex(), want.sex);
+            EXPECT_EQ(animal->GetOneOf(), record.GetLambCount());
+            bool weighed = false;
+            for (const CEventValue& e : animal->GetEvents())
+                if (e.GetCode() == EVENT_WEIGHED && !weighed) {
+                    weighed = true;
+                    EXPECT_EQ(e.GetParameters(), std::vector<WString>{stored});
+                }
+            EXPECT_TRUE(weighed);
+        }
+    }
+
+    const auto was = Portraits(before), now = Portraits(saved);
+    std::vector<WString> made, deleted, changed;
+    for (const auto& [tattoo, portrait] : now) {
+        const auto it = was.find(tattoo);
+        if (it == was.end())
+            made.push_back(tattoo);
+        else if (it->second != portrait)
+            changed.push_back(tattoo);
+    }
+    for (const auto& [tattoo, portrait] : was)
+        if (!now.count(tattoo)) deleted.push_back(tattoo);
+    EXPECT_EQ(made, Ts(r.made));
+    EXPECT_EQ(deleted, Ts(r.deleted));
+    EXPECT_EQ(changed, Ts(r.changed));
+    if (r.check) r.check(*this, saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRoad, LambingRoads, ::testing::ValuesIn(kRoads),
+                         [](const ::testing::TestParamInfo<Road>& info) {
+                             return "Road" + std::to_string(info.index);
+                         });
 
 }  // namespace
