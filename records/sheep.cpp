@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 
@@ -919,10 +920,22 @@ bool CSheep::IsBornOnFarm() const {
 
 // ---- pictures --------------------------------------------------------------------------------
 
+WString PictureFileStem(WStringView tattoo) {
+    WString stem;
+    stem.reserve(tattoo.size());
+    for (char16_t c : tattoo) {
+        if (c == u'/')
+            stem += u"%2F";
+        else
+            stem += c;
+    }
+    return stem;
+}
+
 bool CSheep::HasSafeImageName() const {
-    // An empty tattoo would begin every file's name.
-    return !m_strTattoo.empty() && m_strTattoo.find(u'/') == WString::npos && m_strTattoo.find(u"..") == WString::npos &&
-           m_strTattoo.find(u'\0') == WString::npos;
+    // An empty tattoo would begin every file's name; a file's name holds no NUL. Any other tattoo
+    // names files in the folder itself once its slashes are written out.
+    return !m_strTattoo.empty() && m_strTattoo.find(u'\0') == WString::npos;
 }
 
 namespace {
@@ -945,6 +958,7 @@ const std::vector<WString>& CSheep::FindImages() {
     CCvlWaitCursor wait;
     auto images = std::make_unique<std::vector<WString>>();
     if (HasSafeImageName()) {
+        const WString stem = PictureFileStem(m_strTattoo);
         for (const WString& folder : CSheepAppServices::Get().GetImageSearchPath()) {
             const std::string dir = FolderWithSlash(folder);
             std::error_code ec;
@@ -953,8 +967,7 @@ const std::vector<WString>& CSheep::FindImages() {
                 std::error_code typeError;
                 if (it->is_directory(typeError)) continue;
                 const WString name = Utf8ToW(it->path().filename().string());
-                if (name.size() < m_strTattoo.size() ||
-                    !EqualsNoCase(WStringView(name).substr(0, m_strTattoo.size()), m_strTattoo))
+                if (name.size() < stem.size() || !EqualsNoCase(WStringView(name).substr(0, stem.size()), stem))
                     continue;
                 const size_t dot = name.rfind(u'.');
                 if (dot == WString::npos || !IsPictureExtension(WStringView(name).substr(dot))) continue;
@@ -972,24 +985,34 @@ void CSheep::AddImage(const WString& path) {
     if (std::find(images.begin(), images.end(), path) == images.end()) m_pImages->push_back(path);
 }
 
-WString CSheep::MakeImageName() {
+WString CSheep::MakeImageName(int* error) {
+    if (error) *error = EINVAL;
     if (!HasSafeImageName()) return WString();
+    const WString stem = PictureFileStem(m_strTattoo);
     long largest = -1;
     for (const WString& path : FindImages()) {
         const size_t slash = path.rfind(u'/');
         const WString name = slash == WString::npos ? path : path.substr(slash + 1);
-        if (name.size() <= m_strTattoo.size() + 1) continue;
+        if (name.size() <= stem.size() + 1) continue;
         long n = 0;
-        if (ScanDecimalInt(WStringView(name).substr(m_strTattoo.size() + 1), n))
-            largest = std::max(largest, n);
+        if (ScanDecimalInt(WStringView(name).substr(stem.size() + 1), n)) largest = std::max(largest, n);
     }
     const long next = largest + 1;
+    // No folder at all: nothing refused the name, there was nowhere to put it.
+    if (error) *error = ENOENT;
+    bool tooLong = false;
     for (const WString& folder : CSheepAppServices::Get().GetImageSearchPath()) {
-        const std::string path = FolderWithSlash(folder) + WToUtf8(m_strTattoo) + "_" + std::to_string(next);
+        const std::string path = FolderWithSlash(folder) + WToUtf8(stem) + "_" + std::to_string(next);
         const int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
-        if (fd < 0) continue;
+        if (fd < 0) {
+            // A name too long for one folder's file system is said as such, whatever the others say.
+            tooLong = tooLong || errno == ENAMETOOLONG;
+            if (error) *error = tooLong ? ENAMETOOLONG : errno;
+            continue;
+        }
         ::close(fd);
         ::unlink(path.c_str());
+        if (error) *error = 0;
         return Utf8ToW(path);
     }
     return WString();

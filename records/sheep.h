@@ -81,6 +81,10 @@ int ScrapieAlleleFromText(WStringView text);
 // go after unknown, in code order.
 int ScrapieRank(int32_t code);
 
+// The tattoo as picture files' names begin: each '/' written "%2F" (a file's name holds no slash),
+// every other character as it is, so the pictures of tattoos without '/' keep their names.
+WString PictureFileStem(WStringView tattoo);
+
 class CSheep : public CSheepAutomation {
     DECLARE_SERIAL(CSheep)
 public:
@@ -212,10 +216,13 @@ public:
 
     // ---- pictures -----------------------------------------------------------------------------
     const std::vector<WString>& FindImages();
-    WString MakeImageName();
+    // A new picture's path without extension: <folder>/<PictureFileStem(tattoo)>_<n> in the first
+    // image folder that takes it. Empty when none does, with the reason's errno in *error: EINVAL
+    // for a tattoo that names no file, ENAMETOOLONG, ENOENT for no folder, else the last folder's.
+    WString MakeImageName(int* error = nullptr);
     // A picture just taken: appended to the list (which is filled first when it was not yet).
     void AddImage(const WString& path);
-    // False for a tattoo that could name a file outside the image folders.
+    // False for a tattoo that names no file (empty, or holding NUL).
     bool HasSafeImageName() const;
 
     // ---- lambing and tupping records (records/sheep_storage.cpp) --------------------------------
