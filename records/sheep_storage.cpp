@@ -456,9 +456,11 @@ bool CSheep::OnEndElement(CXMLContentHandler* handler, const WString& name, cons
         return false;
     }
     if (Is(name, u"Scrapie")) return ParseScrapie(text);
-    if (EqualsNoCase(name, GetElementName()) && !IsStorableTattoo(m_strTattoo)) {
-        ReportRefusedValue(handler, kNoTattooRefusal);
-        return false;
+    if (EqualsNoCase(name, GetElementName())) {
+        if (const std::string fault = TattooFault(m_strTattoo); !fault.empty()) {
+            ReportRefusedValue(handler, fault);
+            return false;
+        }
     }
     return FinishOrIgnore(*this, handler, name, text);
 }

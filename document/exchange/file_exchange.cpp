@@ -144,10 +144,8 @@ void AddImportEvent(CSheep& sheep, const COleDateTime& date, uint32_t code, cons
 
 // One animal from the twelve fields of a line; null with the reason when the line is refused.
 CRefPtr<CSheep> SheepFromFields(const std::vector<WString>& f, std::string& refusal) {
-    if (!IsStorableTattoo(f[0])) {
-        refusal = kNoTattooRefusal;
-        return nullptr;
-    }
+    refusal = TattooFault(f[0]);
+    if (!refusal.empty()) return nullptr;
     int64_t oneOf = 0;
     if (!f[4].empty() && !ParseWholeInRange(f[4], kLitterSizeRange, oneOf)) {
         refusal = WholeRangeRefusal(kLitterSizeRange, f[4]);
