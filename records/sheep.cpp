@@ -746,8 +746,40 @@ bool CSheep::OnEventAdded(int index, CRefPtr<CEvent> object) {
     // The hook may have changed the event, or the events: the object knows where it is now.
     const CEventValue& added = object ? object->Value() : m_events[static_cast<size_t>(index)];
     if (!added.IsSystemEvent()) return false;
+    // A tagging event gives the current tag only when it is the latest.
+    if (added.GetCode() == EVENT_RETAG) {
+        const int at = object ? object->m_nIndex : index;
+        if (at >= 0 && at != CurrentTagEventIndex(-1)) return true;
+    }
     ApplySystemEvent(added);
     return true;
+}
+
+namespace {
+// Undated tagging events are older than every dated one.
+int CompareTagging(const CEventValue& a, const CEventValue& b) {
+    const bool datedA = a.GetDate().GetStatus() == COleDateTime::valid;
+    const bool datedB = b.GetDate().GetStatus() == COleDateTime::valid;
+    if (datedA != datedB) return datedA ? 1 : -1;
+    if (datedA && a.GetDate().m_dt != b.GetDate().m_dt) return a.GetDate().m_dt < b.GetDate().m_dt ? -1 : 1;
+    const bool enteredA = a.GetCreated().GetStatus() == COleDateTime::valid;
+    const bool enteredB = b.GetCreated().GetStatus() == COleDateTime::valid;
+    if (enteredA != enteredB) return enteredA ? 1 : -1;
+    if (enteredA && a.GetCreated().m_dt != b.GetCreated().m_dt)
+        return a.GetCreated().m_dt < b.GetCreated().m_dt ? -1 : 1;
+    return 0;
+}
+}  // namespace
+
+int CSheep::CurrentTagEventIndex(int skip) const {
+    int current = -1;
+    for (int i = 0; i < GetEventCount(); ++i) {
+        const CEventValue& event = m_events[static_cast<size_t>(i)];
+        if (i == skip || event.GetCode() != EVENT_RETAG || !CanTakeEvent(event)) continue;
+        // Of equal ones the later in the list, as entered.
+        if (current < 0 || CompareTagging(event, m_events[static_cast<size_t>(current)]) >= 0) current = i;
+    }
+    return current;
 }
 
 void CSheep::ApplySystemEvent(const CEventValue& event) {
@@ -797,19 +829,16 @@ void CSheep::OnSystemEventRemoved(int index, const CEventValue& event) {
             m_nDepartReason = DEPART_NONE;
             break;
         case EVENT_RETAG: {
-            // Only the re-tag that gave the current tag is undone; a re-tag without its colour and
-            // number never gave one.
-            if (!CanTakeEvent(event) || event.GetParameter(0) != m_strEartagColour ||
-                event.GetParameter(1) != m_strEartagNumber)
+            // Only the tagging event that gave the current tag is undone (not one a script's tag has
+            // replaced since); the latest of the others gives the tag then. One without its colour
+            // and number never gave one.
+            if (!CanTakeEvent(event) || index != CurrentTagEventIndex(-1) ||
+                event.GetParameter(0) != m_strEartagColour || event.GetParameter(1) != m_strEartagNumber)
                 break;
             WString colour, number;
-            for (int i = index - 1; i >= 0; --i) {
-                const CEventValue& earlier = m_events[static_cast<size_t>(i)];
-                if (earlier.GetCode() == EVENT_RETAG && CanTakeEvent(earlier)) {
-                    colour = earlier.GetParameter(0);
-                    number = earlier.GetParameter(1);
-                    break;
-                }
+            if (const int next = CurrentTagEventIndex(index); next >= 0) {
+                colour = m_events[static_cast<size_t>(next)].GetParameter(0);
+                number = m_events[static_cast<size_t>(next)].GetParameter(1);
             }
             if (m_pDocument)
                 m_pDocument->UpdateEarTagIndex(this, colour, number);

@@ -203,6 +203,9 @@ public:
     static bool CanTakeEvent(const CEvent& event, WString* why = nullptr) {
         return CanTakeEvent(event.Value(), why);
     }
+    // The tagging event whose tag is current: the latest by date, then by the order entered (its
+    // Created stamp, then its place); -1 when none. skip: an index left out of the choice, or -1.
+    int CurrentTagEventIndex(int skip) const;
 
     // ---- genotype -----------------------------------------------------------------------------
     WString FormatScrapie() const;
@@ -322,6 +325,8 @@ protected:
     int32_t m_nGeneticScrapie = SCRAPIE_UNKNOWN;
     uint32_t m_nFlags = 0;
     COleAppLock m_appLock;
+    // While an XML element is read: it held an Eartag element, whose tag stands over its events'.
+    bool m_bEarTagRead = false;
 
     friend class CEvent;
 };
