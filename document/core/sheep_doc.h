@@ -141,9 +141,8 @@ public:
         m_stores.SetEartagColourMap(colours);
     }
     CAddress* LookupAddress(const WString& name) const { return m_stores.LookupAddress(name); }
-    bool ReplaceAddress(const WString& name, CRefPtr<CAddress> address) override {
-        return m_stores.ReplaceAddress(name, std::move(address));
-    }
+    // Filed under name, and the views told (whoever filed it: a script, an import).
+    bool ReplaceAddress(const WString& name, CRefPtr<CAddress> address) override;
     // The Signet class averages of the animal's birth year and sex; null unless the breed plug-in
     // has it born on the farm and its date of birth is set.
     CSignetData* GetSignetAverages(const CSheep* sheep) const;
