@@ -297,6 +297,8 @@ public:
     IFileOps& GetFileOps() const { return m_file.m_pFileOps ? *m_file.m_pFileOps : SystemFileOps(); }
 
 private:
+    // "Overwrite?" for an animal filed under key, saying what the existing one holds that goes.
+    int AskOverwrite(const CSheep& existing, const WString& key);
     friend class CDroppedEIDReport;
     friend class CImportUndo;
     struct DroppedEID {
