@@ -240,7 +240,8 @@ public:
     bool ImportXML(const std::string& path);
     // Reads exchange text or a web reply (mode 2); false, with the failure shown, when the parse
     // failed. The XML property's put adds "Failed to import file".
-    bool ReadXMLText(std::string_view utf8);
+    // characters: the text was given as characters (the XML property), whatever its declaration names.
+    bool ReadXMLText(std::string_view utf8, bool characters = false);
     void PutXMLText(const WString& xml);
     // The web service's last reply, or null.
     CWebXMLResponse* GetLastWebResponse() const { return m_lastResponse.Get(); }

@@ -200,7 +200,7 @@ bool CSheepDoc::ImportStaged(CXmlReader& reader, std::vector<CRefPtr<CXMLObject>
     return read;
 }
 
-bool CSheepDoc::ReadXMLText(std::string_view utf8) {
+bool CSheepDoc::ReadXMLText(std::string_view utf8, bool characters) {
     CDroppedEIDReport dropped(*this);
     // Read whole before the flock takes any of it; what was read before a refusal is taken as it was.
     CStagedRecords staged(*this);
@@ -208,7 +208,7 @@ bool CSheepDoc::ReadXMLText(std::string_view utf8) {
     m_importedAddresses.clear();
     m_strLastImported.clear();
     m_oddTattooAnswer = OddTattoos::Unasked;
-    const bool parsed = reader.Parse(utf8);
+    const bool parsed = characters ? reader.ParseCharacters(utf8) : reader.Parse(utf8);
     const bool read = ImportStaged(reader, staged.m_records) && parsed;
     ShowLastImported();
     if (!read) reader.ShowFailure();
@@ -216,7 +216,7 @@ bool CSheepDoc::ReadXMLText(std::string_view utf8) {
 }
 
 void CSheepDoc::PutXMLText(const WString& xml) {
-    if (!ReadXMLText(WToUtf8(xml))) CvlMessageBoxText(kImportFailed, MB_OK | MB_ICONERROR);
+    if (!ReadXMLText(WToUtf8(xml), true)) CvlMessageBoxText(kImportFailed, MB_OK | MB_ICONERROR);
 }
 
 bool CSheepDoc::OnResponseElement(CXmlReader& reader, const WString& name, const CXMLAttributes& attributes) {
