@@ -91,6 +91,8 @@ TEST_F(ExchangeTest, ATattooIsRefusedOrKeptAlikeOnEveryRoadAndComesBackTheSame) 
          WToUtf8(RefusalMessage(kNotCharacterInTattooRefusal))},
         {"the breed's lamb form", u"001/23", ""},
         {"a plain tattoo", u"UK0001", ""},
+        {"spaces inside", u"UK 0001", ""},
+        {"spaces around", u" UK0001 ", "", true},
         {"refused by the breed", u"UK_0001", "", true},
         {"long", longTattoo, "", true},
     };
