@@ -117,8 +117,8 @@ CSheep* CRecords::FindByEID(ULONGLONG eid) {
 CSheep* CRecords::AddSheep(const WString& tattoo, SHORT sex) {
     IAutomationDocument* doc = Document();
     // A script cannot be asked to keep a tattoo, as the Add dialog asks the farmer.
-    if (!IsStorableTattoo(tattoo))
-        AfxThrowOleDispatchExceptionSc(E_INVALIDARG, RefusalMessage(kNoTattooRefusal));
+    if (const std::string fault = TattooFault(tattoo); !fault.empty())
+        AfxThrowOleDispatchExceptionSc(E_INVALIDARG, RefusalMessage(fault));
     if (BreedRefusesTattoo(doc, tattoo))
         AfxThrowOleDispatchExceptionSc(E_INVALIDARG, RefusalMessage(TattooRefusal(tattoo)));
     CRefPtr<CSheep> sheep = CRefPtr<CSheep>::Adopt(new CSheep(tattoo.c_str(), sex, doc));

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 
@@ -745,8 +746,40 @@ bool CSheep::OnEventAdded(int index, CRefPtr<CEvent> object) {
     // The hook may have changed the event, or the events: the object knows where it is now.
     const CEventValue& added = object ? object->Value() : m_events[static_cast<size_t>(index)];
     if (!added.IsSystemEvent()) return false;
+    // A tagging event gives the current tag only when it is the latest.
+    if (added.GetCode() == EVENT_RETAG) {
+        const int at = object ? object->m_nIndex : index;
+        if (at >= 0 && at != CurrentTagEventIndex(-1)) return true;
+    }
     ApplySystemEvent(added);
     return true;
+}
+
+namespace {
+// Undated tagging events are older than every dated one.
+int CompareTagging(const CEventValue& a, const CEventValue& b) {
+    const bool datedA = a.GetDate().GetStatus() == COleDateTime::valid;
+    const bool datedB = b.GetDate().GetStatus() == COleDateTime::valid;
+    if (datedA != datedB) return datedA ? 1 : -1;
+    if (datedA && a.GetDate().m_dt != b.GetDate().m_dt) return a.GetDate().m_dt < b.GetDate().m_dt ? -1 : 1;
+    const bool enteredA = a.GetCreated().GetStatus() == COleDateTime::valid;
+    const bool enteredB = b.GetCreated().GetStatus() == COleDateTime::valid;
+    if (enteredA != enteredB) return enteredA ? 1 : -1;
+    if (enteredA && a.GetCreated().m_dt != b.GetCreated().m_dt)
+        return a.GetCreated().m_dt < b.GetCreated().m_dt ? -1 : 1;
+    return 0;
+}
+}  // namespace
+
+int CSheep::CurrentTagEventIndex(int skip) const {
+    int current = -1;
+    for (int i = 0; i < GetEventCount(); ++i) {
+        const CEventValue& event = m_events[static_cast<size_t>(i)];
+        if (i == skip || event.GetCode() != EVENT_RETAG || !CanTakeEvent(event)) continue;
+        // Of equal ones the later in the list, as entered.
+        if (current < 0 || CompareTagging(event, m_events[static_cast<size_t>(current)]) >= 0) current = i;
+    }
+    return current;
 }
 
 void CSheep::ApplySystemEvent(const CEventValue& event) {
@@ -796,19 +829,16 @@ void CSheep::OnSystemEventRemoved(int index, const CEventValue& event) {
             m_nDepartReason = DEPART_NONE;
             break;
         case EVENT_RETAG: {
-            // Only the re-tag that gave the current tag is undone; a re-tag without its colour and
-            // number never gave one.
-            if (!CanTakeEvent(event) || event.GetParameter(0) != m_strEartagColour ||
-                event.GetParameter(1) != m_strEartagNumber)
+            // Only the tagging event that gave the current tag is undone (not one a script's tag has
+            // replaced since); the latest of the others gives the tag then. One without its colour
+            // and number never gave one.
+            if (!CanTakeEvent(event) || index != CurrentTagEventIndex(-1) ||
+                event.GetParameter(0) != m_strEartagColour || event.GetParameter(1) != m_strEartagNumber)
                 break;
             WString colour, number;
-            for (int i = index - 1; i >= 0; --i) {
-                const CEventValue& earlier = m_events[static_cast<size_t>(i)];
-                if (earlier.GetCode() == EVENT_RETAG && CanTakeEvent(earlier)) {
-                    colour = earlier.GetParameter(0);
-                    number = earlier.GetParameter(1);
-                    break;
-                }
+            if (const int next = CurrentTagEventIndex(index); next >= 0) {
+                colour = m_events[static_cast<size_t>(next)].GetParameter(0);
+                number = m_events[static_cast<size_t>(next)].GetParameter(1);
             }
             if (m_pDocument)
                 m_pDocument->UpdateEarTagIndex(this, colour, number);
@@ -919,10 +949,22 @@ bool CSheep::IsBornOnFarm() const {
 
 // ---- pictures --------------------------------------------------------------------------------
 
+WString PictureFileStem(WStringView tattoo) {
+    WString stem;
+    stem.reserve(tattoo.size());
+    for (char16_t c : tattoo) {
+        if (c == u'/')
+            stem += u"%2F";
+        else
+            stem += c;
+    }
+    return stem;
+}
+
 bool CSheep::HasSafeImageName() const {
-    // An empty tattoo would begin every file's name.
-    return !m_strTattoo.empty() && m_strTattoo.find(u'/') == WString::npos && m_strTattoo.find(u"..") == WString::npos &&
-           m_strTattoo.find(u'\0') == WString::npos;
+    // An empty tattoo would begin every file's name; a file's name holds no NUL. Any other tattoo
+    // names files in the folder itself once its slashes are written out.
+    return !m_strTattoo.empty() && m_strTattoo.find(u'\0') == WString::npos;
 }
 
 namespace {
@@ -945,6 +987,7 @@ const std::vector<WString>& CSheep::FindImages() {
     CCvlWaitCursor wait;
     auto images = std::make_unique<std::vector<WString>>();
     if (HasSafeImageName()) {
+        const WString stem = PictureFileStem(m_strTattoo);
         for (const WString& folder : CSheepAppServices::Get().GetImageSearchPath()) {
             const std::string dir = FolderWithSlash(folder);
             std::error_code ec;
@@ -953,8 +996,7 @@ const std::vector<WString>& CSheep::FindImages() {
                 std::error_code typeError;
                 if (it->is_directory(typeError)) continue;
                 const WString name = Utf8ToW(it->path().filename().string());
-                if (name.size() < m_strTattoo.size() ||
-                    !EqualsNoCase(WStringView(name).substr(0, m_strTattoo.size()), m_strTattoo))
+                if (name.size() < stem.size() || !EqualsNoCase(WStringView(name).substr(0, stem.size()), stem))
                     continue;
                 const size_t dot = name.rfind(u'.');
                 if (dot == WString::npos || !IsPictureExtension(WStringView(name).substr(dot))) continue;
@@ -972,24 +1014,34 @@ void CSheep::AddImage(const WString& path) {
     if (std::find(images.begin(), images.end(), path) == images.end()) m_pImages->push_back(path);
 }
 
-WString CSheep::MakeImageName() {
+WString CSheep::MakeImageName(int* error) {
+    if (error) *error = EINVAL;
     if (!HasSafeImageName()) return WString();
+    const WString stem = PictureFileStem(m_strTattoo);
     long largest = -1;
     for (const WString& path : FindImages()) {
         const size_t slash = path.rfind(u'/');
         const WString name = slash == WString::npos ? path : path.substr(slash + 1);
-        if (name.size() <= m_strTattoo.size() + 1) continue;
+        if (name.size() <= stem.size() + 1) continue;
         long n = 0;
-        if (ScanDecimalInt(WStringView(name).substr(m_strTattoo.size() + 1), n))
-            largest = std::max(largest, n);
+        if (ScanDecimalInt(WStringView(name).substr(stem.size() + 1), n)) largest = std::max(largest, n);
     }
     const long next = largest + 1;
+    // No folder at all: nothing refused the name, there was nowhere to put it.
+    if (error) *error = ENOENT;
+    bool tooLong = false;
     for (const WString& folder : CSheepAppServices::Get().GetImageSearchPath()) {
-        const std::string path = FolderWithSlash(folder) + WToUtf8(m_strTattoo) + "_" + std::to_string(next);
+        const std::string path = FolderWithSlash(folder) + WToUtf8(stem) + "_" + std::to_string(next);
         const int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
-        if (fd < 0) continue;
+        if (fd < 0) {
+            // A name too long for one folder's file system is said as such, whatever the others say.
+            tooLong = tooLong || errno == ENAMETOOLONG;
+            if (error) *error = tooLong ? ENAMETOOLONG : errno;
+            continue;
+        }
         ::close(fd);
         ::unlink(path.c_str());
+        if (error) *error = 0;
         return Utf8ToW(path);
     }
     return WString();

@@ -81,6 +81,10 @@ int ScrapieAlleleFromText(WStringView text);
 // go after unknown, in code order.
 int ScrapieRank(int32_t code);
 
+// The tattoo as picture files' names begin: each '/' written "%2F" (a file's name holds no slash),
+// every other character as it is, so the pictures of tattoos without '/' keep their names.
+WString PictureFileStem(WStringView tattoo);
+
 class CSheep : public CSheepAutomation {
     DECLARE_SERIAL(CSheep)
 public:
@@ -199,6 +203,9 @@ public:
     static bool CanTakeEvent(const CEvent& event, WString* why = nullptr) {
         return CanTakeEvent(event.Value(), why);
     }
+    // The tagging event whose tag is current: the latest by date, then by the order entered (its
+    // Created stamp, then its place); -1 when none. skip: an index left out of the choice, or -1.
+    int CurrentTagEventIndex(int skip) const;
 
     // ---- genotype -----------------------------------------------------------------------------
     WString FormatScrapie() const;
@@ -212,10 +219,13 @@ public:
 
     // ---- pictures -----------------------------------------------------------------------------
     const std::vector<WString>& FindImages();
-    WString MakeImageName();
+    // A new picture's path without extension: <folder>/<PictureFileStem(tattoo)>_<n> in the first
+    // image folder that takes it. Empty when none does, with the reason's errno in *error: EINVAL
+    // for a tattoo that names no file, ENAMETOOLONG, ENOENT for no folder, else the last folder's.
+    WString MakeImageName(int* error = nullptr);
     // A picture just taken: appended to the list (which is filled first when it was not yet).
     void AddImage(const WString& path);
-    // False for a tattoo that could name a file outside the image folders.
+    // False for a tattoo that names no file (empty, or holding NUL).
     bool HasSafeImageName() const;
 
     // ---- lambing and tupping records (records/sheep_storage.cpp) --------------------------------
@@ -315,6 +325,8 @@ protected:
     int32_t m_nGeneticScrapie = SCRAPIE_UNKNOWN;
     uint32_t m_nFlags = 0;
     COleAppLock m_appLock;
+    // While an XML element is read: it held an Eartag element, whose tag stands over its events'.
+    bool m_bEarTagRead = false;
 
     friend class CEvent;
 };

@@ -445,7 +445,11 @@ bool CSheep::OnEndElement(CXMLContentHandler* handler, const WString& name, cons
         m_lambingRecords.push_back(std::move(record));
         return true;
     }
-    if (Is(name, u"Eartag") || Is(name, u"Signet") || Is(name, u"Genetics")) return true;
+    if (Is(name, u"Eartag")) {
+        m_bEarTagRead = true;
+        return true;
+    }
+    if (Is(name, u"Signet") || Is(name, u"Genetics")) return true;
     if (Is(name, u"DepartReason")) {
         for (int32_t i = 0; i < 3; ++i) {
             if (EqualsNoCase(text, Utf8ToW(kDepartWords[i]))) {
@@ -456,9 +460,12 @@ bool CSheep::OnEndElement(CXMLContentHandler* handler, const WString& name, cons
         return false;
     }
     if (Is(name, u"Scrapie")) return ParseScrapie(text);
-    if (EqualsNoCase(name, GetElementName()) && !IsStorableTattoo(m_strTattoo)) {
-        ReportRefusedValue(handler, kNoTattooRefusal);
-        return false;
+    if (EqualsNoCase(name, GetElementName())) {
+        m_bEarTagRead = false;
+        if (const std::string fault = TattooFault(m_strTattoo); !fault.empty()) {
+            ReportRefusedValue(handler, fault);
+            return false;
+        }
     }
     return FinishOrIgnore(*this, handler, name, text);
 }
@@ -489,6 +496,13 @@ bool CSheep::AcceptReadEvent(CXMLContentHandler* handler, CRefPtr<CEvent> event)
         event->SetOwner(nullptr);
         ReportError(handler, why, 7);
         return false;
+    }
+    // The file's own tag is the one its writer showed: its tagging events do not replace it.
+    if (m_bEarTagRead && event->GetCode() == EVENT_RETAG) {
+        const WString colour = m_strEartagColour, number = m_strEartagNumber;
+        AddEvent(event, false);
+        StoreEarTag(colour, number);
+        return true;
     }
     AddEvent(event, false);
     return true;

@@ -29,8 +29,25 @@ int32_t WrittenLitterSize(int32_t stored) {
     return InRange(kLitterSizeRange, stored) ? stored : 0;
 }
 
+std::string TattooFault(WStringView tattoo) {
+    // Blanks alone first: a tattoo of tabs and line ends has no tattoo before it has control characters.
+    if (IsBlankText(tattoo)) return kNoTattooRefusal;
+    for (size_t i = 0; i < tattoo.size(); ++i) {
+        const char16_t c = tattoo[i];
+        // A line end would come back from the exchange file as another one, a NUL ends the name.
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return kControlInTattooRefusal;
+        const bool high = c >= 0xD800 && c <= 0xDBFF, low = c >= 0xDC00 && c <= 0xDFFF;
+        if (high && i + 1 < tattoo.size() && tattoo[i + 1] >= 0xDC00 && tattoo[i + 1] <= 0xDFFF) {
+            ++i;
+            continue;
+        }
+        if (high || low || c == 0xFFFE || c == 0xFFFF) return kNotCharacterInTattooRefusal;
+    }
+    return {};
+}
+
 bool IsStorableTattoo(WStringView tattoo) {
-    return !IsBlankText(tattoo);
+    return TattooFault(tattoo).empty();
 }
 
 bool BreedRefusesTattoo(IFlockDocument* doc, WStringView tattoo) {

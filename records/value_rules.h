@@ -47,9 +47,16 @@ std::string FigureRefusal(const std::string& field, WStringView text);
 // inside, so that the text's own value decides, as the schema's does.
 double FigureOfDecimal(std::string_view decimal, double read);
 
-// A tattoo names the animal: it holds something besides blanks.
+// The one rule for a tattoo, kept by every road that makes or renames an animal: it holds something
+// besides blanks, and no control character nor anything that is not a character (the exchange file
+// would bring such a tattoo back as another). Empty when the tattoo may be kept, else the refusal's
+// words, the same on every road (RefusalMessage makes them a sentence).
+std::string TattooFault(WStringView tattoo);
 bool IsStorableTattoo(WStringView tattoo);
 inline constexpr char kNoTattooRefusal[] = "the animal has no tattoo";
+inline constexpr char kControlInTattooRefusal[] =
+    "the tattoo holds a control character (a line end, a tab or another that cannot be seen)";
+inline constexpr char kNotCharacterInTattooRefusal[] = "the tattoo holds something that is not a character";
 // The breed's own rule, the one the Add dialog asks: true only when the flock's plug-in refuses the
 // tattoo (a flock without one has no rule to refuse by).
 class IFlockDocument;

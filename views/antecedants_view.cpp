@@ -202,8 +202,10 @@ void CAntecedantsView::OnUpdate(CDocView*, uint32_t hint, CObject*) {
     // A deleted or replaced animal must never stay in a box, whatever the hint.
     CSheepDoc* core = GetCore();
     const bool pruned = core && m_tree.Prune(*core);
-    if (pruned) m_tree.Relayout(GetMeasure());
-    if (!pruned &&
+    // A box is as wide as its animal's texts: a changed animal's (a new name) is measured again.
+    const bool changed = (hint & (HINT_SHEEP | HINT_SHEEP_SET)) != 0 && !m_tree.IsEmpty();
+    if (pruned || changed) m_tree.Relayout(GetMeasure());
+    if (!pruned && !changed &&
         (hint == HINT_SHEEP_SET || hint == HINT_COLUMNS || hint == HINT_SHEEP || hint == HINT_CURRENT))
         return;
     UpdateScrollSizes();

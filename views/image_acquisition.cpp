@@ -160,6 +160,21 @@ CvlMessage PictureFileMessage(int error) {
     return message;
 }
 
+// Why no new picture's name could be made, by its real cause.
+CvlMessage PictureNameMessage(int error) {
+    switch (error) {
+        case EINVAL:
+            return Plain(u"The animal's tattoo cannot name a picture file.");
+        case ENAMETOOLONG:
+            return Plain(u"The animal's tattoo is too long to name a picture file.");
+        case ENOENT:
+            return Plain(u"No image folder can take a new picture: add a folder you can write to the "
+                         u"search path (Database Options, Images).");
+        default:
+            return PictureFileMessage(error);
+    }
+}
+
 const char* ScannedPictureExtension() {
     return wxImage::FindHandler(wxBITMAP_TYPE_JPEG) ? ".jpg" : ".bmp";
 }
@@ -244,9 +259,10 @@ void CImageAcquisition::Start() {
     }
 
     // Named now, after the animal current at the start; the file is added to that animal only.
-    const WString base = sheep->MakeImageName();
+    int why = 0;
+    const WString base = sheep->MakeImageName(&why);
     if (base.empty()) {
-        CvlShowMessage(Plain(kDiskFull));
+        CvlShowMessage(PictureNameMessage(why));
         return;
     }
     const WString path = base + Utf8ToW(ScannedPictureExtension());

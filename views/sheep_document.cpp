@@ -2,6 +2,7 @@
 
 #include <wx/app.h>
 #include <wx/filedlg.h>
+#include <wx/filename.h>
 #include <wx/mdi.h>
 #include <wx/msgdlg.h>
 
@@ -109,9 +110,44 @@ void CSheepDocument::Modify(bool modified) {
     wxDocument::Modify(modified);
 }
 
+namespace {
+// The other open flocks whose files have the same name as path's, in other folders.
+std::vector<CSheepDocument*> NamesakesOf(const CSheepDocument* doc) {
+    std::vector<CSheepDocument*> found;
+    const wxString path = doc->GetFilename();
+    wxDocManager* manager = doc->GetDocumentManager();
+    if (path.empty() || !manager) return found;
+    const wxString name = wxFileName(path).GetFullName();
+    for (wxDocument* other : manager->GetDocumentsVector()) {
+        auto* flock = dynamic_cast<CSheepDocument*>(other);
+        if (!flock || flock == doc || flock->GetFilename().empty()) continue;
+        if (wxFileName(flock->GetFilename()).GetFullName() == name && flock->GetFilename() != path)
+            found.push_back(flock);
+    }
+    return found;
+}
+}  // namespace
+
+wxString CSheepDocument::GetUserReadableName() const {
+    const wxString name = wxDocument::GetUserReadableName();
+    if (NamesakesOf(this).empty()) return name;
+    return name + " (" + wxFileName(GetFilename()).GetPath() + ")";
+}
+
 void CSheepDocument::OnChangeFilename(bool notifyViews) {
     wxDocument::OnChangeFilename(notifyViews);
     m_core->SetTitle(FromWx(GetUserReadableName()));
+    // The namesakes now name their folders too: their windows say so as well.
+    static bool s_telling = false;
+    if (s_telling) return;
+    s_telling = true;
+    try {
+        for (CSheepDocument* other : NamesakesOf(this)) other->OnChangeFilename(true);
+    } catch (...) {
+        s_telling = false;
+        throw;
+    }
+    s_telling = false;
 }
 
 bool CSheepDocument::OnSaveModified() {

@@ -38,6 +38,9 @@ public:
     bool IsModified() const override;
     void Modify(bool modified) override;
     void OnChangeFilename(bool notifyViews) override;
+    // The file's name; with its folder too while another open flock has a file of that name (an
+    // original and its briefcase copy), so that their windows are told apart.
+    wxString GetUserReadableName() const override;
 
     // ---- IDocumentShell ------------------------------------------------------------------------
     // Every record view of the document writes what is typed but not yet written.

@@ -13,6 +13,7 @@
 #include "records/criteria.h"
 #include "records/event.h"
 #include "records/sheep.h"
+#include "records/value_rules.h"
 
 namespace {
 
@@ -924,10 +925,10 @@ void ApplyLambingWizard(CSheepDoc& doc, CLambingWizard& wiz) {
             }
             const int number = LambTextValue(text);
             const WString lambTattoo = doc.BuildTattoo(number, DayNumber(date), copy->GetTup(), tattoo);
-            // Without a tattoo from the breed there is no animal to make; the record keeps its number.
-            // A tattoo another animal bears was refused on the numbering page; that animal stays
-            // as it is.
-            if (lambTattoo.empty() || doc.FindSheep(lambTattoo)) continue;
+            // Without a tattoo from the breed that the tattoo rule keeps there is no animal to make;
+            // the record keeps its number. A tattoo another animal bears was refused on the numbering
+            // page; that animal stays as it is.
+            if (!IsStorableTattoo(lambTattoo) || doc.FindSheep(lambTattoo)) continue;
             auto lamb = CRefPtr<CSheep>::Adopt(new CSheep(lambTattoo.c_str(), lambRecord->GetSex(), &doc));
             lamb->SetSire(copy->GetTup());
             lamb->SetDam(tattoo);

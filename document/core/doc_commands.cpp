@@ -183,6 +183,16 @@ int PasteSheepBlock(CSheepDoc& doc, std::span<const uint8_t> block) {
     } catch (...) {
         damage = std::current_exception();
     }
+    // A tattoo the tattoo rule refuses is refused here as on every road, with the same words; the
+    // others are pasted.
+    WString refused;
+    std::erase_if(pasted, [&refused](const CRefPtr<CSheep>& sheep) {
+        const std::string fault = TattooFault(sheep->GetTattoo());
+        if (fault.empty()) return false;
+        refused += u"\n" + RefusalMessage(fault);
+        return true;
+    });
+    if (!refused.empty()) CvlMessageBoxText(u"Not pasted:" + refused, MB_OK | MB_ICONEXCLAMATION);
     std::vector<WString> odd;
     for (const CRefPtr<CSheep>& sheep : pasted)
         if (BreedRefusesTattoo(&doc, sheep->GetTattoo())) odd.push_back(sheep->GetTattoo());

@@ -55,7 +55,10 @@ const std::map<WString, CRefPtr<CAddress>>& CDocumentAutomation::GetAddressMap()
 }
 
 bool CDocumentAutomation::DeleteAddress(const WString& name) {
-    return Doc().GetStores().DeleteAddress(name);
+    if (!Doc().GetStores().DeleteAddress(name)) return false;
+    // The address views follow a script's deletion as they follow the user's.
+    Doc().UpdateAllViews(nullptr, HINT_ADDRESS, nullptr);
+    return true;
 }
 
 bool CDocumentAutomation::RunAddressBrowser(long windowHandle, WString* name) {

@@ -146,29 +146,23 @@ void CEventHistoryList::Save(CSheepDoc* doc, CDocView* sender) {
                            [event](const CRefPtr<CEvent>& e) { return e.Get() == event; });
     };
     CCvlWaitCursor wait;
-    // What the animal holds now, less what the user took out of the list, plus what the user put in.
-    // What the user took out (deleted, cut, replaced by an edit) goes for good: whoever still
-    // holds its object finds it removed.
-    std::vector<CRefPtr<CEvent>> taken;
-    while (sheep->GetEventCount() > 0) {
-        CRefPtr<CEvent> event = sheep->GetEventAt(0);
-        const bool dropped = contains(m_loaded, event.Get()) && !contains(m_items, event.Get());
-        sheep->RemoveEventAt(0, dropped);
-        if (!dropped) taken.push_back(std::move(event));
+    // Only what the user changed in the list goes into the animal: what was taken out (deleted,
+    // cut, replaced by an edit) goes for good, whoever still holds its object finds it removed;
+    // what was put in is added in its place. Every other event stays as the animal holds it, even
+    // one a new event could not be, and no untouched system event is applied again.
+    for (auto& event : m_loaded) {
+        if (contains(m_items, event.Get())) continue;
+        // Where it is now: a hook or a script may have moved it, or taken it already.
+        const int at = sheep->IndexOfEvent(*event);
+        if (at >= 0) sheep->RemoveEventAt(at, true);
     }
-    std::vector<CRefPtr<CEvent>> result;
-    const auto place = [&result](CRefPtr<CEvent> event) {
-        size_t at = 0;
-        while (at < result.size() && event->Compare(*result[at]) != -1) ++at;
-        result.insert(result.begin() + ptrdiff_t(at), std::move(event));
-    };
-    for (auto& event : taken) place(event);
+    std::vector<CRefPtr<CEvent>> added;
     for (auto& event : m_items)
-        if (!contains(m_loaded, event.Get()) && !contains(result, event.Get())) place(event);
-    for (auto& event : result) {
-        if (!CSheep::CanTakeEvent(*event)) continue;
-        sheep->InsertEventAt(-1, event, false);
-    }
+        if (!contains(m_loaded, event.Get())) added.push_back(event);
+    std::stable_sort(added.begin(), added.end(),
+                     [](const CRefPtr<CEvent>& a, const CRefPtr<CEvent>& b) { return a->Compare(*b) == -1; });
+    for (auto& event : added)
+        if (CSheep::CanTakeEvent(*event) && sheep->IndexOfEvent(*event) < 0) sheep->AddEvent(event, false);
     // From now on what the list shows is its starting point; events it never showed stay out of it.
     m_loaded = m_items;
     m_bChanged = m_bEdited = false;

@@ -76,8 +76,9 @@ public:
     bool IsChanged() const { return m_bChanged; }
     bool IsEdited() const { return m_bEdited; }
 
-    // Writes the list back into the animal it was loaded for: all its events are taken out and the
-    // list's put back in ascending order (the breed plug-in is told of each). Events added to or
+    // Writes the list's edits into the animal it was loaded for: the events taken out of the list
+    // are removed, those put in are added in their sorted places (the breed plug-in is told of each);
+    // every other event stays as the animal holds it and is not applied again. Events added to or
     // removed from the animal by another route since the load stay as that route left them.
     // Nothing happens for an animal that has left the document. Clears both flags and tells the views
     // other than sender.

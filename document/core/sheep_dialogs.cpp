@@ -29,6 +29,10 @@ void CAddSheepModel::SetPurchased(bool purchased) {
 }
 
 bool CAddSheepModel::OnOK() {
+    if (const std::string fault = TattooFault(m_strTattoo); !fault.empty()) {
+        CvlMessageBoxText(RefusalMessage(fault), MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
     if (m_pDoc->IsTattooValid(m_strTattoo)) return true;
     return CvlMessageBox(IDS_KEEP_ODD_TATTOO, MB_YESNO | MB_ICONEXCLAMATION | MB_HELP) == IDYES;
 }

@@ -54,13 +54,13 @@ public:
     // Init: the Purchase box as the user left it last time.
     void Init();
     // A blank tattoo names no animal: no road stores one.
-    bool IsOkEnabled() const { return IsStorableTattoo(m_strTattoo); }
+    bool IsOkEnabled() const { return !IsBlankText(m_strTattoo); }
     // Date, price, seller and the browse button.
     bool ArePurchaseControlsEnabled() const { return m_bPurchased; }
     // The Purchase box clicked: remembered for the next time at once.
     void SetPurchased(bool purchased);
-    // OK: a tattoo outside the breed's format is kept only when the user says so. False keeps the
-    // dialog open.
+    // OK: a tattoo the tattoo rule refuses is refused with its words; one outside the breed's
+    // format is kept only when the user says so. False keeps the dialog open.
     bool OnOK();
 
 private:

@@ -163,6 +163,42 @@ void CSheepDoc::RecordCurrent() {
     if (m_nCurrent != -1) m_history.Record(m_nCurrent);
 }
 
+namespace {
+
+// What an animal holds that an overwrite takes with it, in words: "6 events, her lambing record, ...".
+WString WhatTheAnimalHolds(const CSheep& sheep) {
+    std::vector<WString> parts;
+    const auto counted = [&parts](int n, const char* one, const char* many) {
+        if (n > 0) parts.push_back(n == 1 ? Utf8ToW(one) : FormatW("%d %s", n, many));
+    };
+    counted(sheep.GetEventCount(), "1 event", "events");
+    counted(sheep.GetLambingCount(), "1 lambing record", "lambing records");
+    counted(sheep.GetTuppingCount(), "1 tupping record", "tupping records");
+    if (!sheep.GetEartagColour().empty() || !sheep.GetEartagNumber().empty())
+        parts.push_back(u"its ear tag " + sheep.GetEartagColour() +
+                        (sheep.GetEartagColour().empty() ? u"" : u" ") + sheep.GetEartagNumber());
+    if (sheep.GetElectronicID() != 0) parts.push_back(u"its electronic ID " + FormatElectronicID(sheep.GetElectronicID()));
+    if (!sheep.GetName().empty()) parts.push_back(u"its name " + sheep.GetName());
+    if (!sheep.GetComments().empty()) parts.push_back(u"its comments");
+    if (parts.empty()) return u"It holds nothing but its tattoo.";
+    WString text = u"Yes replaces it with all it holds: ";
+    for (size_t i = 0; i < parts.size(); ++i)
+        text += (i == 0 ? u"" : i + 1 == parts.size() ? u" and " : u", ") + parts[i];
+    return text + u".";
+}
+
+}  // namespace
+
+int CSheepDoc::AskOverwrite(const CSheep& existing, const WString& key) {
+    CvlMessage question;
+    question.stringId = IDS_OVERWRITE_SHEEP;
+    question.args = {key, m_strTitle};
+    question.text = FormatCvlString(IDS_OVERWRITE_SHEEP, question.args) + u"\n\n" + WhatTheAnimalHolds(existing);
+    question.type = MB_YESNO | MB_ICONQUESTION | MB_HELP;
+    question.helpId = CVL_HELP_FROM_ID;
+    return CvlShowMessage(question);
+}
+
 int CSheepDoc::AddSheep(CSheep* sheep, bool makeCurrent) {
     IFlockDocument* previousOwner = sheep->GetDocument();
     sheep->SetDocument(this);
@@ -179,8 +215,7 @@ int CSheepDoc::AddSheep(CSheep* sheep, bool makeCurrent) {
     int index = 0;
     if (FindSheepIndex(key, &index)) {
         CSheep* existing = m_flock[size_t(index)].Get();
-        if (CvlMessageBox(IDS_OVERWRITE_SHEEP, {key, m_strTitle}, MB_YESNO | MB_ICONQUESTION | MB_HELP) !=
-            IDYES) {
+        if (AskOverwrite(*existing, key) != IDYES) {
             // The new animal may have filed its EID under the existing key while it was being made;
             // the map goes back to naming only what the flock holds.
             uint64_t eid = sheep->GetElectronicID();

@@ -141,9 +141,8 @@ public:
         m_stores.SetEartagColourMap(colours);
     }
     CAddress* LookupAddress(const WString& name) const { return m_stores.LookupAddress(name); }
-    bool ReplaceAddress(const WString& name, CRefPtr<CAddress> address) override {
-        return m_stores.ReplaceAddress(name, std::move(address));
-    }
+    // Filed under name, and the views told (whoever filed it: a script, an import).
+    bool ReplaceAddress(const WString& name, CRefPtr<CAddress> address) override;
     // The Signet class averages of the animal's birth year and sex; null unless the breed plug-in
     // has it born on the farm and its date of birth is set.
     CSignetData* GetSignetAverages(const CSheep* sheep) const;
@@ -241,7 +240,8 @@ public:
     bool ImportXML(const std::string& path);
     // Reads exchange text or a web reply (mode 2); false, with the failure shown, when the parse
     // failed. The XML property's put adds "Failed to import file".
-    bool ReadXMLText(std::string_view utf8);
+    // characters: the text was given as characters (the XML property), whatever its declaration names.
+    bool ReadXMLText(std::string_view utf8, bool characters = false);
     void PutXMLText(const WString& xml);
     // The web service's last reply, or null.
     CWebXMLResponse* GetLastWebResponse() const { return m_lastResponse.Get(); }
@@ -298,6 +298,8 @@ public:
     IFileOps& GetFileOps() const { return m_file.m_pFileOps ? *m_file.m_pFileOps : SystemFileOps(); }
 
 private:
+    // "Overwrite?" for an animal filed under key, saying what the existing one holds that goes.
+    int AskOverwrite(const CSheep& existing, const WString& key);
     friend class CDroppedEIDReport;
     friend class CImportUndo;
     struct DroppedEID {

@@ -33,7 +33,7 @@ CAddress* CSheepDoc::NewAddress(long parentHandle, CDocView* sender) {
     else
         address = CRefPtr<CAddress>::Adopt(new CLocalAddress);
     if (address->EditNew(parentHandle, this) != IDOK) return nullptr;
-    if (!ReplaceAddress(address->GetDisplayName(), address)) return nullptr;
+    if (!m_stores.ReplaceAddress(address->GetDisplayName(), address)) return nullptr;
     UpdateAllViews(sender, HINT_ADDRESS_ADDED, address.Get());
     return address.Get();
 }
@@ -41,7 +41,7 @@ CAddress* CSheepDoc::NewAddress(long parentHandle, CDocView* sender) {
 CAddress* CSheepDoc::NewLocalAddress(long parentHandle, const WString& name, CDocView* sender) {
     CRefPtr<CAddress> address = CRefPtr<CAddress>::Adopt(new CLocalAddress(name));
     if (address->EditNew(parentHandle, this) != IDOK) return nullptr;
-    if (!ReplaceAddress(address->GetDisplayName(), address)) return nullptr;
+    if (!m_stores.ReplaceAddress(address->GetDisplayName(), address)) return nullptr;
     UpdateAllViews(sender, HINT_ADDRESS_ADDED, address.Get());
     return address.Get();
 }
@@ -96,6 +96,13 @@ void CSheepDoc::RefreshMAPIAddresses() {
         SetModifiedFlag();
     }
     UpdateAllViews(nullptr, HINT_ADDRESS_RELOADED);
+}
+
+bool CSheepDoc::ReplaceAddress(const WString& name, CRefPtr<CAddress> address) {
+    CAddress* filed = address.Get();
+    if (!m_stores.ReplaceAddress(name, std::move(address))) return false;
+    UpdateAllViews(nullptr, HINT_ADDRESS, filed);
+    return true;
 }
 
 bool CSheepDoc::DeleteAddressObject(const CAddress* address) {

@@ -200,17 +200,15 @@ bool CSheepDoc::ImportStaged(CXmlReader& reader, std::vector<CRefPtr<CXMLObject>
     return read;
 }
 
-bool CSheepDoc::ReadXMLText(std::string_view utf8) {
+bool CSheepDoc::ReadXMLText(std::string_view utf8, bool characters) {
     CDroppedEIDReport dropped(*this);
-    // Read whole before the flock takes any of it, so that the tattoos the breed refuses are named
-    // in one question; what was read before a refusal is taken as it was.
+    // Read whole before the flock takes any of it; what was read before a refusal is taken as it was.
     CStagedRecords staged(*this);
     CXmlReader reader(2, &staged, this);
     m_importedAddresses.clear();
     m_strLastImported.clear();
     m_oddTattooAnswer = OddTattoos::Unasked;
-    const bool parsed = reader.Parse(utf8);
-    NoteOddTattoos(staged.m_records);
+    const bool parsed = characters ? reader.ParseCharacters(utf8) : reader.Parse(utf8);
     const bool read = ImportStaged(reader, staged.m_records) && parsed;
     ShowLastImported();
     if (!read) reader.ShowFailure();
@@ -218,7 +216,7 @@ bool CSheepDoc::ReadXMLText(std::string_view utf8) {
 }
 
 void CSheepDoc::PutXMLText(const WString& xml) {
-    if (!ReadXMLText(WToUtf8(xml))) CvlMessageBoxText(kImportFailed, MB_OK | MB_ICONERROR);
+    if (!ReadXMLText(WToUtf8(xml), true)) CvlMessageBoxText(kImportFailed, MB_OK | MB_ICONERROR);
 }
 
 bool CSheepDoc::OnResponseElement(CXmlReader& reader, const WString& name, const CXMLAttributes& attributes) {
@@ -291,8 +289,13 @@ bool CSheepDoc::KeepOddTattoos(const std::vector<WString>& tattoos, const char* 
     // A long list is cut: the farmer needs to see what kind of tattoos they are, not every one.
     constexpr size_t kNamed = 10;
     WString names;
-    for (size_t i = 0; i < tattoos.size() && i < kNamed; ++i)
-        names += (i ? u", '" : u"'") + tattoos[i] + u"'";
+    // A long tattoo is cut too, so that the box stays on the screen.
+    constexpr size_t kShown = 40;
+    for (size_t i = 0; i < tattoos.size() && i < kNamed; ++i) {
+        const WString& tattoo = tattoos[i];
+        const WString shown = tattoo.size() <= kShown ? tattoo : tattoo.substr(0, kShown) + u"\u2026";
+        names += (i ? u", '" : u"'") + shown + u"'";
+    }
     if (tattoos.size() > kNamed) names += FormatW(" and %d more", int(tattoos.size() - kNamed));
     const bool one = tattoos.size() == 1;
     const WString text = FormatW(
@@ -306,6 +309,12 @@ bool CSheepDoc::KeepOddTattoos(const std::vector<WString>& tattoos, const char* 
 bool CSheepDoc::ImportSheepElement(CXmlReader& reader, CRefPtr<CSheep> sheep) {
     CvlGetHost().StepProgress();
     if (BreedRefusesTattoo(this, sheep->GetTattoo())) {
+        // A script's XML has nobody to ask: refused, as Records.Add refuses it.
+        if (reader.GetMode() == 2) {
+            CvlMessageBoxText(RefusalMessage(TattooRefusal(sheep->GetTattoo())), MB_OK | MB_ICONERROR);
+            reader.SetReported();
+            return false;
+        }
         if (m_oddTattooAnswer == OddTattoos::Unasked) {
             // A reading that was not read before it came in names the one it meets.
             if (m_oddTattoos.empty()) m_oddTattoos.push_back(sheep->GetTattoo());

@@ -126,6 +126,14 @@ std::string_view View(const xmlChar* s, int len) {
 WString TrimmedMessage(const char* message) {
     WString text = message ? Utf8ToW(message) : WString();
     while (!text.empty() && (text.back() == u'\n' || text.back() == u'\r' || text.back() == u' ')) text.pop_back();
+    // The parser's words for bytes of another encoding (Latin-1, say) ask its own user to declare one.
+    constexpr std::u16string_view kNotUtf8 = u"Input is not proper UTF-8";
+    if (WStringView(text).starts_with(kNotUtf8)) {
+        const size_t bytes = text.find(u"Bytes: ");
+        WString said = u"Not UTF-8: only UTF-8 is read";
+        if (bytes != WString::npos) said += u" (the bytes " + text.substr(bytes + 7) + u" are of another encoding)";
+        return said;
+    }
     return text;
 }
 
@@ -164,6 +172,9 @@ std::string ForeignEncoding(std::string_view head) {
     if (b0 == 0 && b1 != 0 && b1 < 0x80 && b2 == 0) return "UTF-16 (big-endian)";
     if (b0 != 0 && b0 < 0x80 && b1 == 0 && (b3 == 0 || b3 == 0x100u)) return "UTF-16 (little-endian)";
     if (b0 == 0x4C && b1 == 0x6F && b2 == 0xA7 && b3 == 0x94) return "EBCDIC";
+    // Without a declaration: EBCDIC's '<' (an 'L', which cannot begin an XML document) and a letter
+    // beyond ASCII.
+    if (b0 == 0x4C && b1 >= 0x81 && b1 <= 0xE9) return "EBCDIC";
     // What the declaration names, as the parser would read it.
     if (head.starts_with("\xEF\xBB\xBF")) head.remove_prefix(3);
     if (!head.starts_with("<?xml") || head.size() < 6 || !std::strchr(" \t\r\n", head[5])) return {};
@@ -332,7 +343,8 @@ private:
 // cannot be made, which only want of memory does (noMemory then tells which). Once stop is raised no
 // more is fed, and the input does not count as well-formed.
 bool Pump(xmlSAXHandler* sax, void* user, std::string_view text, const std::string* path, void** slot,
-          bool* wellFormed, CParserError* why, bool* noMemory, const std::atomic<bool>* stop = nullptr) {
+          bool* wellFormed, CParserError* why, bool* noMemory, const std::atomic<bool>* stop = nullptr,
+          bool characters = false) {
     *noMemory = false;
     std::unique_ptr<FILE, int (*)(FILE*)> file(nullptr, &fclose);
     if (path) {
@@ -360,7 +372,8 @@ bool Pump(xmlSAXHandler* sax, void* user, std::string_view text, const std::stri
     bool first = true;
     auto feed = [&](const char* bytes, size_t n) {
         // The first block holds the start of the input, its declaration with it.
-        if (std::exchange(first, false) && !scan.Head({bytes, n}))
+        // Characters (a script's text) were decoded already: what their declaration names means nothing.
+        if (std::exchange(first, false) && !characters && !scan.Head({bytes, n}))
             scanStopped = true;
         else if (!scan.Feed(bytes, n))
             scanStopped = true;
@@ -606,6 +619,13 @@ bool CXmlReader::Parse(std::string_view utf8) {
     return Run(utf8, nullptr);
 }
 
+bool CXmlReader::ParseCharacters(std::string_view utf8) {
+    m_bCharacters = true;
+    const bool read = Run(utf8, nullptr);
+    m_bCharacters = false;
+    return read;
+}
+
 bool CXmlReader::ParseFile(const std::string& path) {
     return Run({}, &path);
 }
@@ -634,7 +654,7 @@ bool CXmlReader::Run(std::string_view text, const std::string* path) {
         CEventTextScope eventTexts;
         CParserError why;
         bool noMemory = false;
-        if (!Pump(&sax, this, text, path, &m_pContext, &wellFormed, &why, &noMemory, m_pStop)) {
+        if (!Pump(&sax, this, text, path, &m_pContext, &wellFormed, &why, &noMemory, m_pStop, m_bCharacters)) {
             if (noMemory) m_bOutOfMemory = true;
             Fail(FormatW("(%#.8lx) %s", static_cast<unsigned long>(kEFail),
                          path ? ("Cannot open " + *path).c_str() : "Cannot read the text"),

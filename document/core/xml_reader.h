@@ -69,6 +69,9 @@ public:
 
     // True when the whole input was read and every object was taken. The failure is kept.
     bool Parse(std::string_view utf8);
+    // The same for characters given as such (a script's text, made UTF-8 here): the encoding its
+    // declaration names is not asked about.
+    bool ParseCharacters(std::string_view utf8);
     bool ParseFile(const std::string& path);
     const CXmlFailure& GetFailure() const { return m_failure; }
     // The parse stopped because memory ran out.
@@ -127,6 +130,7 @@ private:
     int m_nStopLine = 0, m_nStopColumn = 0;
     void* m_pContext = nullptr;  // the libxml2 parser context while a parse runs
     const std::atomic<bool>* m_pStop = nullptr;
+    bool m_bCharacters = false;
 };
 
 // The checks of an exchange file before anything is read from it: well-formed, no document type

@@ -144,10 +144,8 @@ void AddImportEvent(CSheep& sheep, const COleDateTime& date, uint32_t code, cons
 
 // One animal from the twelve fields of a line; null with the reason when the line is refused.
 CRefPtr<CSheep> SheepFromFields(const std::vector<WString>& f, std::string& refusal) {
-    if (!IsStorableTattoo(f[0])) {
-        refusal = kNoTattooRefusal;
-        return nullptr;
-    }
+    refusal = TattooFault(f[0]);
+    if (!refusal.empty()) return nullptr;
     int64_t oneOf = 0;
     if (!f[4].empty() && !ParseWholeInRange(f[4], kLitterSizeRange, oneOf)) {
         refusal = WholeRangeRefusal(kLitterSizeRange, f[4]);
@@ -287,6 +285,17 @@ std::string EncodeTextExport(WStringView text) {
 
 WString DecodeTextImport(std::string_view bytes) {
     if (bytes.starts_with("\xEF\xBB\xBF")) return Utf8ToW(bytes.substr(3));
+    // A spreadsheet's "Unicode text": UTF-16 after its byte-order mark.
+    const bool little = bytes.starts_with("\xFF\xFE"), big = bytes.starts_with("\xFE\xFF");
+    if (little || big) {
+        WString text;
+        text.reserve(bytes.size() / 2);
+        for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+            const auto first = static_cast<unsigned char>(bytes[i]), second = static_cast<unsigned char>(bytes[i + 1]);
+            text += char16_t(little ? first | (second << 8) : (first << 8) | second);
+        }
+        return text;
+    }
     return IsValidUtf8(bytes) ? Utf8ToW(bytes) : AnsiToW(bytes);
 }
 

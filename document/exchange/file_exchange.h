@@ -26,8 +26,8 @@ int ExportModeOfPath(const std::string& path);
 // after a byte-order mark.
 WString TextExportLine(const std::vector<WString>& cells, int mode);
 std::string EncodeTextExport(WStringView text);
-// An imported text: UTF-8 after a byte-order mark or when its bytes are well-formed UTF-8, else
-// Windows-1252.
+// An imported text: UTF-8 or UTF-16 after its byte-order mark, UTF-8 when its bytes are well-formed
+// UTF-8, else Windows-1252.
 WString DecodeTextImport(std::string_view bytes);
 
 // Reads the text file into the document. The first line is a header. When every title in it is one

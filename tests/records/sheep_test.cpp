@@ -732,7 +732,7 @@ TEST_F(PictureTest, APictureTakenIsListedOnce) {
     EXPECT_EQ(filled->FindImages().back(), next);
 }
 
-TEST_F(PictureTest, TattooNeverLeadsOutOfTheImageFolders) {
+TEST_F(PictureTest, EveryTattooNamesPicturesInsideTheImageFolders) {
     std::filesystem::create_directories(dir_ / "sub");
     std::ofstream(dir_ / "sub" / "x.jpg") << "x";
     const auto entries = [this] {
@@ -740,23 +740,61 @@ TEST_F(PictureTest, TattooNeverLeadsOutOfTheImageFolders) {
         return std::distance(std::filesystem::directory_iterator(dir_, ec), {});
     };
     const auto before = entries();
-    // An empty tattoo would take every picture of every folder, and a new one named "_0".
-    for (const char16_t* tattoo : {u"../A1", u"sub/x", u"..", u"A1/../../etc", u"/etc/passwd", u""}) {
-        CSheep* s = New(tattoo);
-        EXPECT_FALSE(s->HasSafeImageName()) << WToUtf8(tattoo);
-        EXPECT_TRUE(s->FindImages().empty()) << WToUtf8(tattoo);
-        EXPECT_TRUE(s->MakeImageName().empty()) << WToUtf8(tattoo);
+    // A slash is written out: the name stays in the folder, and a lamb's "NNN/YY" has pictures.
+    const struct {
+        const char16_t* tattoo;
+        const char* stem;
+    } named[] = {
+        {u"001/23", "001%2F23"}, {u"../A1", "..%2FA1"},         {u"sub/x", "sub%2Fx"},
+        {u"..", ".."},           {u"/etc/passwd", "%2Fetc%2Fpasswd"}, {u"A*", "A*"},
+        {u"A?", "A?"},           {u"%s%n", "%s%n"},            {u"A[1]", "A[1]"},
+        {u"A.1", "A.1"},
+    };
+    for (const auto& c : named) {
+        SCOPED_TRACE(WToUtf8(c.tattoo));
+        CSheep* s = New(c.tattoo);
+        EXPECT_TRUE(s->HasSafeImageName());
+        EXPECT_EQ(WToUtf8(PictureFileStem(c.tattoo)), c.stem);
+        EXPECT_TRUE(s->FindImages().empty());
+        int error = -1;
+        EXPECT_EQ(WToUtf8(s->MakeImageName(&error)), (dir_ / (std::string(c.stem) + "_0")).string());
+        EXPECT_EQ(error, 0);
     }
-    EXPECT_TRUE(New(u"A.1")->HasSafeImageName());
-    // Wildcards and format marks are plain characters of a name.
-    for (const char16_t* tattoo : {u"A*", u"A?", u"%s%n", u"A[1]"}) {
-        CSheep* s = New(tattoo);
-        EXPECT_TRUE(s->FindImages().empty()) << WToUtf8(tattoo);
-        EXPECT_EQ(WToUtf8(s->MakeImageName()), (dir_ / (WToUtf8(tattoo) + "_0")).string());
+    // Names no file: said as such, not as a full disk.
+    const struct {
+        WString tattoo;
+        int error;
+    } refused[] = {{u"", EINVAL}, {WString(u"A\0B", 3), EINVAL}, {WString(300, u'x'), ENAMETOOLONG}};
+    for (const auto& c : refused) {
+        CSheep* s = New(u"");
+        ASSERT_TRUE(s->SetTattoo(c.tattoo));
+        EXPECT_TRUE(s->FindImages().empty());
+        int error = 0;
+        EXPECT_TRUE(s->MakeImageName(&error).empty());
+        EXPECT_EQ(error, c.error);
     }
-    // A name too long for the file system is made in no folder.
-    EXPECT_TRUE(New(WString(300, u'x').c_str())->MakeImageName().empty());
     EXPECT_EQ(entries(), before);  // no name probe is left behind
+}
+
+TEST_F(PictureTest, ALambsPictureIsFoundByItsTattooAgainByAnotherAnimalObject) {
+    CSheep* lamb = New(u"001/23");
+    const WString name = lamb->MakeImageName();
+    ASSERT_FALSE(name.empty());
+    std::ofstream(WToUtf8(name) + ".jpg") << "x";
+    lamb->AddImage(name + u".jpg");
+    // The same tattoo read again (another object, as after reopening).
+    CSheep* again = New(u"001/23");
+    EXPECT_EQ(Names(again->FindImages()), std::vector<std::string>{"001%2F23_0.jpg"});
+    EXPECT_EQ(WToUtf8(again->MakeImageName()), (dir_ / "001%2F23_1").string());
+    // Another lamb of the number, another year, is not this one's.
+    EXPECT_TRUE(New(u"001/24")->FindImages().empty());
+}
+
+TEST_F(PictureTest, NoImageFolderIsSaidAsSuch) {
+    CSheepAppServices::Get().SetImageSearchPath({});
+    int error = 0;
+    EXPECT_TRUE(New(u"A1")->MakeImageName(&error).empty());
+    EXPECT_EQ(error, ENOENT);
 }
 
 }  // namespace

@@ -83,6 +83,30 @@ TEST_F(DocumentFileTest, AFileNamedOnTheCommandLineOpensWithItsRowsAndRecordPane
     EXPECT_EQ(App().GetDocManager()->GetHistoryFile(0), wxString(fixture.string()));
 }
 
+// An original and its copy, files of one name in two folders, open side by side: each window names
+// its folder, the first one's too once the second opens.
+TEST_F(DocumentFileTest, TwoOpenFlocksOfOneNameAreToldApartByTheirFolders) {
+    WriteFixture(2);
+    const std::filesystem::path briefcase = folders.Root() / "Briefcase";
+    std::filesystem::create_directories(briefcase);
+    std::filesystem::copy_file(fixture, briefcase / "flock.cvl");
+    ASSERT_TRUE(Start());
+    auto* original = dynamic_cast<CSheepDocument*>(App().OpenDocumentFile(fixture.string()));
+    ASSERT_NE(original, nullptr);
+    EXPECT_EQ(original->GetUserReadableName(), "flock.cvl");
+    auto* copy = dynamic_cast<CSheepDocument*>(App().OpenDocumentFile((briefcase / "flock.cvl").string()));
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(copy, original);
+    Pump();
+    const wxString first = View(original)->GetFrame()->GetLabel();
+    const wxString second = View(copy)->GetFrame()->GetLabel();
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first, "flock.cvl (" + folders.Root().string() + "): Flock View");
+    EXPECT_EQ(second, "flock.cvl (" + briefcase.string() + "): Flock View");
+    EXPECT_EQ(copy->GetCore().GetTitle(), u"flock.cvl (" + Utf8ToW(briefcase.string()) + u")");
+    ForgetChanges();
+}
+
 TEST_F(DocumentFileTest, ClosingAModifiedDocumentAsksAndSavesOnlyOnYes) {
     WriteFixture(3);
     const std::string before = FileBytes(fixture);

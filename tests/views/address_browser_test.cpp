@@ -12,6 +12,7 @@
 #include "document/core/ui/address_dialogs.h"
 #include "document/core/ui/wx_strings.h"
 #include "platform/settings.h"
+#include "records/addresses_collection.h"
 #include "records/event.h"
 #include "records/sheep.h"
 #include "support/fake_address_dialogs.h"
@@ -204,6 +205,16 @@ TEST_F(AddressBrowserTest, RenameAnsweredNoKeepsTheKeyAndDeleteStillFindsTheAddr
 
 // Address Details over a row whose address leaves the flock while it is up (a script's
 // Addresses.Delete, another address filed under its name): OK writes nothing into it and says so.
+// A script's Addresses.Add and Delete show in the view at once, as the user's own do.
+TEST_F(AddressBrowserTest, FollowsAScriptsAddAndDelete) {
+    CAddresses* addresses = core().GetAddressesObject();
+    ASSERT_NE(addresses, nullptr);
+    CRefPtr<CAddress>::Adopt(addresses->AddAddress(u"Vet", CAddress::typeLocal));
+    EXPECT_EQ(Column(0), (std::vector<WString>{u"Brown", u"Smith", u"Vet", u"abbot"}));
+    addresses->Delete(COleVariant(u"Smith"));
+    EXPECT_EQ(Column(0), (std::vector<WString>{u"Brown", u"Vet", u"abbot"}));
+}
+
 TEST_F(AddressBrowserTest, DetailsOverAnAddressThatGoesMeanwhileWriteNothing) {
     const std::pair<const char*, std::function<void(CSheepDoc&)>> removals[] = {
         {"deleted", [](CSheepDoc& c) { EXPECT_TRUE(c.GetStores().DeleteAddress(u"Smith")); }},

@@ -187,6 +187,25 @@ TEST_F(AntecedantsViewTest, DeletingAnAnimalShownPrunesItsBox) {
     EXPECT_FALSE(Enabled(view, ID_FILE_PRINT));
 }
 
+TEST_F(AntecedantsViewTest, ARenamedAnimalsBoxTakesItsNewNameWhole) {
+    AddFlock();
+    CAntecedantsView* view = Open();
+    ASSERT_NE(view, nullptr);
+    Grow(view);
+    CAntecedantNode* sire = view->GetTree().GetRoot()->m_pSire.get();
+    ASSERT_NE(sire, nullptr);
+    const int before = sire->m_rect.right - sire->m_rect.left;
+    const WString name = u"Hillcrest Champion Ram of the Northern Fells";
+    core().FindSheep(u"S1")->SetName(name);
+    core().UpdateAllViews(nullptr, HINT_SHEEP, core().FindSheep(u"S1"));
+    EXPECT_GT(sire->m_rect.right - sire->m_rect.left, before);
+    int width = 0, height = 0;
+    view->GetCanvas()->GetTextExtent(ToWx(name), &width, &height, nullptr, nullptr, &view->GetTreeFont());
+    const wxRect box = ToDeviceRect(view->GetMapping(false), sire->m_rect);
+    EXPECT_LE(view->GetMapping(false).ToDevice(sire->m_rect.left + 1, 0).x + width, box.GetRight());
+    EXPECT_GE(view->GetScrollSizes().x, box.GetRight());
+}
+
 TEST_F(AntecedantsViewTest, PrintingStampsTheLastPrintedTimeButPreviewDoesNot) {
     AddFlock();
     CAntecedantsView* view = Open();

@@ -32,6 +32,7 @@
 #include "document/core/sheep_doc.h"
 #include "document/core/ui/small_controls.h"
 #include "platform/picture_file.h"
+#include "platform/settings.h"
 #include "records/app_services.h"
 #include "records/sheep.h"
 #include "support/event_loop.h"
@@ -662,6 +663,36 @@ TEST_F(AcquisitionTest, APictureTakenGoesToTheAnimalCurrentWhenItStarted) {
     EXPECT_TRUE(second->FindImages().empty());
     EXPECT_EQ(view->GetAcquisition().GetCancelWindow(), nullptr);
     EXPECT_FALSE(host.IsProgressShown());
+}
+
+TEST_F(AcquisitionTest, ALambsPictureIsTakenAndFoundAgainAfterReopening) {
+    // The shipped breed's lamb tattoo holds a slash.
+    CRegistrySettings::SetString(HKEY_LOCAL_MACHINE, u"Breeds", u"General Sheep", Utf8ToW(CVL_GENERAL_BREED));
+    core().SetAttribute(FARM_BREED, u"General Sheep");
+    ASSERT_EQ(core().LoadBreedPlugIn(u"General Sheep", true), BREED_LOADED);
+    CSheep* lamb = Add(u"001/23");
+    Show(lamb);
+    {
+        ModalScript script({PickFirst(), Options("Gray", false)});
+        view->GetAcquisition().Start();
+    }
+    ASSERT_TRUE(view->GetAcquisition().IsRunning());
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_TRUE(host.Messages().empty()) << WToUtf8(host.Messages().front().text);
+    const fs::path taken = dir / (std::string("001%2F23_0") + ScannedPictureExtension());
+    ASSERT_TRUE(fs::exists(taken));
+    ASSERT_EQ(lamb->FindImages().size(), 1u);
+    EXPECT_EQ(WToUtf8(lamb->FindImages()[0]), taken.string());
+
+    const std::string path = (folders.Root() / "lambs.cvl").string();
+    ASSERT_TRUE(core().OnSaveDocument(path));
+    CSheepDoc reopened;
+    ASSERT_TRUE(reopened.OnOpenDocument(path));
+    CSheep* again = reopened.FindSheep(u"001/23");
+    ASSERT_NE(again, nullptr);
+    ASSERT_NE(again, lamb);
+    ASSERT_EQ(again->FindImages().size(), 1u);
+    EXPECT_EQ(WToUtf8(again->FindImages()[0]), taken.string());
 }
 
 TEST_F(AcquisitionTest, CancelShowsOneMessageAndAddsNoPicture) {

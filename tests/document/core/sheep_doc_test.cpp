@@ -127,7 +127,9 @@ TEST_F(SheepDocTest, AnEqualKeyInAnotherCaseAsksBeforeOverwriting) {
     ASSERT_EQ(host.Messages().size(), 1u);
     const CvlMessage& q = host.Messages()[0];
     EXPECT_EQ(q.args, (std::vector<WString>{u"ab12", u"Home Flock"}));
-    EXPECT_EQ(q.text, u"The sheep ab12 already exists in Home Flock. Overwrite?");
+    EXPECT_EQ(q.text, u"The sheep ab12 already exists in Home Flock. Overwrite?\n\nYes replaces it with all it "
+                      u"holds: its ear tag Red 1 and its electronic ID 0000000000000011.");
+    EXPECT_EQ(q.stringId, 1040u);
     EXPECT_EQ(q.type, MB_YESNO | MB_ICONQUESTION | MB_HELP);
     EXPECT_EQ(q.helpId, 0x30000u + 1040);
     // Nothing changed, and the caller still owns the animal.
@@ -151,6 +153,32 @@ TEST_F(SheepDocTest, AnEqualKeyInAnotherCaseAsksBeforeOverwriting) {
     // The deletion and then the new current animal.
     EXPECT_EQ(view.hints,
               (std::vector<Hint>{{nullptr, HINT_SHEEP, nullptr}, {nullptr, HINT_SHEEP, replacement}}));
+}
+
+// "Overwrite?" says what the animal filed under the tattoo holds that goes with it.
+TEST_F(SheepDocTest, TheOverwriteQuestionSaysWhatGoes) {
+    auto* ewe = NewSheep(u"E1", u"Red", u"0001");
+    for (int day = 1; day <= 6; ++day)
+        ewe->AddEvent(CEventValue(COleDateTime(2024, 1, day, 0, 0, 0), EVENT_WEIGHED, u"40"), false);
+    ewe->AddLambingRecord(MakeRef<CEweLambingData>());
+    ewe->SetName(u"Bluebell");
+    doc.AddSheep(ewe, false);
+    doc.AddSheep(NewSheep(u"E2"), false);
+    host.Reply(1040, IDNO);
+    CSheep* again = NewSheep(u"E1");
+    EXPECT_EQ(doc.AddSheep(again, false), -1);
+    again->Release();
+    ASSERT_EQ(host.Messages().size(), 1u);
+    EXPECT_EQ(host.Messages()[0].text,
+              u"The sheep E1 already exists in Home Flock. Overwrite?\n\nYes replaces it with all it holds: 6 "
+              u"events, 1 lambing record, its ear tag Red 0001 and its name Bluebell.");
+    host.Clear();
+    host.Reply(1040, IDNO);
+    CSheep* other = NewSheep(u"E2");
+    EXPECT_EQ(doc.AddSheep(other, false), -1);
+    other->Release();
+    EXPECT_EQ(host.Messages()[0].text,
+              u"The sheep E2 already exists in Home Flock. Overwrite?\n\nIt holds nothing but its tattoo.");
 }
 
 TEST_F(SheepDocTest, DecliningTheOverwriteLeavesTheEIDMapAsItWas) {

@@ -2,7 +2,8 @@
 // dialog, the text import, the exchange import (with its schema) and the XML property. A value one
 // road stores every road stores, and it comes back through the exchange file; a value one road
 // refuses every road refuses, naming the field. A tattoo outside the breed's rule is kept where the
-// farmer is asked and says so, and the farmer's own file brings it back.
+// farmer is asked and says so, refused where a script gives it, and the farmer's own file brings it
+// back.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -223,18 +224,21 @@ TEST_F(ExchangeTest, EachFieldValueIsStoredOrRefusedAlikeOnEveryRoad) {
             }
         }
 
-        // The XML property, which reads the web reply too, without the schema.
+        // The XML property, a script's, without the schema: like Records.Add it cannot ask, and
+        // refuses a tattoo outside the breed's rule with the rule's words.
         {
             host.Clear();
             CSheepDoc doc;
             BindBreed(doc, kGeneral);
-            if (c.keep) host.Reply(c.keep);
             const bool read = doc.ReadXMLText(ExchangeFile(c.tattoo, c.oneOf));
-            asked();
-            EXPECT_EQ(read, c.storable || c.keep == IDNO) << "XML property";
-            EXPECT_EQ(doc.GetSheepCount(), c.storable ? 1 : 0) << "XML property";
-            if (c.storable && doc.GetSheepCount() == 1) EXPECT_EQ(doc.GetSheepAt(0)->GetOneOf(), expected);
+            const bool stored = c.storable && !c.keep;
+            EXPECT_EQ(read, stored) << "XML property";
+            EXPECT_EQ(doc.GetSheepCount(), stored ? 1 : 0) << "XML property";
+            if (stored && doc.GetSheepCount() == 1) EXPECT_EQ(doc.GetSheepAt(0)->GetOneOf(), expected);
             if (!c.storable && !c.keep) EXPECT_TRUE(Said(host, c.field)) << "XML property";
+            if (c.keep)
+                EXPECT_TRUE(Said(host, "The tattoo '" + std::string(c.tattoo) + "' is not in this breed's standard format."))
+                    << "XML property";
         }
     }
 }

@@ -653,10 +653,11 @@ TEST_F(XmlImport, AFileThatIsNotWellFormedIsReportedWithTheParsersReasonAndPlace
     }
 }
 
-// The reading itself and the XML property read UTF-8 alone, as the checks do: a text in another
-// encoding, told by its first bytes or named by its declaration, is refused before any of it is read,
-// by the encoding's name. (File Import, the validator and web replies have their own tables.)
-TEST_F(XmlImport, TheReadingAndThePropertyRefuseAnotherEncodingByName) {
+// The reading itself reads UTF-8 alone, as the checks do: bytes in another encoding, told by their
+// first bytes or named by their declaration, are refused before any of them is read, by the
+// encoding's name. The XML property is given characters: it reads them whatever the declaration
+// names. (File Import, the validator and web replies have their own tables.)
+TEST_F(XmlImport, TheReadingRefusesAnotherEncodingByNameAndThePropertyTakesCharacters) {
     for (const HostileEncoding& hostile : HostileEncodings()) {
         SCOPED_TRACE(hostile.what);
         const std::string bytes = hostile.encode(FlockFile(Animal("A1")));
@@ -675,16 +676,15 @@ TEST_F(XmlImport, TheReadingAndThePropertyRefuseAnotherEncodingByName) {
             EXPECT_NE(WToUtf8(reader.GetFailure().text).find(named), std::string::npos)
                 << WToUtf8(reader.GetFailure().text);
         }
-        // The property takes text: only bytes that are UTF-8 already reach it.
+        // The property takes characters, decoded already: only bytes that are UTF-8 reach it as the
+        // same text, and what its declaration names does not matter.
         if (WToUtf8(Utf8ToW(bytes)) != bytes) continue;
         host.Clear();
         CSheepDoc doc;
         BindBreed(doc, kGeneral);
         doc.PutXMLText(Utf8ToW(bytes));
-        ASSERT_EQ(host.Messages().size(), 2u);
-        EXPECT_NE(WToUtf8(host.Messages()[0].text).find(named), std::string::npos)
-            << WToUtf8(host.Messages()[0].text);
-        EXPECT_EQ(doc.GetSheepCount(), 0);
+        for (const CvlMessage& m : host.Messages()) ADD_FAILURE() << "said: " << WToUtf8(m.text);
+        EXPECT_EQ(doc.GetSheepCount(), 1);
     }
 }
 

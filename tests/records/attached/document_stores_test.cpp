@@ -229,6 +229,9 @@ TEST(DocumentStoresInTheDocument, AddressesColumnsAndEmptying) {
     auto mapi = MakeRef<CMAPIAddress>(u"Smith");
     EXPECT_TRUE(doc.ReplaceAddress(u"Smith", mapi));
     EXPECT_TRUE(doc.IsModified());
+    // The views follow an address filed from anywhere.
+    EXPECT_EQ(view.hints, std::vector<uint32_t>{HINT_ADDRESS});
+    view.hints.clear();
     WString shown;
     EXPECT_TRUE(static_cast<const IFlockDocument&>(doc).LookupAddress(u"Smith", &shown));
     EXPECT_EQ(shown, u"Smith");  // an entry the book cannot give keeps its stored name

@@ -82,13 +82,13 @@ TEST_F(EventHistory, EventsOnOneDayAreOrderedByTheirTexts) {
     EXPECT_EQ(buyers, (std::vector<WString>{u"6.36", u"4.24", u"2.12", u"9"}));
 }
 
-TEST_F(EventHistory, SavingWritesTheListBackInAscendingOrderTellingThePlugInOfEachStep) {
+TEST_F(EventHistory, SavingWritesOnlyTheListsEditsTellingThePlugInOfThoseAlone) {
     for (int order : {EVENT_SORT_DESCENDING, EVENT_SORT_ASCENDING}) {
         SCOPED_TRACE(order);
         while (ewe->GetEventCount() > 0) ewe->RemoveEventAt(0, true);
         WriteEventSortOrder(order);
-        Give(ewe, 1, 30);
-        Give(ewe, 5, 4);
+        CRefPtr<CEvent> shown = Give(ewe, 1, 30);
+        CRefPtr<CEvent> weighed = Give(ewe, 5, 4);
         CEventHistoryList list;
         list.Load(ewe);
         EXPECT_TRUE(list.IsChanged());
@@ -98,11 +98,19 @@ TEST_F(EventHistory, SavingWritesTheListBackInAscendingOrderTellingThePlugInOfEa
         clear();
         list.Save(&doc, nullptr);
         EXPECT_EQ(Days(ewe), (std::vector<int>{1, 3, 5}));
-        // Code 30 asks to hear of deletions.
-        EXPECT_EQ(std::string(log()), "OnDeleteBreedEvent;OnAddBreedEvent;OnAddBreedEvent;OnAddBreedEvent;");
+        // The untouched events stay the animal's, unannounced.
+        EXPECT_EQ(std::string(log()), "OnAddBreedEvent;");
+        EXPECT_EQ(ewe->GetEventAt(0), shown);
+        EXPECT_EQ(ewe->GetEventAt(2), weighed);
         EXPECT_FALSE(list.IsChanged());
         EXPECT_FALSE(list.IsEdited());
         for (int i = 0; i < ewe->GetEventCount(); ++i) EXPECT_EQ(ewe->GetEventAt(i)->GetOwner(), ewe);
+        // Code 30 asks to hear of its deletion.
+        list.RemoveAt(list.IndexOf(shown.Get()));
+        clear();
+        list.Save(&doc, nullptr);
+        EXPECT_EQ(std::string(log()), "OnDeleteBreedEvent;");
+        EXPECT_EQ(Days(ewe), (std::vector<int>{3, 5}));
     }
 }
 
