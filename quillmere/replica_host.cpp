@@ -342,6 +342,10 @@ bool CKnownPairs::Load(std::string& error) {
                 pair.reconciled = std::stod(value);
             else if (key == "undecided")
                 pair.undecided = value == "1";
+            else if (key == "left") {
+                pair.piecesKnown = true;
+                pair.pieces = value;
+            }
             else
                 read = ReadPairField(pair, key, value);
         } catch (const std::exception&) {
@@ -369,6 +373,7 @@ void CKnownPairs::Save(IFileOps& ops) const {
         WritePrints(out, pair);
         if (pair.reconciled != 0) out << "reconciled=" << pair.reconciled << "\n";
         if (pair.undecided) out << "undecided=1\n";
+        if (pair.undecided && pair.piecesKnown) out << "left=" << pair.pieces << "\n";
     }
     const std::string text = out.str();
     std::error_code ec;
@@ -1165,6 +1170,7 @@ CReplicaHost::Outcome CReplicaHost::UpdatePair(const CSyncRecord& record, CSyncP
     }
     // Each copy is opened once, without following links, and checked, locked, read and written
     // only through what was opened.
+    const CSyncPair recorded = known;
     CHeldCopy original, replica;
     if (!Hold(pair.original, original) || !Hold(replicaPath, replica)) return failed;
     if (beforeWriteHook) beforeWriteHook(pair.original, replicaPath);
@@ -1192,8 +1198,7 @@ CReplicaHost::Outcome CReplicaHost::UpdatePair(const CSyncRecord& record, CSyncP
             break;
         default:
             if (!StillInPlace(original, replica)) return failed;
-            outcome =
-                Reconcile(pair, original, replica, MergeReference(known, original, replica), known.undecided);
+            outcome = Reconcile(pair, original, replica, MergeReference(known, original, replica), known);
             break;
     }
     if (outcome == copiedToOriginal || outcome == copiedToReplica) {
@@ -1201,19 +1206,24 @@ CReplicaHost::Outcome CReplicaHost::UpdatePair(const CSyncRecord& record, CSyncP
         pair.replicaPrint = replica.print;
     }
     if (outcome != failed && outcome != stopped) {
-        const CSyncPair was = known;
+        const CSyncPair& was = recorded;
         known.originalPrint = pair.originalPrint;
         known.replicaPrint = pair.replicaPrint;
         // Differences left undecided lie in both copies under stamps at or before the date this
         // merge wrote: the next merge reads from that date too, so that what crossed in this one is
         // no change made since, and finds them again by what the copies hold.
         known.undecided = outcome == reconciledIncomplete;
+        if (!known.undecided) {
+            known.piecesKnown = false;
+            known.pieces.clear();
+        }
         if (outcome != upToDate || was.reconciled == 0 || unrecorded) {
             if (const double date = replica.Date()) known.reconciled = date;
         }
         std::string error;
         if ((!SamePrint(known.originalPrint, was.originalPrint) || !SamePrint(known.replicaPrint, was.replicaPrint) ||
-             known.reconciled != was.reconciled || known.undecided != was.undecided) &&
+             known.reconciled != was.reconciled || known.undecided != was.undecided ||
+             known.piecesKnown != was.piecesKnown || known.pieces != was.pieces) &&
             !CKnownPairs::Remember({known}, m_ops, error))
             // The copies are in step; the next update finds them so again, by what they hold.
             m_ui.Report(IReplicaHostUI::warning, error.ends_with('.') ? error : error + ".");
@@ -1231,7 +1241,7 @@ double CReplicaHost::MergeReference(const CSyncPair& known, CHeldCopy& original,
 }
 
 CReplicaHost::Outcome CReplicaHost::Reconcile(CSyncPair& pair, CHeldCopy& original, CHeldCopy& replica,
-                                              double reference, bool differencesLeft) {
+                                              double reference, CSyncPair& known) {
     const std::string replicaPath = replica.Path();
     const CFingerprint originalBefore = original.print, replicaBefore = replica.print;
     HRESULT hr = E_FAIL, bindError = S_OK;
@@ -1248,7 +1258,9 @@ CReplicaHost::Outcome CReplicaHost::Reconcile(CSyncPair& pair, CHeldCopy& origin
             // The merge's reference is the last reconciliation the user's record holds; a stick's copy
             // that says otherwise is read as if it said that (nothing is written for it).
             dates.readAs = reference;
-            dates.differencesLeft = differencesLeft;
+            dates.differencesLeft = known.undecided;
+            dates.piecesKnown = known.piecesKnown;
+            dates.pieces = known.pieces;
             CComPtr<IStorage> stg;
             // Both copies are merged from the bytes their prints were taken of, not read again.
             hr = OpenPinnedDataFileStorage(replica.file, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, stg.Out(),
@@ -1285,6 +1297,8 @@ CReplicaHost::Outcome CReplicaHost::Reconcile(CSyncPair& pair, CHeldCopy& origin
         pair.originalPrint = original.print;
         pair.replicaPrint = replica.print;
         if (hr == REC_S_NOTCOMPLETE) {
+            known.piecesKnown = dates.piecesSaid;
+            known.pieces = dates.piecesLeft;
             m_ui.Report(IReplicaHostUI::warning,
                         "Some differences between " + Quote(replicaPath) + " and " + Quote(pair.original) +
                             " were left undecided; each copy keeps its own version of them.");

@@ -56,6 +56,9 @@ struct CSyncPair {
     // In the user's record only: the last update left differences undecided (skipped, or no decision
     // taken). Each update merges the pair again, from `reconciled`, until they are decided.
     bool undecided = false;
+    // With undecided: which pieces of which animals were left (the reconciler's text), when known.
+    bool piecesKnown = false;
+    std::string pieces;
 };
 
 // A new pair identity.
@@ -226,10 +229,10 @@ private:
     // The last reconciliation the merge reads from: the user's record's, or the newer one both
     // copies carry after an update that ended before its record.
     static double MergeReference(const CSyncPair& known, CHeldCopy& original, CHeldCopy& replica);
-    // The copies as they were judged; reference: the merge's (0: the replica's own); differencesLeft:
-    // the last update left some undecided.
+    // The copies as they were judged; reference: the merge's (0: the replica's own).
+    // known: the user's record of the pair, which takes the pieces a merge leaves undecided.
     Outcome Reconcile(CSyncPair& pair, CHeldCopy& original, CHeldCopy& replica, double reference,
-                      bool differencesLeft);
+                      CSyncPair& known);
     HRESULT CreateObject(REFCLSID clsid, REFIID riid, void** ppv);
     // The copies' current prints, and with dates the replica's date (CHeldCopy::Date); false
     // (reported) when one cannot be read.

@@ -235,14 +235,6 @@ TEST(ReplicaHost, ChangeCases) {
              EXPECT_EQ(Lambs(m), (std::vector<WString>{u"LAMB2"}));
              EXPECT_EQ(NameOf(m, u"E1"), u"Eve");
          }},
-        // A stamp kept in UTC on a machine east of UTC falls before a reference taken in local time.
-        {"an edit stamped within the UTC offset before the last reconcile", Base,
-         [](CSheepDoc& d, double ref) { Rename(d, u"A1", u"Ada", ref - 30 * kMinute); },
-         [](CSheepDoc& d, double ref) { AddAnimal(d, u"THEIRS", ref + kMinute); }, CReplicaHost::reconciled,
-         [](const CSheepDoc& m, const CSheepDoc&) {
-             EXPECT_EQ(NameOf(m, u"A1"), u"Ada");
-             EXPECT_NE(m.FindSheep(u"THEIRS"), nullptr);
-         }},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -398,6 +390,174 @@ TEST(ReplicaHost, ADifferenceLeftUndecidedIsOfferedAgainUntilDecided) {
         EXPECT_EQ(FileBytes(b.original), theirs);
         EXPECT_EQ(judge(), CReplicaHost::inStep);
     }
+}
+
+// Stamps are partly local time and partly UTC while the reference is local: east of Greenwich a UTC
+// stamp runs behind, so one shortly before the reference may be an edit made after it; west of it a
+// UTC stamp runs ahead, and no stamp before the reference is taken for a later one.
+TEST(ReplicaHost, StampsShortlyBeforeTheLastUpdateCountAsLaterOnlyEastOfGreenwich) {
+    struct Zone {
+        const char* tz;
+        bool east;
+    } zones[] = {{"UTC0", false}, {"<-07>7", false}, {"<+05>-5", true}};
+    struct Case {
+        const char* what;
+        Edit mine, theirs;
+        // East of Greenwich, and elsewhere.
+        CReplicaHost::Outcome east, elsewhere;
+        const char16_t* name;  // A1's name in both copies once reconciled
+    } cases[] = {
+        {"an edit the last update crossed, made an hour before it, edited again on the stick",
+         [](CSheepDoc& d, double ref) { Rename(d, u"A1", u"Ada", ref + kMinute); },
+         [](CSheepDoc& d, double ref) { Rename(d, u"A1", u"Amy", ref - 60 * kMinute); },
+         CReplicaHost::stopped, CReplicaHost::reconciled, u"Ada"},
+        {"a UTC stamp half an hour behind the reference, the other copy adding an animal",
+         [](CSheepDoc& d, double ref) { Rename(d, u"A1", u"Ada", ref - 30 * kMinute); },
+         [](CSheepDoc& d, double ref) { AddAnimal(d, u"THEIRS", ref + kMinute); }, CReplicaHost::reconciled,
+         CReplicaHost::stopped, u"Ada"},
+    };
+    const char* const old = std::getenv("TZ");
+    const std::string was = old ? old : "";
+    for (const Zone& zone : zones) {
+        setenv("TZ", zone.tz, 1);
+        tzset();
+        for (const Case& k : cases) {
+            SCOPED_TRACE(testing::Message() << zone.tz << ": " << k.what);
+            CBriefcase b(Base);
+            b.Change(b.replica, k.mine);
+            b.Change(b.original, k.theirs);
+            const auto mine = FileBytes(b.replica), theirs = FileBytes(b.original);
+            CSyncRecord record(b.stick);
+            std::string error;
+            ASSERT_TRUE(record.Load(error)) << error;
+            const CReplicaHost::Outcome expected = zone.east ? k.east : k.elsewhere;
+            EXPECT_EQ(b.host.UpdatePair(record, record.pairs[0]), expected) << b.Problems();
+            if (expected == CReplicaHost::stopped) {
+                // A question, and nothing written meanwhile.
+                EXPECT_EQ(FileBytes(b.replica), mine);
+                EXPECT_EQ(FileBytes(b.original), theirs);
+                continue;
+            }
+            for (const std::string& path : {b.replica, b.original})
+                EXPECT_EQ(NameOf(*ReadFlock(path), u"A1"), k.name) << path;
+        }
+    }
+    if (old)
+        setenv("TZ", was.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+}
+
+// A difference left undecided is no less so when the animal holding it is edited again: an event
+// or a lambing record added, or another field edited, on either copy. The animal is merged piece by
+// piece: the new edit goes across, the undecided name stays as each copy has it and is offered
+// again (never an Overwrite of the animal), until the farmer decides it.
+TEST(ReplicaHost, AnEditOfTheAnimalHoldingAnUndecidedDifferenceDecidesNothing) {
+    struct Kind {
+        const char* what;
+        Edit edit;
+        std::function<bool(const CSheepDoc&)> holds;  // whether a copy holds the edit
+    } kinds[] = {
+        {"an event added",
+         [](CSheepDoc& d, double ref) { NewEvent(d, u"A1", EVENT_WEIGHED, ref + kMinute, u"61.0"); },
+         [](const CSheepDoc& d) { return EventTexts(d, u"A1") == std::vector<WString>{u"61.0"}; }},
+        {"another field edited",
+         [](CSheepDoc& d, double ref) {
+             CSheep* s = d.FindSheep(u"A1");
+             const WString text = u"lame";
+             s->SetFieldValue(SF_COMMENTS, &text);
+             s->SetEdited(COleDateTime(ref + kMinute));
+         },
+         [](const CSheepDoc& d) { return d.FindSheep(u"A1")->GetFieldText(SF_COMMENTS) == u"lame"; }},
+        {"a record of another kind added",
+         [](CSheepDoc& d, double ref) { AddTuppedLambing(*d.FindSheep(u"A1"), ref + kMinute); },
+         [](const CSheepDoc& d) { return d.FindSheep(u"A1")->GetLambingCount() == 1; }},
+    };
+    for (const Kind& kind : kinds)
+        for (bool onStick : {false, true})
+            for (bool headless : {true, false}) {
+                SCOPED_TRACE(testing::Message() << kind.what << " on " << (onStick ? "the stick" : "the original")
+                                                << (headless ? ", --accept-assessed" : ", in the window"));
+                CBriefcase b(Base, headless ? IReconcileOwner::acceptAssessed : IReconcileOwner::decideInDialogs);
+                MadeADayAgo(b);
+                b.Change(b.replica, [](CSheepDoc& d, double ref) { Rename(d, u"A1", u"Ada", ref + kMinute); });
+                b.Change(b.original,
+                         [](CSheepDoc& d, double ref) { Rename(d, u"A1", u"Amy", ref + 2 * kMinute); });
+                // In the window every undecided row is skipped, and what the animal's row was offered
+                // as is noted.
+                std::vector<LONG> offered;
+                b.ui.mergeDialog = [&](IMergeList& list) {
+                    for (int row = 0; row < list.GetCount(); ++row) {
+                        offered.push_back(list.GetState(row));
+                        if (list.GetState(row) == STATE_UNDECIDED) list.Choose(row, STATE_UP_TO_DATE);
+                    }
+                    return IDOK;
+                };
+                auto namesKept = [&] {
+                    EXPECT_EQ(NameOf(*ReadFlock(b.replica), u"A1"), u"Ada");
+                    EXPECT_EQ(NameOf(*ReadFlock(b.original), u"A1"), u"Amy");
+                };
+                auto leftUndecided = [&] {
+                    b.ui.infos.clear();
+                    b.ui.problems.clear();
+                    EXPECT_FALSE(b.Update());
+                    EXPECT_EQ(b.ui.infos, std::vector<std::string>());
+                    ASSERT_EQ(b.ui.problems.size(), 1u);
+                    EXPECT_NE(b.ui.problems[0].find("left undecided"), std::string::npos) << b.ui.problems[0];
+                    namesKept();
+                    CSyncRecord record(b.stick);
+                    std::string error;
+                    ASSERT_TRUE(record.Load(error));
+                    EXPECT_EQ(CReplicaHost::JudgePair(record, record.pairs.at(0), error), CReplicaHost::undecidedLeft);
+                };
+                leftUndecided();
+                const std::string& edited = onStick ? b.replica : b.original;
+                const std::string& other = onStick ? b.original : b.replica;
+                b.Change(edited, kind.edit);
+
+                // Nobody to decide: nothing written.
+                const auto mine = FileBytes(b.replica), theirs = FileBytes(b.original);
+                b.ui.decisions = IReconcileOwner::stopWhenUndecided;
+                b.ui.problems.clear();
+                EXPECT_FALSE(b.Update());
+                EXPECT_EQ(FileBytes(b.replica), mine);
+                EXPECT_EQ(FileBytes(b.original), theirs);
+
+                b.ui.decisions = headless ? IReconcileOwner::acceptAssessed : IReconcileOwner::decideInDialogs;
+                offered.clear();
+                leftUndecided();
+                if (headless) {
+                    // The edit went across; the name is still open.
+                    EXPECT_TRUE(kind.holds(*ReadFlock(other)));
+                    leftUndecided();
+                    EXPECT_TRUE(kind.holds(*ReadFlock(other)));
+                } else {
+                    ASSERT_EQ(offered.size(), 1u);
+                    EXPECT_EQ(offered[0], STATE_UNDECIDED);
+                }
+                EXPECT_TRUE(kind.holds(*ReadFlock(edited)));
+
+                // Decided in the window, at last: the stick's animal, which holds the edit when it
+                // went across or was made there.
+                b.ui.decisions = IReconcileOwner::decideInDialogs;
+                b.ui.problems.clear();
+                bool decided = false;
+                b.ui.mergeDialog = [&](IMergeList& list) {
+                    for (int row = 0; row < list.GetCount(); ++row)
+                        if (list.GetState(row) == STATE_UNDECIDED) {
+                            list.Choose(row, STATE_OVERWRITE_THERE);
+                            decided = true;
+                        }
+                    return IDOK;
+                };
+                EXPECT_TRUE(b.Update()) << b.Problems();
+                EXPECT_TRUE(decided);
+                for (const std::string& path : {b.replica, b.original}) {
+                    EXPECT_EQ(NameOf(*ReadFlock(path), u"A1"), u"Ada") << path;
+                    if (headless || onStick) EXPECT_TRUE(kind.holds(*ReadFlock(path))) << path;
+                }
+            }
 }
 
 // Another update holds the user's record of pairs: the update waits a while for it, then says it is

@@ -410,6 +410,46 @@ TEST(MergeTree, OverwritingAnAnimalWhoseEIDAnotherHoldsKeepsTheEntryWithTheOther
     }
 }
 
+// One copy re-tags many animals (a reader's download), the other adds an animal: whatever the
+// number re-tagged, each copy's EIDs are counted by one walk of its flock, kept current by every
+// overwrite and addition after it, and the flocks' EID maps end as the animals hold them.
+TEST(MergeTree, ReTaggedAnimalsCountTheFlocksEIDsOnce) {
+    constexpr int kFlock = 120;
+    for (int retagged : {0, 1, 60, kFlock}) {
+        SCOPED_TRACE(retagged);
+        CPair p;
+        for (int i = 0; i < kFlock; ++i) {
+            const WString key = u"T" + Utf8ToW(std::to_string(1000 + i));
+            for (CSheepDoc* doc : {p.mine.Get(), p.theirs.Get()}) {
+                CSheep* sheep = AddAnimal(*doc, key.c_str());
+                sheep->SetElectronicID(uint64_t(1000 + i));
+                sheep->SetEdited(COleDateTime(kBefore));
+            }
+            if (i < retagged) {
+                CSheep* sheep = p.mine->FindSheep(key);
+                sheep->SetElectronicID(uint64_t(9000 + i));
+                sheep->SetEdited(COleDateTime(kAfter));
+            }
+        }
+        AddAnimal(*p.theirs, u"NEW")->SetElectronicID(777);
+        // Tagged with an EID the first re-tagged animal gives up: it is free once that one came.
+        if (retagged) AddAnimal(*p.mine, u"ZED")->SetElectronicID(1000);
+        p.Assess();
+        p.Apply();
+        EXPECT_LE(p.root.EIDWalks(), 2);
+        for (int i = 0; i < kFlock; ++i) {
+            const WString key = u"T" + Utf8ToW(std::to_string(1000 + i));
+            const uint64_t eid = uint64_t(i < retagged ? 9000 + i : 1000 + i);
+            EXPECT_EQ(p.theirs->FindSheep(key)->GetElectronicID(), eid);
+            EXPECT_EQ(p.theirs->GetEIDMap().at(eid), key);
+            if (i < retagged) EXPECT_FALSE(p.theirs->GetEIDMap().contains(uint64_t(1000 + i)) &&
+                                           p.theirs->GetEIDMap().at(uint64_t(1000 + i)) == key);
+        }
+        EXPECT_EQ(p.mine->GetEIDMap().at(777), u"NEW");
+        if (retagged) EXPECT_EQ(p.theirs->GetEIDMap().at(1000), u"ZED");
+    }
+}
+
 // A farm detail held differently is one undecided node; the farmer's choice copies it either way.
 TEST(MergeTree, FarmDetailsDecidedEitherWay) {
     for (int32_t choice : {STATE_OVERWRITE_HERE, STATE_OVERWRITE_THERE}) {
