@@ -792,9 +792,11 @@ TEST(ReplicaHost, ACrashAtAnyPointLeavesNoTornCopy) {
             // Where the dead update gave the animal across, the copy it came to edits it before the
             // next update.
             const bool editedBefore = k.cameAcross && ReadFlock(b.*k.cameTo)->FindSheep(k.cameAcross);
+            // A minute after the date the update wrote into that copy.
             if (editedBefore)
-                b.Change(b.*k.cameTo,
-                         [&](CSheepDoc& d, double ref) { Rename(d, k.cameAcross, u"Tara", ref + kMinute); });
+                b.Change(b.*k.cameTo, [&](CSheepDoc& d, double) {
+                    Rename(d, k.cameAcross, u"Tara", d.GetFile().m_date.m_dt + kMinute);
+                });
             for (int again = 0; again < 2; ++again) {
                 EXPECT_EQ(b.Update(), !undecided) << b.Problems();
                 EXPECT_EQ(Tattoos(*ReadFlock(b.replica)), k.tattoos);
