@@ -117,6 +117,53 @@ void MadeADayAgo(CBriefcase& b) {
     record.Save();
 }
 
+// Ends the process at the given system call of the saves, as a power cut would.
+struct CCrashingOps : IFileOps {
+    int crashAt, calls = 0;
+    explicit CCrashingOps(int n) : crashAt(n) {}
+    void Step() {
+        if (calls++ == crashAt) _exit(77);
+    }
+    int Open(const char* p, int f, mode_t m) override { return Step(), IFileOps::Open(p, f, m); }
+    ssize_t Write(int fd, const void* d, size_t n) override { return Step(), IFileOps::Write(fd, d, n); }
+    ssize_t PWrite(int fd, const void* d, size_t n, off_t o) override {
+        return Step(), IFileOps::PWrite(fd, d, n, o);
+    }
+    int Fsync(int fd) override { return Step(), IFileOps::Fsync(fd); }
+    int Close(int fd) override { return Step(), IFileOps::Close(fd); }
+    int Rename(const char* a, const char* b) override { return Step(), IFileOps::Rename(a, b); }
+    int OpenAt(int d, const char* p, int f, mode_t m) override {
+        return Step(), IFileOps::OpenAt(d, p, f, m);
+    }
+    int RenameAt(int fd, const char* a, int td, const char* b) override {
+        return Step(), IFileOps::RenameAt(fd, a, td, b);
+    }
+};
+
+// Updates the pair in a child process that dies at system call crashAt of its saves; its exit code
+// (77: it died there, 0: in step, 1: not), or -1 when it could not be run. Its clock is half a day
+// behind: an edit stamped a minute after the date it wrote is made well before the next update's,
+// and well after a day-old one.
+int UpdateDyingAt(const CBriefcase& b, int crashAt, UINT decisions) {
+    const pid_t child = fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        const time_t now = time(nullptr);
+        struct tm local {};
+        localtime_r(&now, &local);
+        const std::string behind = "<CVL>" + std::to_string(12 - local.tm_gmtoff / 3600);
+        setenv("TZ", behind.c_str(), 1);
+        tzset();
+        CCrashingOps ops(crashAt);
+        CTestUI ui(decisions);
+        CReplicaHost host(CVL_QUILLMERE_LIBRARY, ui, ops);
+        _exit(host.UpdateFolder(b.stick) ? 0 : 1);
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
 }  // namespace
 
 // Each case changes the replica ("mine") and the original ("theirs") after pairing, updates once
@@ -700,27 +747,6 @@ TEST(ReplicaHost, ThePairsStateBeforeAnUpdate) {
 // it is no conflict: neither one made before the next update (to what the dead update gave a copy)
 // nor one made after it.
 TEST(ReplicaHost, ACrashAtAnyPointLeavesNoTornCopy) {
-    struct CCrashingOps : IFileOps {
-        int crashAt, calls = 0;
-        explicit CCrashingOps(int n) : crashAt(n) {}
-        void Step() {
-            if (calls++ == crashAt) _exit(77);
-        }
-        int Open(const char* p, int f, mode_t m) override { return Step(), IFileOps::Open(p, f, m); }
-        ssize_t Write(int fd, const void* d, size_t n) override { return Step(), IFileOps::Write(fd, d, n); }
-        ssize_t PWrite(int fd, const void* d, size_t n, off_t o) override {
-            return Step(), IFileOps::PWrite(fd, d, n, o);
-        }
-        int Fsync(int fd) override { return Step(), IFileOps::Fsync(fd); }
-        int Close(int fd) override { return Step(), IFileOps::Close(fd); }
-        int Rename(const char* a, const char* b) override { return Step(), IFileOps::Rename(a, b); }
-        int OpenAt(int d, const char* p, int f, mode_t m) override {
-            return Step(), IFileOps::OpenAt(d, p, f, m);
-        }
-        int RenameAt(int fd, const char* a, int td, const char* b) override {
-            return Step(), IFileOps::RenameAt(fd, a, td, b);
-        }
-    };
     const std::vector<WString> merged = {u"A1", u"A2", u"MINE", u"THEIRS"};
     struct Case {
         const char* what;
@@ -762,28 +788,11 @@ TEST(ReplicaHost, ACrashAtAnyPointLeavesNoTornCopy) {
             b.Change(b.replica, k.mine);
             b.Change(b.original, k.theirs);
             const auto mine = FileBytes(b.replica), theirs = FileBytes(b.original);
-            const pid_t child = fork();
-            ASSERT_GE(child, 0);
-            if (child == 0) {
-                // Its clock half a day behind: an edit stamped a minute after the date it wrote is
-                // made well before the next update's, and well after the day-old one.
-                const time_t now = time(nullptr);
-                struct tm local {};
-                localtime_r(&now, &local);
-                const std::string behind = "<CVL>" + std::to_string(12 - local.tm_gmtoff / 3600);
-                setenv("TZ", behind.c_str(), 1);
-                tzset();
-                CCrashingOps ops(crashAt);
-                CTestUI ui(k.decisions);
-                CReplicaHost host(CVL_QUILLMERE_LIBRARY, ui, ops);
-                _exit(host.UpdateFolder(b.stick) ? 0 : 1);
-            }
-            int status = 0;
-            ASSERT_EQ(waitpid(child, &status, 0), child);
-            ASSERT_TRUE(WIFEXITED(status));
-            ranThrough = WEXITSTATUS(status) != 77;
+            const int code = UpdateDyingAt(b, crashAt, k.decisions);
+            ASSERT_GE(code, 0);
+            ranThrough = code != 77;
             if (ranThrough) {
-                EXPECT_EQ(WEXITSTATUS(status), undecided ? 1 : 0);
+                EXPECT_EQ(code, undecided ? 1 : 0);
             }
             for (auto [path, before] : {std::pair{&b.replica, &mine}, {&b.original, &theirs}}) {
                 if (FileBytes(*path) == *before) continue;
@@ -822,6 +831,52 @@ TEST(ReplicaHost, ACrashAtAnyPointLeavesNoTornCopy) {
             }
         }
         EXPECT_TRUE(ranThrough) << k.what;
+    }
+}
+
+// An update copying the one changed copy over the other dies at each system call in turn. Once it
+// has written either copy, the copy that was to take the change edits the same animal (another of
+// its fields): the next update takes that edit for the only change since, as it would have after
+// an update that ran through, and asks nothing.
+TEST(ReplicaHost, ACopyStoppedHalfWayLeavesNoQuestionForTheOtherCopysEdit) {
+    for (bool stickChanged : {true, false}) {
+        bool ranThrough = false;
+        for (int crashAt = 0; !ranThrough && crashAt < 200; ++crashAt) {
+            SCOPED_TRACE(testing::Message() << (stickChanged ? "the stick" : "the original")
+                                            << " changed alone, stopped at call " << crashAt);
+            CBriefcase b(Base);
+            MadeADayAgo(b);
+            const std::string& changed = stickChanged ? b.replica : b.original;
+            const std::string& other = stickChanged ? b.original : b.replica;
+            b.Change(changed, [](CSheepDoc& d, double ref) { Rename(d, u"A1", u"Ada", ref + kMinute); });
+            const auto before = FileBytes(other), changedBefore = FileBytes(changed);
+            const int code = UpdateDyingAt(b, crashAt, IReconcileOwner::stopWhenUndecided);
+            ASSERT_GE(code, 0);
+            ranThrough = code != 77;
+            if (ranThrough) EXPECT_EQ(code, 0);
+            // Stopped before either copy was written, the update might as well not have run.
+            if (FileBytes(other) == before && FileBytes(changed) == changedBefore) continue;
+            b.Change(other, [](CSheepDoc& d, double) {
+                CSheep* s = d.FindSheep(u"A1");
+                const WString text = u"lame";
+                s->SetFieldValue(SF_COMMENTS, &text);
+                s->SetEdited(COleDateTime(d.GetFile().m_date.m_dt + kMinute));
+            });
+            b.ui.problems.clear();
+            b.ui.boxes.clear();
+            EXPECT_TRUE(b.Update()) << b.Problems();
+            for (const std::string& path : {b.replica, b.original}) {
+                const auto doc = ReadFlock(path);
+                EXPECT_EQ(NameOf(*doc, u"A1"), u"Ada") << path;
+                EXPECT_EQ(doc->FindSheep(u"A1")->GetFieldText(SF_COMMENTS), u"lame") << path;
+            }
+            // In step after it.
+            b.ui.infos.clear();
+            EXPECT_TRUE(b.Update()) << b.Problems();
+            ASSERT_EQ(b.ui.infos.size(), 1u);
+            EXPECT_NE(b.ui.infos[0].find("are in step"), std::string::npos) << b.ui.infos[0];
+        }
+        EXPECT_TRUE(ranThrough);
     }
 }
 
