@@ -496,11 +496,32 @@ TEST(ReplicaHost, StampsShortlyBeforeTheLastUpdateCountAsLaterOnlyEastOfGreenwic
     tzset();
 }
 
-// A difference left undecided is no less so when the animal holding it is edited again: an event
-// or a lambing record added, or another field edited, on either copy. The animal is merged piece by
-// piece: the new edit goes across, the undecided name stays as each copy has it and is offered
-// again (never an Overwrite of the animal), until the farmer decides it.
+// A difference left undecided (a name, a weighing) is no less so when the animal holding it is
+// edited again: an event or a lambing record added, or another field edited, on either copy. The
+// animal is merged piece by piece: the new edit goes across, the difference stays as each copy has
+// it and is offered again (never as an Overwrite of the animal), until the farmer decides it.
 TEST(ReplicaHost, AnEditOfTheAnimalHoldingAnUndecidedDifferenceDecidesNothing) {
+    // The weighing made with the flock, whatever was added since.
+    auto firstWeighing = [](const CSheepDoc& d) {
+        const CSheep* s = d.FindSheep(u"A1");
+        for (int i = 0; i < s->GetEventCount(); ++i)
+            if (CRefPtr<CEvent> e = s->GetEventAt(i); e->GetCreated().m_dt == kBefore) return e->GetParameter(0);
+        return WString(u"<none>");
+    };
+    struct Difference {
+        const char* what;
+        Edit mine, theirs;
+        std::function<WString(const CSheepDoc&)> value;
+        const char16_t *mineValue, *theirValue;
+    } differences[] = {
+        {"a name", [](CSheepDoc& d, double ref) { Rename(d, u"A1", u"Ada", ref + kMinute); },
+         [](CSheepDoc& d, double ref) { Rename(d, u"A1", u"Amy", ref + 2 * kMinute); },
+         [](const CSheepDoc& d) { return NameOf(d, u"A1"); }, u"Ada", u"Amy"},
+        {"a weighing",
+         [](CSheepDoc& d, double ref) { EditEvent(d, u"A1", EVENT_WEIGHED, u"51.0", ref + kMinute); },
+         [](CSheepDoc& d, double ref) { EditEvent(d, u"A1", EVENT_WEIGHED, u"52.0", ref + 2 * kMinute); },
+         firstWeighing, u"51.0", u"52.0"},
+    };
     struct Kind {
         const char* what;
         Edit edit;
@@ -508,7 +529,10 @@ TEST(ReplicaHost, AnEditOfTheAnimalHoldingAnUndecidedDifferenceDecidesNothing) {
     } kinds[] = {
         {"an event added",
          [](CSheepDoc& d, double ref) { NewEvent(d, u"A1", EVENT_WEIGHED, ref + kMinute, u"61.0"); },
-         [](const CSheepDoc& d) { return EventTexts(d, u"A1") == std::vector<WString>{u"61.0"}; }},
+         [](const CSheepDoc& d) {
+             const std::vector<WString> texts = EventTexts(d, u"A1");
+             return std::find(texts.begin(), texts.end(), u"61.0") != texts.end();
+         }},
         {"another field edited",
          [](CSheepDoc& d, double ref) {
              CSheep* s = d.FindSheep(u"A1");
@@ -521,90 +545,97 @@ TEST(ReplicaHost, AnEditOfTheAnimalHoldingAnUndecidedDifferenceDecidesNothing) {
          [](CSheepDoc& d, double ref) { AddTuppedLambing(*d.FindSheep(u"A1"), ref + kMinute); },
          [](const CSheepDoc& d) { return d.FindSheep(u"A1")->GetLambingCount() == 1; }},
     };
-    for (const Kind& kind : kinds)
-        for (bool onStick : {false, true})
-            for (bool headless : {true, false}) {
-                SCOPED_TRACE(testing::Message() << kind.what << " on " << (onStick ? "the stick" : "the original")
-                                                << (headless ? ", --accept-assessed" : ", in the window"));
-                CBriefcase b(Base, headless ? IReconcileOwner::acceptAssessed : IReconcileOwner::decideInDialogs);
-                MadeADayAgo(b);
-                b.Change(b.replica, [](CSheepDoc& d, double ref) { Rename(d, u"A1", u"Ada", ref + kMinute); });
-                b.Change(b.original,
-                         [](CSheepDoc& d, double ref) { Rename(d, u"A1", u"Amy", ref + 2 * kMinute); });
-                // In the window every undecided row is skipped, and what the animal's row was offered
-                // as is noted.
-                std::vector<LONG> offered;
-                b.ui.mergeDialog = [&](IMergeList& list) {
-                    for (int row = 0; row < list.GetCount(); ++row) {
-                        offered.push_back(list.GetState(row));
-                        if (list.GetState(row) == STATE_UNDECIDED) list.Choose(row, STATE_UP_TO_DATE);
-                    }
-                    return IDOK;
-                };
-                auto namesKept = [&] {
-                    EXPECT_EQ(NameOf(*ReadFlock(b.replica), u"A1"), u"Ada");
-                    EXPECT_EQ(NameOf(*ReadFlock(b.original), u"A1"), u"Amy");
-                };
-                auto leftUndecided = [&] {
-                    b.ui.infos.clear();
+    const auto base = [](CSheepDoc& d) {
+        Base(d);
+        AddEvent(*d.FindSheep(u"A1"), EVENT_WEIGHED, kBefore, kBefore, u"50.0");
+    };
+    for (const Difference& difference : differences)
+        for (const Kind& kind : kinds)
+            for (bool onStick : {false, true})
+                for (bool headless : {true, false}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << difference.what << " left, then " << kind.what << " on "
+                                 << (onStick ? "the stick" : "the original")
+                                 << (headless ? ", --accept-assessed" : ", in the window"));
+                    CBriefcase b(base,
+                                 headless ? IReconcileOwner::acceptAssessed : IReconcileOwner::decideInDialogs);
+                    MadeADayAgo(b);
+                    b.Change(b.replica, difference.mine);
+                    b.Change(b.original, difference.theirs);
+                    // In the window every undecided row is skipped, and what each row was offered as
+                    // is noted.
+                    std::vector<LONG> offered;
+                    b.ui.mergeDialog = [&](IMergeList& list) {
+                        for (int row = 0; row < list.GetCount(); ++row) {
+                            offered.push_back(list.GetState(row));
+                            if (list.GetState(row) == STATE_UNDECIDED) list.Choose(row, STATE_UP_TO_DATE);
+                        }
+                        return IDOK;
+                    };
+                    auto bothKept = [&] {
+                        EXPECT_EQ(difference.value(*ReadFlock(b.replica)), difference.mineValue);
+                        EXPECT_EQ(difference.value(*ReadFlock(b.original)), difference.theirValue);
+                    };
+                    auto leftUndecided = [&] {
+                        b.ui.infos.clear();
+                        b.ui.problems.clear();
+                        EXPECT_FALSE(b.Update());
+                        EXPECT_EQ(b.ui.infos, std::vector<std::string>());
+                        ASSERT_EQ(b.ui.problems.size(), 1u);
+                        EXPECT_NE(b.ui.problems[0].find("left undecided"), std::string::npos) << b.ui.problems[0];
+                        bothKept();
+                        CSyncRecord record(b.stick);
+                        std::string error;
+                        ASSERT_TRUE(record.Load(error));
+                        EXPECT_EQ(CReplicaHost::JudgePair(record, record.pairs.at(0), error),
+                                  CReplicaHost::undecidedLeft);
+                    };
+                    leftUndecided();
+                    const std::string& edited = onStick ? b.replica : b.original;
+                    const std::string& other = onStick ? b.original : b.replica;
+                    b.Change(edited, kind.edit);
+
+                    // Nobody to decide: nothing written.
+                    const auto mine = FileBytes(b.replica), theirs = FileBytes(b.original);
+                    b.ui.decisions = IReconcileOwner::stopWhenUndecided;
                     b.ui.problems.clear();
                     EXPECT_FALSE(b.Update());
-                    EXPECT_EQ(b.ui.infos, std::vector<std::string>());
-                    ASSERT_EQ(b.ui.problems.size(), 1u);
-                    EXPECT_NE(b.ui.problems[0].find("left undecided"), std::string::npos) << b.ui.problems[0];
-                    namesKept();
-                    CSyncRecord record(b.stick);
-                    std::string error;
-                    ASSERT_TRUE(record.Load(error));
-                    EXPECT_EQ(CReplicaHost::JudgePair(record, record.pairs.at(0), error), CReplicaHost::undecidedLeft);
-                };
-                leftUndecided();
-                const std::string& edited = onStick ? b.replica : b.original;
-                const std::string& other = onStick ? b.original : b.replica;
-                b.Change(edited, kind.edit);
+                    EXPECT_TRUE(FileBytes(b.replica) == mine);
+                    EXPECT_TRUE(FileBytes(b.original) == theirs);
 
-                // Nobody to decide: nothing written.
-                const auto mine = FileBytes(b.replica), theirs = FileBytes(b.original);
-                b.ui.decisions = IReconcileOwner::stopWhenUndecided;
-                b.ui.problems.clear();
-                EXPECT_FALSE(b.Update());
-                EXPECT_EQ(FileBytes(b.replica), mine);
-                EXPECT_EQ(FileBytes(b.original), theirs);
-
-                b.ui.decisions = headless ? IReconcileOwner::acceptAssessed : IReconcileOwner::decideInDialogs;
-                offered.clear();
-                leftUndecided();
-                if (headless) {
-                    // The edit went across; the name is still open.
-                    EXPECT_TRUE(kind.holds(*ReadFlock(other)));
+                    b.ui.decisions = headless ? IReconcileOwner::acceptAssessed : IReconcileOwner::decideInDialogs;
+                    offered.clear();
                     leftUndecided();
-                    EXPECT_TRUE(kind.holds(*ReadFlock(other)));
-                } else {
-                    ASSERT_EQ(offered.size(), 1u);
-                    EXPECT_EQ(offered[0], STATE_UNDECIDED);
-                }
-                EXPECT_TRUE(kind.holds(*ReadFlock(edited)));
+                    if (headless) {
+                        // The edit went across; the difference is still open, update after update.
+                        EXPECT_TRUE(kind.holds(*ReadFlock(other)));
+                        leftUndecided();
+                        EXPECT_TRUE(kind.holds(*ReadFlock(other)));
+                    } else {
+                        EXPECT_EQ(offered, std::vector<LONG>{STATE_UNDECIDED});
+                    }
+                    EXPECT_TRUE(kind.holds(*ReadFlock(edited)));
 
-                // Decided in the window, at last: the stick's animal, which holds the edit when it
-                // went across or was made there.
-                b.ui.decisions = IReconcileOwner::decideInDialogs;
-                b.ui.problems.clear();
-                bool decided = false;
-                b.ui.mergeDialog = [&](IMergeList& list) {
-                    for (int row = 0; row < list.GetCount(); ++row)
-                        if (list.GetState(row) == STATE_UNDECIDED) {
-                            list.Choose(row, STATE_OVERWRITE_THERE);
-                            decided = true;
-                        }
-                    return IDOK;
-                };
-                EXPECT_TRUE(b.Update()) << b.Problems();
-                EXPECT_TRUE(decided);
-                for (const std::string& path : {b.replica, b.original}) {
-                    EXPECT_EQ(NameOf(*ReadFlock(path), u"A1"), u"Ada") << path;
-                    if (headless || onStick) EXPECT_TRUE(kind.holds(*ReadFlock(path))) << path;
+                    // Decided in the window, at last: the stick's animal, which holds the edit where it
+                    // went across or was made there.
+                    b.ui.decisions = IReconcileOwner::decideInDialogs;
+                    b.ui.problems.clear();
+                    bool decided = false;
+                    b.ui.mergeDialog = [&](IMergeList& list) {
+                        for (int row = 0; row < list.GetCount(); ++row)
+                            if (list.GetState(row) == STATE_UNDECIDED) {
+                                list.Choose(row, STATE_OVERWRITE_THERE);
+                                decided = true;
+                            }
+                        return IDOK;
+                    };
+                    EXPECT_TRUE(b.Update()) << b.Problems();
+                    EXPECT_TRUE(decided);
+                    for (const std::string& path : {b.replica, b.original}) {
+                        EXPECT_EQ(difference.value(*ReadFlock(path)), difference.mineValue) << path;
+                        if (headless || onStick) EXPECT_TRUE(kind.holds(*ReadFlock(path))) << path;
+                    }
                 }
-            }
 }
 
 // Another update holds the user's record of pairs: the update waits a while for it, then says it is
