@@ -95,8 +95,7 @@ std::string CPiecesLeft::Text() const {
 std::optional<CPiecesLeft> CPiecesLeft::FromText(const std::string& text) {
     CPiecesLeft left;
     auto digit = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1; };
-    size_t at = 0;
-    while (at < text.size()) {
+    for (size_t at = 0; !text.empty() && at <= text.size();) {
         size_t end = text.find(',', at);
         if (end == std::string::npos) end = text.size();
         const std::string item = text.substr(at, end - at);

@@ -53,7 +53,8 @@ struct CPiecesLeft {
     void Add(const WString& tattoo, unsigned piece);
     // What the animal left; null when nothing.
     const std::set<unsigned>* Of(const WString& tattoo) const;
-    // "piece:tattoo-as-UTF-8-in-hex" items joined by commas; nothing when the text does not read.
+    // "piece:tattoo-as-UTF-8-in-hex" items joined by commas, and back (nothing when the text does
+    // not read).
     std::string Text() const;
     static std::optional<CPiecesLeft> FromText(const std::string& text);
 };

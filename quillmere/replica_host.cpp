@@ -1243,6 +1243,8 @@ CReplicaHost::Outcome CReplicaHost::UpdatePair(const CSyncRecord& record, CSyncP
     }
     if (outcome != failed && outcome != stopped) {
         const CSyncPair& was = recorded;
+        // A copy notes the date it is writing in the record meanwhile, which goes once it is written.
+        const bool copied = outcome == copiedToOriginal || outcome == copiedToReplica || was.pending != 0;
         known.originalPrint = pair.originalPrint;
         known.replicaPrint = pair.replicaPrint;
         // Differences left undecided lie in both copies under stamps at or before the date this
@@ -1260,7 +1262,7 @@ CReplicaHost::Outcome CReplicaHost::UpdatePair(const CSyncRecord& record, CSyncP
         std::string error;
         if ((!SamePrint(known.originalPrint, was.originalPrint) || !SamePrint(known.replicaPrint, was.replicaPrint) ||
              known.reconciled != was.reconciled || known.undecided != was.undecided ||
-             known.piecesKnown != was.piecesKnown || known.pieces != was.pieces || known.pending != was.pending) &&
+             known.piecesKnown != was.piecesKnown || known.pieces != was.pieces || copied) &&
             !CKnownPairs::Remember({known}, m_ops, error))
             // The copies are in step; the next update finds them so again, by what they hold.
             m_ui.Report(IReplicaHostUI::warning, error.ends_with('.') ? error : error + ".");

@@ -450,6 +450,27 @@ TEST(MergeTree, ReTaggedAnimalsCountTheFlocksEIDsOnce) {
     }
 }
 
+// The pieces a merge leaves go into the user's record as text and come back the same, whatever a
+// tattoo holds; a text that does not read is taken for none known.
+TEST(MergeTree, PiecesLeftReadBackAsWritten) {
+    CPiecesLeft left;
+    left.Add(u"a1", SF_NAME);
+    left.Add(u"A1", CPiecesLeft::kRecordsLeft);
+    left.Add(u"X,:9 \u00e9\u4e2d", CPiecesLeft::kWholeAnimal);
+    const std::string text = left.Text();
+    EXPECT_EQ(text.find_first_not_of("0123456789abcdef:,"), std::string::npos) << text;
+    const std::optional<CPiecesLeft> back = CPiecesLeft::FromText(text);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->animals, left.animals);
+    ASSERT_NE(back->Of(u"A1"), nullptr);
+    EXPECT_EQ(*back->Of(u"a1"), (std::set<unsigned>{SF_NAME, CPiecesLeft::kRecordsLeft}));
+    EXPECT_EQ(back->Of(u"A2"), nullptr);
+    ASSERT_TRUE(CPiecesLeft::FromText(""));
+    EXPECT_TRUE(CPiecesLeft::FromText("")->animals.empty());
+    for (const char* bad : {"12", ":4131", "12:413", "12:zz", "x:41", "123456:41", "12:41,"})
+        EXPECT_FALSE(CPiecesLeft::FromText(bad)) << bad;
+}
+
 // A farm detail held differently is one undecided node; the farmer's choice copies it either way.
 TEST(MergeTree, FarmDetailsDecidedEitherWay) {
     for (int32_t choice : {STATE_OVERWRITE_HERE, STATE_OVERWRITE_THERE}) {
