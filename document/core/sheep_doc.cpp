@@ -339,13 +339,13 @@ void CSheepDoc::ReplaceSheep(int index, CSheep* sheep, bool eidNotShared) {
     if (!old || !EqualsNoCase(old->GetTattoo(), sheep->GetTattoo()))
         throw std::invalid_argument("the new animal does not take that place");
     // A deletion and an addition under the same key, without closing the gap the new animal fills.
-    // The same tattoo alone under the same ear tag keeps its entry where it is: taking it out and
-    // filing it again would move every entry after it, twice.
+    // The same tattoo under the same ear tag, last of those wearing it, keeps its entry where it is:
+    // filed again it would come back to that place, after moving every entry behind it twice.
     const WString earTag = EarTagKey(*old);
     int first = 0, count = 0;
     const bool keepEarTag = !earTag.empty() && old->GetTattoo() == sheep->GetTattoo() &&
                             EarTagKey(*sheep) == earTag && m_earTags.FindRange(earTag, &first, &count) &&
-                            count == 1;
+                            m_earTags.Entries()[size_t(first + count - 1)].m_strTattoo == old->GetTattoo();
     int previous = -1;
     CRefPtr<CSheep> removed = TakeOut(index, !eidNotShared, &previous, keepEarTag);
     m_flock[size_t(index)] = CRefPtr<CSheep>::Adopt(sheep);

@@ -716,6 +716,9 @@ TEST(SheepDocReplace, InPlaceLeavesWhatDeletingAndAddingLeave) {
         // takes a new one.
         {"alone under its ear tag", {u"A", u"B", u"C"}, {u"A"}, 1, u"B", 2, true, true},
         {"alone under its ear tag, another case", {u"A", u"B", u"C"}, {u"A"}, 1, u"b", 2, true, true},
+        // One ear tag: the last of its run stays last, one before it goes to the end.
+        {"last under a shared ear tag", {u"A", u"B", u"C"}, {u"A"}, 2, u"C", 3, true},
+        {"first under a shared ear tag", {u"A", u"B", u"C"}, {u"B"}, 0, u"A", 1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
