@@ -185,10 +185,13 @@ HRESULT CFlockReconciler::Load(IStorage* pStg) {
     // whole is refused as it is.
     double date = 0;
     m_differencesLeft = false;
+    m_piecesLeft.reset();
     if (auto dated = CComPtr<IFlockDate>::Adopt(QueryInterfaceAs<IFlockDate>(pStg, IID_IFlockDate));
         m_nLoadResult == 0 && dated) {
         if (dated->GetReadDate(&date) == S_OK) m_pDoc->GetFile().m_date = COleDateTime(date);
         m_differencesLeft = dated->DifferencesLeft() == S_OK;
+        if (const char* pieces = nullptr; m_differencesLeft && dated->GetPiecesLeft(&pieces) == S_OK && pieces)
+            m_piecesLeft = CPiecesLeft::FromText(pieces);
     }
     m_nState = stateNormal;
     return S_OK;
@@ -402,6 +405,7 @@ CMergeContext CFlockReconciler::MakeContext(IReconcileInitiator* initiator, IPro
     ctx.progress = progress;
     ctx.window = m_window;
     ctx.differencesLeft = m_differencesLeft;
+    ctx.piecesLeft = m_piecesLeft ? &*m_piecesLeft : nullptr;
     return ctx;
 }
 
@@ -496,6 +500,10 @@ HRESULT CFlockReconciler::Reconcile(IReconcileInitiator* initiator, DWORD flags,
 
     HRESULT result = ApplyReconciliation(ctx);
     const COleDateTime now = COleDateTime::GetCurrentTime();
+    // The next update takes up what is left where this one leaves it.
+    if (auto dated = CComPtr<IFlockDate>::Adopt(QueryInterfaceAs<IFlockDate>(m_stg.Get(), IID_IFlockDate));
+        dated && result == REC_S_NOTCOMPLETE)
+        dated->SetPiecesLeft(m_root.PiecesLeft().Text().c_str());
 
     for (ULONG i = 0; i < ulcInput; ++i) {
         IStorage* stg = stgs[i].Get();

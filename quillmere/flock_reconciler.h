@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 #include "platform/object.h"
 #include "quillmere/com_object.h"
@@ -152,6 +153,7 @@ private:
     IMergeDialogRunner* m_pRunner = nullptr;
     double m_window = -1.0;
     bool m_differencesLeft = false;  // the host says the last update left differences undecided
+    std::optional<CPiecesLeft> m_piecesLeft;  // and which, when it knows
 
     XSupportErrorInfo m_xSupportErrorInfo;
     XReconcilableObject m_xReconcilableObject;

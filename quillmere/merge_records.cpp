@@ -1,6 +1,7 @@
 // How each kind of record in the merge tree assesses itself, shows itself, and takes or gives up
 // the records below it.
 #include <algorithm>
+#include <optional>
 
 #include "document/core/sheep_doc.h"
 #include "platform/archive.h"
@@ -91,19 +92,32 @@ std::vector<uint8_t> StoredForm(const CObject& record) {
     return bytes;
 }
 
-// Whether two records hold the same, whenever each was last edited.
-bool SameRecordContent(const CObject& mine, const CObject& theirs) {
-    if (SameStamp(EditedOf(&mine), EditedOf(&theirs))) return StoredForm(mine) == StoredForm(theirs);
+// Whether two records hold the same, whenever each was last edited; their stored forms as given.
+bool SameRecordContent(const CObject& mine, const std::vector<uint8_t>& mineForm, const CObject& theirs,
+                       const std::vector<uint8_t>& theirForm) {
+    if (SameStamp(EditedOf(&mine), EditedOf(&theirs))) return mineForm == theirForm;
     CRefPtr<CObject> copy = CopyRecord(theirs);
     SetEditedOf(copy.Get(), EditedOf(&mine));
     if (auto* sheep = dynamic_cast<CSheep*>(copy.Get())) sheep->SetEdited(EditedOf(&mine));
-    return StoredForm(mine) == StoredForm(*copy);
+    return mineForm == StoredForm(*copy);
+}
+
+bool SameRecordContent(const CObject& mine, const CObject& theirs) {
+    return SameRecordContent(mine, StoredForm(mine), theirs, StoredForm(theirs));
 }
 
 // One list of an animal's records (events, lambings or tuppings) as the matching sees it.
 struct CRecordList {
     std::vector<CObject*> records;
     std::vector<CRefPtr<CEvent>> events;  // made for the matching, held by the nodes after it
+    // Each record's stored form, made once however many records it is compared with.
+    mutable std::vector<std::optional<std::vector<uint8_t>>> forms;
+
+    const std::vector<uint8_t>& Form(size_t i) const {
+        if (forms.size() != records.size()) forms.resize(records.size());
+        if (!forms[i]) forms[i] = StoredForm(*records[i]);
+        return *forms[i];
+    }
 };
 
 CRecordList EventsOf(const CSheep& s) {
@@ -193,13 +207,17 @@ void PairRecords(CSheepStateInfo& animal, const CRecordList& mine, const CRecord
                  CMergeContext& ctx, std::vector<std::unique_ptr<CStateInfo>>& out) {
     std::vector<bool> taken(theirs.records.size(), false);
     std::vector<int> partner(mine.records.size(), -1);
+    // Paired here: the same content. Any pair made after holds different content, since a record
+    // left unpaired here found no free one of its Created stamp that holds the same.
+    std::vector<bool> same(mine.records.size(), false);
     for (size_t m = 0; m < mine.records.size(); ++m) {
         const COleDateTime created = CreatedOf(mine.records[m]);
         for (size_t i = 0; i < theirs.records.size(); ++i)
             if (!taken[i] && SameStamp(CreatedOf(theirs.records[i]), created) &&
-                SameRecordContent(*mine.records[m], *theirs.records[i])) {
+                SameRecordContent(*mine.records[m], mine.Form(m), *theirs.records[i], theirs.Form(i))) {
                 partner[m] = int(i);
                 taken[i] = true;
+                same[m] = true;
                 break;
             }
     }
@@ -213,7 +231,7 @@ void PairRecords(CSheepStateInfo& animal, const CRecordList& mine, const CRecord
         node->SetSide(SIDE_THIS, mine.records[m]);
         if (partner[m] >= 0) {
             node->SetSide(SIDE_OTHER, theirs.records[size_t(partner[m])]);
-            node->DetermineInitialMergeState(ctx);
+            node->AssessPair(ctx, same[m]);
         } else {
             node->SetAssessedState(STATE_ADD_THERE);
         }
@@ -260,7 +278,11 @@ void CSheepStateInfo::DetermineInitialMergeState(CMergeContext& ctx) {
     CSheep* mine = GetSheep(SIDE_THIS);
     CSheep* theirs = GetSheep(SIDE_OTHER);
     const int32_t byStamp = AssessEdited(*mine, *theirs, ctx);
-    if (byStamp != STATE_UNDECIDED) {
+    // An animal the last reconciliation left differences in is merged piece by piece while it
+    // differs, whichever copy edited it since: an edit of another piece decides nothing of them.
+    const std::set<unsigned>* left = ctx.PiecesLeftIn(mine->GetTattoo());
+    const bool oneSided = byStamp == STATE_OVERWRITE_HERE || byStamp == STATE_OVERWRITE_THERE;
+    if (byStamp != STATE_UNDECIDED && !(left && oneSided && !SameRecordContent(*mine, *theirs))) {
         SetAssessedState(byStamp);
         return;
     }
@@ -274,6 +296,15 @@ void CSheepStateInfo::DetermineInitialMergeState(CMergeContext& ctx) {
         field->SetSide(SIDE_THIS, mine);
         field->SetSide(SIDE_OTHER, theirs);
         field->DetermineInitialMergeState(ctx);
+        // A field left stays open; another that differs was changed since by the copy whose stamp
+        // says so.
+        if (left && field->GetAssessedState() != STATE_UP_TO_DATE) {
+            const bool fieldLeft = left->contains(CPiecesLeft::kWholeAnimal) || left->contains(id);
+            const int32_t state = fieldLeft ? STATE_UNDECIDED : oneSided ? byStamp : field->GetAssessedState();
+            if (field->GetAssessedState() == STATE_UNDECIDED) field->RemoveOpenItem();
+            field->SetAssessedState(state);
+            if (state == STATE_UNDECIDED) field->AddOpenItem();
+        }
         nodes.push_back(std::move(field));
     }
     for (auto& node : nodes) {
@@ -331,8 +362,12 @@ void CSheepStateInfo::InsertFromChild(CStateInfo& child, bool intoOtherCopy, COb
     if (!target) return;
     if (auto* source = dynamic_cast<CSheep*>(object)) {
         if (auto* field = dynamic_cast<CStaticStateInfo*>(&child)) {
+            const uint64_t eid = target->GetElectronicID();
             target->CopyFieldFrom(*source, field->GetFieldId());
-            if (auto* document = dynamic_cast<CDocumentStateInfo*>(GetParent())) document->ForgetSharedEIDs();
+            auto* document = dynamic_cast<CDocumentStateInfo*>(GetParent());
+            if (document && document->GetDocument(intoOtherCopy ? SIDE_OTHER : SIDE_THIS))
+                document->EIDChanged(*document->GetDocument(intoOtherCopy ? SIDE_OTHER : SIDE_THIS), eid,
+                                     target->GetElectronicID());
         }
     } else if (dynamic_cast<CEvent*>(object)) {
         CRefPtr<CObject> copy = CopyRecord(*object);
@@ -389,6 +424,13 @@ COleDateTime CStaticStateInfo::GetModificationTime(int side) const {
 
 void CChildRecordStateInfo::DetermineInitialMergeState(CMergeContext& ctx) {
     SetAssessedState(AssessEdited(*GetSide(SIDE_THIS), *GetSide(SIDE_OTHER), ctx));
+    if (m_nAssessed == STATE_UNDECIDED) AddOpenItem();
+}
+
+void CChildRecordStateInfo::AssessPair(const CMergeContext& ctx, bool sameContent) {
+    int32_t state = AssessStamps(EditedOf(GetSide(SIDE_THIS)), EditedOf(GetSide(SIDE_OTHER)), ctx);
+    if (state == STATE_UP_TO_DATE && !sameContent) state = STATE_UNDECIDED;
+    SetAssessedState(state);
     if (m_nAssessed == STATE_UNDECIDED) AddOpenItem();
 }
 

@@ -58,7 +58,65 @@ double LocalUtcDistance(const COleDateTime& date) {
     const time_t t = mktime(&when);
     struct tm local {};
     if (t == time_t(-1) || !localtime_r(&t, &local)) return 0.0;
-    return std::fabs(double(local.tm_gmtoff)) / 86400.0;
+    return std::max(0.0, double(local.tm_gmtoff)) / 86400.0;
+}
+
+const std::set<unsigned>* CMergeContext::PiecesLeftIn(const WString& tattoo) const {
+    static const std::set<unsigned> whole = {CPiecesLeft::kWholeAnimal};
+    if (!differencesLeft) return nullptr;
+    return piecesLeft ? piecesLeft->Of(tattoo) : &whole;
+}
+
+// ---- pieces left ---------------------------------------------------------------------------------
+
+void CPiecesLeft::Add(const WString& tattoo, unsigned piece) {
+    animals[ToUpper(tattoo)].insert(piece);
+}
+
+const std::set<unsigned>* CPiecesLeft::Of(const WString& tattoo) const {
+    const auto found = animals.find(ToUpper(tattoo));
+    return found == animals.end() ? nullptr : &found->second;
+}
+
+std::string CPiecesLeft::Text() const {
+    static const char kHex[] = "0123456789abcdef";
+    std::string text;
+    for (const auto& [tattoo, pieces] : animals) {
+        std::string hex;
+        for (unsigned char c : WToUtf8(tattoo)) hex += {kHex[c >> 4], kHex[c & 15]};
+        for (unsigned piece : pieces) {
+            if (!text.empty()) text += ',';
+            text += std::to_string(piece) + ':' + hex;
+        }
+    }
+    return text;
+}
+
+std::optional<CPiecesLeft> CPiecesLeft::FromText(const std::string& text) {
+    CPiecesLeft left;
+    auto digit = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1; };
+    for (size_t at = 0; !text.empty() && at <= text.size();) {
+        size_t end = text.find(',', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string item = text.substr(at, end - at);
+        at = end + 1;
+        const size_t colon = item.find(':');
+        if (colon == 0 || colon == std::string::npos || colon > 5 || (item.size() - colon - 1) % 2)
+            return std::nullopt;
+        unsigned piece = 0;
+        for (size_t i = 0; i < colon; ++i) {
+            if (digit(item[i]) < 0 || digit(item[i]) > 9) return std::nullopt;
+            piece = piece * 10 + unsigned(digit(item[i]));
+        }
+        std::string tattoo;
+        for (size_t i = colon + 1; i < item.size(); i += 2) {
+            const int hi = digit(item[i]), lo = digit(item[i + 1]);
+            if (hi < 0 || lo < 0) return std::nullopt;
+            tattoo += char(hi * 16 + lo);
+        }
+        left.Add(Utf8ToW(tattoo), piece);
+    }
+    return left;
 }
 
 // ---- node ----------------------------------------------------------------------------------------
@@ -396,12 +454,67 @@ void CDocumentStateInfo::DetermineMergeState(CMergeContext& ctx) {
     }
 }
 
+CPiecesLeft CDocumentStateInfo::PiecesLeft() const {
+    CPiecesLeft left;
+    for (const auto& child : GetChildren()) {
+        const auto* animal = dynamic_cast<const CSheepStateInfo*>(child.get());
+        if (!animal || !animal->GetSheep(SIDE_THIS) || !animal->GetSheep(SIDE_OTHER)) continue;
+        const WString tattoo = animal->GetTitle();
+        switch (animal->GetCurrentState() & STATE_ACTION_MASK) {
+            case ACTION_ADD:
+            case ACTION_OVERWRITE:
+                break;
+            case ACTION_MERGE:
+                for (const auto& piece : animal->GetChildren())
+                    switch (piece->GetCurrentState() & STATE_ACTION_MASK) {
+                        case ACTION_ADD:
+                        case ACTION_OVERWRITE:
+                            break;
+                        default:
+                            if (const auto* field = dynamic_cast<const CStaticStateInfo*>(piece.get()))
+                                left.Add(tattoo, field->GetFieldId());
+                            else
+                                left.Add(tattoo, CPiecesLeft::kRecordsLeft);
+                    }
+                break;
+            default:
+                left.Add(tattoo, CPiecesLeft::kWholeAnimal);
+        }
+    }
+    return left;
+}
+
+std::unordered_map<uint64_t, int>& CDocumentStateInfo::EIDHolders(const CSheepDoc& doc) {
+    std::optional<std::unordered_map<uint64_t, int>>& holders = m_eidHolders[&doc == m_pOther ? 1 : 0];
+    if (!holders) {
+        ++m_nEIDWalks;
+        holders.emplace();
+        for (int i = 0; i < doc.GetSheepCount(); ++i)
+            if (const uint64_t eid = doc.GetSheepAt(i)->GetElectronicID()) ++(*holders)[eid];
+    }
+    return *holders;
+}
+
+void CDocumentStateInfo::EIDChanged(const CSheepDoc& doc, uint64_t was, uint64_t now) {
+    if (was == now) return;
+    // Not counted yet: the count, when it is made, finds the flock as it is then.
+    std::optional<std::unordered_map<uint64_t, int>>& holders = m_eidHolders[&doc == m_pOther ? 1 : 0];
+    if (!holders) return;
+    if (was) {
+        const auto held = holders->find(was);
+        if (held != holders->end() && --held->second <= 0) holders->erase(held);
+    }
+    if (now) ++(*holders)[now];
+}
+
 void CDocumentStateInfo::DeleteFromChild(CStateInfo& child, bool inThisCopy, CObject* object) {
-    ForgetSharedEIDs();
     CSheepDoc& doc = *(inThisCopy ? m_pThis : m_pOther);
     if (auto* sheep = dynamic_cast<CSheep*>(object)) {
         int at = -1;
-        if (doc.FindSheepIndex(sheep->GetTattoo(), &at)) doc.DeleteSheep(at);
+        if (doc.FindSheepIndex(sheep->GetTattoo(), &at)) {
+            EIDChanged(doc, doc.GetSheepAt(at)->GetElectronicID(), 0);
+            doc.DeleteSheep(at);
+        }
     } else if (dynamic_cast<CAddress*>(object)) {
         doc.GetStores().DeleteAddress(static_cast<CKeyedStateInfo&>(child).GetKey());
     } else if (dynamic_cast<CSignetData*>(object)) {
@@ -425,31 +538,30 @@ bool CDocumentStateInfo::ReplaceFromChild(CStateInfo&, bool inOtherCopy, CObject
         return i >= 0 && i < doc.GetSheepCount() && EqualsNoCase(doc.GetSheepAt(i)->GetTattoo(), key);
     };
     if (sameKey(at - 1) || sameKey(at + 1)) return false;
-    std::optional<std::unordered_set<uint64_t>>& shared = m_sharedEIDs[inOtherCopy ? 1 : 0];
-    if (!shared) {
-        shared.emplace();
-        std::unordered_set<uint64_t> seen;
-        for (int i = 0; i < doc.GetSheepCount(); ++i)
-            if (const uint64_t eid = doc.GetSheepAt(i)->GetElectronicID(); eid && !seen.insert(eid).second)
-                shared->insert(eid);
-    }
+    std::unordered_map<uint64_t, int>& holders = EIDHolders(doc);
     const uint64_t eid = doc.GetSheepAt(at)->GetElectronicID();
+    const auto held = holders.find(eid);
+    const bool shared = held != holders.end() && held->second > 1;
     CRefPtr<CObject> copy = CopyRecord(*object);
     auto* sheep = static_cast<CSheep*>(copy.Detach());
-    doc.ReplaceSheep(at, sheep, !shared->contains(eid));
-    // An animal that came with another EID may have joined its holders.
-    if (sheep->GetElectronicID() != eid) shared.reset();
+    doc.ReplaceSheep(at, sheep, !shared);
+    // The animal keeps an EID another holds only where the flock let it.
+    EIDChanged(doc, eid, sheep->GetElectronicID());
     doc.SetModifiedFlag();
     return true;
 }
 
 void CDocumentStateInfo::InsertFromChild(CStateInfo& child, bool intoOtherCopy, CObject* object) {
-    ForgetSharedEIDs();
     CSheepDoc& doc = *(intoOtherCopy ? m_pOther : m_pThis);
     if (dynamic_cast<CSheep*>(object)) {
         CRefPtr<CObject> copy = CopyRecord(*object);
         auto* sheep = static_cast<CSheep*>(copy.Detach());
-        if (doc.AddSheep(sheep, false) < 0) sheep->Release();
+        // One that takes another's place is counted again from the flock.
+        if (int at = -1; doc.FindSheepIndex(sheep->GetTattoo(), &at)) ForgetSharedEIDs();
+        if (doc.AddSheep(sheep, false) < 0)
+            sheep->Release();
+        else
+            EIDChanged(doc, 0, sheep->GetElectronicID());
     } else if (auto* detail = dynamic_cast<CFarmDetail*>(object)) {
         doc.SetAttribute(detail->m_nKey, detail->m_strText);
     } else if (dynamic_cast<CAddress*>(object)) {

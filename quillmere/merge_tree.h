@@ -7,9 +7,12 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
-#include <unordered_set>
+#include <set>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/object.h"
@@ -40,6 +43,22 @@ constexpr int32_t STATE_UNDECIDED = 36;        // both changed
 constexpr int SIDE_OTHER = 0;
 constexpr int SIDE_THIS = 1;
 
+// The pieces of animals a reconciliation left undecided, by animal (its tattoo in upper case): the
+// fields left, kWholeAnimal for an animal left whole, kRecordsLeft for events or records below it.
+struct CPiecesLeft {
+    static constexpr unsigned kWholeAnimal = 0;
+    static constexpr unsigned kRecordsLeft = 0xFFFF;
+    std::map<WString, std::set<unsigned>> animals;
+
+    void Add(const WString& tattoo, unsigned piece);
+    // What the animal left; null when nothing.
+    const std::set<unsigned>* Of(const WString& tattoo) const;
+    // "piece:tattoo-as-UTF-8-in-hex" items joined by commas, and back (nothing when the text does
+    // not read).
+    std::string Text() const;
+    static std::optional<CPiecesLeft> FromText(const std::string& text);
+};
+
 // What one assessment or apply pass carries along.
 struct CMergeContext {
     IReconcileInitiator* initiator = nullptr;
@@ -52,14 +71,20 @@ struct CMergeContext {
     // The last reconciliation left differences undecided: they lie under stamps at or before the
     // reference, so an animal's content is compared whatever its stamp.
     bool differencesLeft = false;
+    // With differencesLeft: the pieces left, which are merged piece by piece whatever the stamps
+    // say; null when not known, and any animal that differs may hold some.
+    const CPiecesLeft* piecesLeft = nullptr;
     ULONG progressIndex = 0;
     ULONG progressMax = 0;
 
     void SetText(const WString& text) const;
     void Step();
+    // What the last reconciliation left in the animal; null when nothing.
+    const std::set<unsigned>* PiecesLeftIn(const WString& tattoo) const;
 };
 
-// The machine's distance between local time and UTC at date, in days (never negative).
+// How far a stamp taken in UTC can lie behind the local time at date, in days: the machine's
+// offset east of Greenwich, 0 west of it (where a UTC stamp runs ahead instead).
 double LocalUtcDistance(const COleDateTime& date);
 
 class CStateInfo {
@@ -150,6 +175,8 @@ public:
         (side == SIDE_THIS ? m_pThis : m_pOther) = doc;
         ForgetSharedEIDs();
     }
+    // The pieces of animals the applied tree leaves different in the two copies.
+    CPiecesLeft PiecesLeft() const;
     CSheepDoc* GetDocument(int side) const { return side == SIDE_THIS ? m_pThis : m_pOther; }
 
     // Pairs the animals, Signet entries and addresses of the two documents into child nodes.
@@ -162,17 +189,25 @@ public:
     // An animal overwritten in its place, without moving the flock.
     bool ReplaceFromChild(CStateInfo& child, bool inOtherCopy, CObject* old, CObject* object) override;
     DialogKind GetDialogKind() const override { return documentDialog; }
-    // Animals' EIDs may have changed other than by an overwrite that kept them.
+    // The documents' animals may have changed other than through this node.
     void ForgetSharedEIDs() {
-        for (auto& shared : m_sharedEIDs) shared.reset();
+        for (auto& holders : m_eidHolders) holders.reset();
     }
+    // An animal of doc came to hold another EID than was (0: none) in place.
+    void EIDChanged(const CSheepDoc& doc, uint64_t was, uint64_t now);
+    // How often the animals' EIDs were counted by walking a whole flock (for tests: once per copy
+    // for any number of changes).
+    long EIDWalks() const { return m_nEIDWalks; }
 
 private:
+    // Per copy, how many animals hold each EID: counted once, then kept current by every change
+    // the merge makes, so that an overwrite knows at once whether another animal shares its EID.
+    std::unordered_map<uint64_t, int>& EIDHolders(const CSheepDoc& doc);
+
     CSheepDoc* m_pThis = nullptr;
     CSheepDoc* m_pOther = nullptr;
-    // Per copy, the EIDs more than one animal holds, counted once for a run of overwrites: one that
-    // keeps the EID it replaces adds no holder.
-    std::optional<std::unordered_set<uint64_t>> m_sharedEIDs[2];
+    std::optional<std::unordered_map<uint64_t, int>> m_eidHolders[2];
+    long m_nEIDWalks = 0;
 };
 
 class CSheepStateInfo : public CStateInfo {
@@ -213,6 +248,8 @@ class CChildRecordStateInfo : public CStateInfo {
 public:
     using CStateInfo::CStateInfo;
     void DetermineInitialMergeState(CMergeContext& ctx) override;
+    // The same for a pair whose content the pairing has compared already.
+    void AssessPair(const CMergeContext& ctx, bool sameContent);
     WString GetDescription(int side) const override { return RecordDescription(side); }
     COleDateTime GetModificationTime(int side) const override;
 };

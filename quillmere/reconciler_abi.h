@@ -150,6 +150,11 @@ public:
     // S_OK when the last update of the pair left differences undecided, which stay in the copies
     // under stamps at or before that date; S_FALSE otherwise.
     virtual HRESULT DifferencesLeft() = 0;
+    // With DifferencesLeft: S_OK and the pieces that update left (text valid while the storage
+    // lives); S_FALSE when they are not known, and any animal that differs may hold some.
+    virtual HRESULT GetPiecesLeft(const char** pText) = 0;
+    // The pieces this merge leaves undecided, for the next update of the pair.
+    virtual HRESULT SetPiecesLeft(const char* text) = 0;
 
 protected:
     ~IFlockDate() = default;

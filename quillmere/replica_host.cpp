@@ -284,6 +284,25 @@ double ReconciledDate(std::vector<uint8_t>& fileBytes) {
     return read.date.GetStatus() == COleDateTime::valid ? read.date.m_dt : 0;
 }
 
+// The date a flock's bytes carry in its last field, read there without reading the flock: 0 when
+// they hold no data file, or no valid date there. Only the reconciler's read tells a whole flock.
+double CarriedDate(std::vector<uint8_t>& fileBytes) {
+    double date = 0;
+    try {
+        ReadDataFileBytesInPlace(fileBytes, nullptr, [&](std::span<const uint8_t> contents) {
+            constexpr size_t kDateSize = sizeof(int32_t) + sizeof(double);
+            if (contents.size() < kDateSize) return;
+            CArchive ar{contents.subspan(contents.size() - kDateSize)};
+            COleDateTime carried;
+            ar >> carried;
+            if (carried.GetStatus() == COleDateTime::valid) date = carried.m_dt;
+        });
+    } catch (...) {
+        return 0;
+    }
+    return date;
+}
+
 // Whether a record holds the same print as before: what it says of the content and the time, or
 // that it says nothing.
 bool SamePrint(const CFingerprint& a, const CFingerprint& b) {
@@ -340,8 +359,14 @@ bool CKnownPairs::Load(std::string& error) {
         try {
             if (key == "reconciled")
                 pair.reconciled = std::stod(value);
+            else if (key == "pending")
+                pair.pending = std::stod(value);
             else if (key == "undecided")
                 pair.undecided = value == "1";
+            else if (key == "left") {
+                pair.piecesKnown = true;
+                pair.pieces = value;
+            }
             else
                 read = ReadPairField(pair, key, value);
         } catch (const std::exception&) {
@@ -368,7 +393,9 @@ void CKnownPairs::Save(IFileOps& ops) const {
         if (!pair.id.empty()) out << "id=" << pair.id << "\n";
         WritePrints(out, pair);
         if (pair.reconciled != 0) out << "reconciled=" << pair.reconciled << "\n";
+        if (pair.pending != 0) out << "pending=" << pair.pending << "\n";
         if (pair.undecided) out << "undecided=1\n";
+        if (pair.undecided && pair.piecesKnown) out << "left=" << pair.pieces << "\n";
     }
     const std::string text = out.str();
     std::error_code ec;
@@ -839,6 +866,8 @@ struct CReplicaHost::CHeldCopy {
     }
     // Its flock's last-reconciled date; 0 when it holds no flock or no such date.
     double Date() { return writtenDate ? writtenDate : ReconciledDate(bytes); }
+    // The same where the flock is read whole later, by the merge.
+    double Carried() { return writtenDate ? writtenDate : CarriedDate(bytes); }
 };
 
 bool CReplicaHost::Hold(const std::string& path, CHeldCopy& copy) {
@@ -963,11 +992,32 @@ bool SetReconciledDate(CDataFileStreams& file, const COleDateTime& date) {
 
 }  // namespace
 
-CReplicaHost::Outcome CReplicaHost::Copy(CHeldCopy& from, CHeldCopy& to) {
+CReplicaHost::Outcome CReplicaHost::CopyChanged(CHeldCopy& from, CHeldCopy& to, CSyncPair& known) {
+    auto fail = [&](const std::string& text) {
+        m_ui.Report(IReplicaHostUI::error, text + " Nothing was copied.");
+        return failed;
+    };
+    if (!StillInPlace(from, to)) return failed;
+    if (!HoldsFlock(to.bytes)) return fail(NotAFlock(to.Path()));
+    // Both copies leave with the same last reconciliation, as after a merge: edits made after it
+    // are what the next merge takes for changes. Setting it reads the changed copy's flock whole,
+    // which is the check that it holds one.
+    const COleDateTime now = COleDateTime::GetCurrentTime();
+    CDataFileStreams file;
     try {
-        CSafeSaveFile out(to.file, m_ops);
-        out.Write(from.bytes);
-        out.Commit();
+        // The bytes are read again after the saves.
+        file = ReadDataFileStreamsFromBytes(std::move(from.bytes));
+        if (!SetReconciledDate(file, now)) return fail(NotAFlock(from.Path()));
+    } catch (const std::exception&) {
+        return fail(NotAFlock(from.Path()));
+    }
+    // The copy that takes the change is written first, the changed one's date last: stopped between
+    // the two, both copies hold every change, and the user's record names the date the one written
+    // carries, which the next update merges from. Unrecorded, the copy goes ahead all the same.
+    known.pending = now.m_dt;
+    if (std::string error; !CKnownPairs::Remember({known}, m_ops, error)) known.pending = 0;
+    try {
+        SaveDataFileStreams(to.file, file, m_ops);
     } catch (const CFileException& e) {
         if (!e.NewFileInPlace()) {
             m_ui.Report(IReplicaHostUI::error, e.m_lOsError == ESTALE
@@ -979,39 +1029,30 @@ CReplicaHost::Outcome CReplicaHost::Copy(CHeldCopy& from, CHeldCopy& to) {
         }
     }
     to.lock.FollowReplacedFile();
-    struct stat st {};
-    if (fstat(to.file.Fd(), &st) != 0) st = {};
-    to.bytes = from.bytes;
-    to.print = CFingerprint::OfBytes(to.bytes, st);
-    return upToDate;
-}
-
-CReplicaHost::Outcome CReplicaHost::CopyChanged(CHeldCopy& from, CHeldCopy& to) {
-    auto fail = [&](const std::string& text) {
-        m_ui.Report(IReplicaHostUI::error, text + " Nothing was copied.");
+    if (const int err = to.Reread()) {
+        m_ui.Report(IReplicaHostUI::error, OpenErrorText(to.Path(), err));
         return failed;
-    };
-    if (!StillInPlace(from, to)) return failed;
-    if (!HoldsFlock(to.bytes)) return fail(NotAFlock(to.Path()));
-    // Both copies leave with the same last reconciliation, as after a merge: edits made after it
-    // are what the next merge takes for changes. Setting it reads the changed copy's flock whole,
-    // which is the check that it holds one.
+    }
     try {
-        // The bytes are read again after the save.
-        CDataFileStreams file = ReadDataFileStreamsFromBytes(std::move(from.bytes));
-        if (!SetReconciledDate(file, COleDateTime::GetCurrentTime())) return fail(NotAFlock(from.Path()));
         SaveDataFileStreams(from.file, file, m_ops);
     } catch (const CFileException& e) {
-        if (e.m_lOsError == ESTALE) return fail(ReplacedText(from.Path()));
-        if (!e.NewFileInPlace())
-            return fail("The date of this update could not be written into " + Quote(from.Path()) + ": " +
-                        e.what() + ".");
-    } catch (const std::exception&) {
-        return fail(NotAFlock(from.Path()));
+        if (!e.NewFileInPlace()) {
+            m_ui.Report(IReplicaHostUI::error,
+                        (e.m_lOsError == ESTALE ? ReplacedText(from.Path())
+                                                : "The date of this update could not be written into " +
+                                                      Quote(from.Path()) + ": " + e.what() + ".") +
+                            " " + Quote(to.Path()) + " holds its changes; the next update brings the two "
+                            "into step.");
+            return failed;
+        }
     }
     from.lock.FollowReplacedFile();
-    if (const int err = from.Reread()) return fail(OpenErrorText(from.Path(), err));
-    return Copy(from, to);
+    if (const int err = from.Reread()) {
+        m_ui.Report(IReplicaHostUI::error, OpenErrorText(from.Path(), err));
+        return failed;
+    }
+    from.writtenDate = to.writtenDate = now.m_dt;
+    return upToDate;
 }
 
 CReplicaHost::PairState CReplicaHost::CheckPair(const CSyncRecord& record, const CSyncPair& pair,
@@ -1165,6 +1206,7 @@ CReplicaHost::Outcome CReplicaHost::UpdatePair(const CSyncRecord& record, CSyncP
     }
     // Each copy is opened once, without following links, and checked, locked, read and written
     // only through what was opened.
+    const CSyncPair recorded = known;
     CHeldCopy original, replica;
     if (!Hold(pair.original, original) || !Hold(replicaPath, replica)) return failed;
     if (beforeWriteHook) beforeWriteHook(pair.original, replicaPath);
@@ -1183,17 +1225,16 @@ CReplicaHost::Outcome CReplicaHost::UpdatePair(const CSyncRecord& record, CSyncP
             pair.replicaPrint = replica.print;
             break;
         case replicaChanged:
-            if (CopyChanged(replica, original) == failed) return failed;
+            if (CopyChanged(replica, original, known) == failed) return failed;
             outcome = copiedToOriginal;
             break;
         case originalChanged:
-            if (CopyChanged(original, replica) == failed) return failed;
+            if (CopyChanged(original, replica, known) == failed) return failed;
             outcome = copiedToReplica;
             break;
         default:
             if (!StillInPlace(original, replica)) return failed;
-            outcome =
-                Reconcile(pair, original, replica, MergeReference(known, original, replica), known.undecided);
+            outcome = Reconcile(pair, original, replica, MergeReference(known, original, replica), known);
             break;
     }
     if (outcome == copiedToOriginal || outcome == copiedToReplica) {
@@ -1201,19 +1242,27 @@ CReplicaHost::Outcome CReplicaHost::UpdatePair(const CSyncRecord& record, CSyncP
         pair.replicaPrint = replica.print;
     }
     if (outcome != failed && outcome != stopped) {
-        const CSyncPair was = known;
+        const CSyncPair& was = recorded;
+        // A copy notes the date it is writing in the record meanwhile, which goes once it is written.
+        const bool copied = outcome == copiedToOriginal || outcome == copiedToReplica || was.pending != 0;
         known.originalPrint = pair.originalPrint;
         known.replicaPrint = pair.replicaPrint;
         // Differences left undecided lie in both copies under stamps at or before the date this
         // merge wrote: the next merge reads from that date too, so that what crossed in this one is
         // no change made since, and finds them again by what the copies hold.
         known.undecided = outcome == reconciledIncomplete;
+        known.pending = 0;
+        if (!known.undecided) {
+            known.piecesKnown = false;
+            known.pieces.clear();
+        }
         if (outcome != upToDate || was.reconciled == 0 || unrecorded) {
             if (const double date = replica.Date()) known.reconciled = date;
         }
         std::string error;
         if ((!SamePrint(known.originalPrint, was.originalPrint) || !SamePrint(known.replicaPrint, was.replicaPrint) ||
-             known.reconciled != was.reconciled || known.undecided != was.undecided) &&
+             known.reconciled != was.reconciled || known.undecided != was.undecided ||
+             known.piecesKnown != was.piecesKnown || known.pieces != was.pieces || copied) &&
             !CKnownPairs::Remember({known}, m_ops, error))
             // The copies are in step; the next update finds them so again, by what they hold.
             m_ui.Report(IReplicaHostUI::warning, error.ends_with('.') ? error : error + ".");
@@ -1223,15 +1272,19 @@ CReplicaHost::Outcome CReplicaHost::UpdatePair(const CSyncRecord& record, CSyncP
 
 double CReplicaHost::MergeReference(const CSyncPair& known, CHeldCopy& original, CHeldCopy& replica) {
     // Both copies carry one date only when one update wrote both; one that ended before its record
-    // leaves a date newer than the record's in both. A kill between the two writes leaves them
-    // different, and the record's date stands.
-    const double carried = replica.Date();
-    if (carried > known.reconciled && carried == original.Date()) return carried;
+    // leaves a date newer than the record's in both. A merge stopped between its two writes leaves
+    // them different, and the record's date stands.
+    const double carried = replica.Carried();
+    if (carried > known.reconciled && carried == original.Carried()) return carried;
+    // A copy stopped between its two writes: the copy written first holds every change under the
+    // date recorded for it, and so does the other under its older date.
+    if (known.pending > known.reconciled && (carried == known.pending || original.Carried() == known.pending))
+        return known.pending;
     return known.reconciled;
 }
 
 CReplicaHost::Outcome CReplicaHost::Reconcile(CSyncPair& pair, CHeldCopy& original, CHeldCopy& replica,
-                                              double reference, bool differencesLeft) {
+                                              double reference, CSyncPair& known) {
     const std::string replicaPath = replica.Path();
     const CFingerprint originalBefore = original.print, replicaBefore = replica.print;
     HRESULT hr = E_FAIL, bindError = S_OK;
@@ -1248,7 +1301,9 @@ CReplicaHost::Outcome CReplicaHost::Reconcile(CSyncPair& pair, CHeldCopy& origin
             // The merge's reference is the last reconciliation the user's record holds; a stick's copy
             // that says otherwise is read as if it said that (nothing is written for it).
             dates.readAs = reference;
-            dates.differencesLeft = differencesLeft;
+            dates.differencesLeft = known.undecided;
+            dates.piecesKnown = known.piecesKnown;
+            dates.pieces = known.pieces;
             CComPtr<IStorage> stg;
             // Both copies are merged from the bytes their prints were taken of, not read again.
             hr = OpenPinnedDataFileStorage(replica.file, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, stg.Out(),
@@ -1285,6 +1340,8 @@ CReplicaHost::Outcome CReplicaHost::Reconcile(CSyncPair& pair, CHeldCopy& origin
         pair.originalPrint = original.print;
         pair.replicaPrint = replica.print;
         if (hr == REC_S_NOTCOMPLETE) {
+            known.piecesKnown = dates.piecesSaid;
+            known.pieces = dates.piecesLeft;
             m_ui.Report(IReplicaHostUI::warning,
                         "Some differences between " + Quote(replicaPath) + " and " + Quote(pair.original) +
                             " were left undecided; each copy keeps its own version of them.");

@@ -56,6 +56,12 @@ struct CSyncPair {
     // In the user's record only: the last update left differences undecided (skipped, or no decision
     // taken). Each update merges the pair again, from `reconciled`, until they are decided.
     bool undecided = false;
+    // In the user's record only: the date an update that copies one copy over the other is writing
+    // into both (0: none under way); the copy written first carries it if that update was stopped.
+    double pending = 0;
+    // With undecided: which pieces of which animals were left (the reconciler's text), when known.
+    bool piecesKnown = false;
+    std::string pieces;
 };
 
 // A new pair identity.
@@ -218,18 +224,17 @@ private:
                     bool* made = nullptr);
     // Whether both copies are still where they were checked; false (reported) when one is not.
     bool StillInPlace(const CHeldCopy& a, const CHeldCopy& b);
-    Outcome Copy(CHeldCopy& from, CHeldCopy& to);
-    // The one copy that changed over the other: both flocks, the changed one first given the date
-    // of this update as its last reconciliation, so that the two carry the baseline the next merge
-    // reads.
-    Outcome CopyChanged(CHeldCopy& from, CHeldCopy& to);
+    // The one copy that changed over the other: both flocks given the date of this update as their
+    // last reconciliation, so that the two carry the baseline the next merge reads; the other copy
+    // first, and the date it carries noted in known (the user's record of the pair) meanwhile.
+    Outcome CopyChanged(CHeldCopy& from, CHeldCopy& to, CSyncPair& known);
     // The last reconciliation the merge reads from: the user's record's, or the newer one both
     // copies carry after an update that ended before its record.
     static double MergeReference(const CSyncPair& known, CHeldCopy& original, CHeldCopy& replica);
-    // The copies as they were judged; reference: the merge's (0: the replica's own); differencesLeft:
-    // the last update left some undecided.
+    // The copies as they were judged; reference: the merge's (0: the replica's own).
+    // known: the user's record of the pair, which takes the pieces a merge leaves undecided.
     Outcome Reconcile(CSyncPair& pair, CHeldCopy& original, CHeldCopy& replica, double reference,
-                      bool differencesLeft);
+                      CSyncPair& known);
     HRESULT CreateObject(REFCLSID clsid, REFIID riid, void** ppv);
     // The copies' current prints, and with dates the replica's date (CHeldCopy::Date); false
     // (reported) when one cannot be read.

@@ -206,6 +206,17 @@ public:
         return *pDate != 0 ? S_OK : S_FALSE;
     }
     HRESULT DifferencesLeft() override { return m_state->dates->differencesLeft ? S_OK : S_FALSE; }
+    HRESULT GetPiecesLeft(const char** pText) override {
+        if (!pText) return E_POINTER;
+        *pText = m_state->dates->pieces.c_str();
+        return m_state->dates->piecesKnown ? S_OK : S_FALSE;
+    }
+    HRESULT SetPiecesLeft(const char* text) override {
+        if (!text) return E_POINTER;
+        m_state->dates->piecesSaid = true;
+        m_state->dates->piecesLeft = text;
+        return S_OK;
+    }
     HRESULT SetWrittenDate(double date) override {
         if (!m_state->committed || m_state->dirty) return E_UNEXPECTED;
         m_state->dates->written = date;

@@ -28,6 +28,12 @@ HRESULT OpenDataFileStorage(const std::string& path, DWORD grfMode, IStorage** p
 struct CFlockDates {
     double readAs = 0;  // the date the flock read from the storage takes in place of its own; 0: its own
     bool differencesLeft = false;  // the last update left differences undecided
+    // The pieces it left (CPiecesLeft's text), when known.
+    bool piecesKnown = false;
+    std::string pieces;
+    // The pieces this merge leaves, as the reconciler said them.
+    bool piecesSaid = false;
+    std::string piecesLeft;
     // The date the reconciler said the storage's last commit wrote into the flock, and the file's
     // status right after that commit; 0 when it said none, or something was committed since.
     double written = 0;

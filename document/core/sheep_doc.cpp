@@ -139,13 +139,13 @@ void CSheepDoc::DropEIDHeldByOther(CSheep* sheep) {
     }
 }
 
-void CSheepDoc::FileAdded(CSheep* sheep) {
-    FileSheep(sheep);
+void CSheepDoc::FileAdded(CSheep* sheep, bool earTagFiled) {
+    FileSheep(sheep, earTagFiled);
     if (m_nEIDReports == 0) TellDroppedEIDs();
 }
 
-void CSheepDoc::FileSheep(CSheep* sheep) {
-    m_earTags.Insert(EarTagKey(*sheep), sheep->GetTattoo());
+void CSheepDoc::FileSheep(CSheep* sheep, bool earTagFiled) {
+    if (!earTagFiled) m_earTags.Insert(EarTagKey(*sheep), sheep->GetTattoo());
     if (sheep->GetElectronicID() != 0) m_eidMap[sheep->GetElectronicID()] = sheep->GetTattoo();
 }
 
@@ -316,7 +316,7 @@ void CImportUndo::TakeBack() {
     doc.UpdateAllViews(nullptr, HINT_SHEEP_SET | HINT_SHEEP | HINT_CURRENT);
 }
 
-void CSheepDoc::UnfileSheep(const CSheep& sheep, bool searchOthers) {
+void CSheepDoc::UnfileSheep(const CSheep& sheep, bool searchOthers, bool keepEarTag) {
     // Only the entry that names this animal goes: another animal may have filed the same EID since.
     uint64_t eid = sheep.GetElectronicID();
     auto it = eid ? m_eidMap.find(eid) : m_eidMap.end();
@@ -330,11 +330,11 @@ void CSheepDoc::UnfileSheep(const CSheep& sheep, bool searchOthers) {
                     break;
                 }
     }
-    m_earTags.Remove(EarTagKey(sheep), sheep.GetTattoo());
+    if (!keepEarTag) m_earTags.Remove(EarTagKey(sheep), sheep.GetTattoo());
 }
 
-CRefPtr<CSheep> CSheepDoc::TakeOut(int index, bool searchOthers, int* previous) {
-    UnfileSheep(*m_flock[size_t(index)], searchOthers);
+CRefPtr<CSheep> CSheepDoc::TakeOut(int index, bool searchOthers, int* previous, bool keepEarTag) {
+    UnfileSheep(*m_flock[size_t(index)], searchOthers, keepEarTag);
     *previous = m_nCurrent == index ? -1 : (m_nCurrent > index ? m_nCurrent - 1 : m_nCurrent);
     return std::move(m_flock[size_t(index)]);
 }
@@ -374,15 +374,22 @@ void CSheepDoc::ReplaceSheep(int index, CSheep* sheep, bool eidNotShared) {
     if (!old || !EqualsNoCase(old->GetTattoo(), sheep->GetTattoo()))
         throw std::invalid_argument("the new animal does not take that place");
     // A deletion and an addition under the same key, without closing the gap the new animal fills.
+    // The same tattoo under the same ear tag, last of those wearing it, keeps its entry where it is:
+    // filed again it would come back to that place, after moving every entry behind it twice.
+    const WString earTag = EarTagKey(*old);
+    int first = 0, count = 0;
+    const bool keepEarTag = !earTag.empty() && old->GetTattoo() == sheep->GetTattoo() &&
+                            EarTagKey(*sheep) == earTag && m_earTags.FindRange(earTag, &first, &count) &&
+                            m_earTags.Entries()[size_t(first + count - 1)].m_strTattoo == old->GetTattoo();
     int previous = -1;
-    CRefPtr<CSheep> removed = TakeOut(index, !eidNotShared, &previous);
+    CRefPtr<CSheep> removed = TakeOut(index, !eidNotShared, &previous, keepEarTag);
     m_flock[size_t(index)] = CRefPtr<CSheep>::Adopt(sheep);
     FinishRemoval(index, previous, std::move(removed), true);
 
     sheep->SetDocument(this);
     DropEIDHeldByOther(sheep);
     ShiftForInsertion(index);
-    FileAdded(sheep);
+    FileAdded(sheep, keepEarTag);
     SetModifiedFlag();
 }
 

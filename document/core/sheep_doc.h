@@ -322,16 +322,17 @@ private:
     // A new animal's EID that another animal of the flock holds is dropped and noted for the user.
     void DropEIDHeldByOther(CSheep* sheep);
     // A new animal in its slot goes into the indexes; the dropped EIDs are told.
-    void FileAdded(CSheep* sheep);
+    // earTagFiled: the animal's ear tag entry is in the index already (one taking another's place).
+    void FileAdded(CSheep* sheep, bool earTagFiled = false);
     // The two halves of a deletion around what happens to the slot (erased, or refilled in place):
     // the animal leaves the indexes and its slot, returning the current index as the deletion leaves
     // it; then the history, the current animal and the views follow.
-    CRefPtr<CSheep> TakeOut(int index, bool searchOthers, int* previous);
+    CRefPtr<CSheep> TakeOut(int index, bool searchOthers, int* previous, bool keepEarTag = false);
     void FinishRemoval(int index, int previous, CRefPtr<CSheep> removed, bool slotKept);
-    void FileSheep(CSheep* sheep);
+    void FileSheep(CSheep* sheep, bool earTagFiled = false);
     // Out of the EID map and the ear-tag index; searchOthers: another animal holding the same EID
     // takes the map's entry.
-    void UnfileSheep(const CSheep& sheep, bool searchOthers = true);
+    void UnfileSheep(const CSheep& sheep, bool searchOthers = true, bool keepEarTag = false);
     void SetCurrent(int index);
     void RecordCurrent();
     void TakeArchive(CDocumentArchive&& loaded);

@@ -117,6 +117,53 @@ void MadeADayAgo(CBriefcase& b) {
     record.Save();
 }
 
+// Ends the process at the given system call of the saves, as a power cut would.
+struct CCrashingOps : IFileOps {
+    int crashAt, calls = 0;
+    explicit CCrashingOps(int n) : crashAt(n) {}
+    void Step() {
+        if (calls++ == crashAt) _exit(77);
+    }
+    int Open(const char* p, int f, mode_t m) override { return Step(), IFileOps::Open(p, f, m); }
+    ssize_t Write(int fd, const void* d, size_t n) override { return Step(), IFileOps::Write(fd, d, n); }
+    ssize_t PWrite(int fd, const void* d, size_t n, off_t o) override {
+        return Step(), IFileOps::PWrite(fd, d, n, o);
+    }
+    int Fsync(int fd) override { return Step(), IFileOps::Fsync(fd); }
+    int Close(int fd) override { return Step(), IFileOps::Close(fd); }
+    int Rename(const char* a, const char* b) override { return Step(), IFileOps::Rename(a, b); }
+    int OpenAt(int d, const char* p, int f, mode_t m) override {
+        return Step(), IFileOps::OpenAt(d, p, f, m);
+    }
+    int RenameAt(int fd, const char* a, int td, const char* b) override {
+        return Step(), IFileOps::RenameAt(fd, a, td, b);
+    }
+};
+
+// Updates the pair in a child process that dies at system call crashAt of its saves; its exit code
+// (77: it died there, 0: in step, 1: not), or -1 when it could not be run. Its clock is half a day
+// behind: an edit stamped a minute after the date it wrote is made well before the next update's,
+// and well after a day-old one.
+int UpdateDyingAt(const CBriefcase& b, int crashAt, UINT decisions) {
+    const pid_t child = fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        const time_t now = time(nullptr);
+        struct tm local {};
+        localtime_r(&now, &local);
+        const std::string behind = "<CVL>" + std::to_string(12 - local.tm_gmtoff / 3600);
+        setenv("TZ", behind.c_str(), 1);
+        tzset();
+        CCrashingOps ops(crashAt);
+        CTestUI ui(decisions);
+        CReplicaHost host(CVL_QUILLMERE_LIBRARY, ui, ops);
+        _exit(host.UpdateFolder(b.stick) ? 0 : 1);
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
 }  // namespace
 
 // Each case changes the replica ("mine") and the original ("theirs") after pairing, updates once
@@ -234,14 +281,6 @@ TEST(ReplicaHost, ChangeCases) {
              EXPECT_EQ(EventTexts(m, u"E1"), (std::vector<WString>{u"57.5"}));
              EXPECT_EQ(Lambs(m), (std::vector<WString>{u"LAMB2"}));
              EXPECT_EQ(NameOf(m, u"E1"), u"Eve");
-         }},
-        // A stamp kept in UTC on a machine east of UTC falls before a reference taken in local time.
-        {"an edit stamped within the UTC offset before the last reconcile", Base,
-         [](CSheepDoc& d, double ref) { Rename(d, u"A1", u"Ada", ref - 30 * kMinute); },
-         [](CSheepDoc& d, double ref) { AddAnimal(d, u"THEIRS", ref + kMinute); }, CReplicaHost::reconciled,
-         [](const CSheepDoc& m, const CSheepDoc&) {
-             EXPECT_EQ(NameOf(m, u"A1"), u"Ada");
-             EXPECT_NE(m.FindSheep(u"THEIRS"), nullptr);
          }},
     };
     for (const Case& k : cases) {
@@ -400,6 +439,205 @@ TEST(ReplicaHost, ADifferenceLeftUndecidedIsOfferedAgainUntilDecided) {
     }
 }
 
+// Stamps are partly local time and partly UTC while the reference is local: east of Greenwich a UTC
+// stamp runs behind, so one shortly before the reference may be an edit made after it; west of it a
+// UTC stamp runs ahead, and no stamp before the reference is taken for a later one.
+TEST(ReplicaHost, StampsShortlyBeforeTheLastUpdateCountAsLaterOnlyEastOfGreenwich) {
+    struct Zone {
+        const char* tz;
+        bool east;
+    } zones[] = {{"UTC0", false}, {"<-07>7", false}, {"<+05>-5", true}};
+    struct Case {
+        const char* what;
+        Edit mine, theirs;
+        // East of Greenwich, and elsewhere.
+        CReplicaHost::Outcome east, elsewhere;
+        const char16_t* name;  // A1's name in both copies once reconciled
+    } cases[] = {
+        {"an edit the last update crossed, made an hour before it, edited again on the stick",
+         [](CSheepDoc& d, double ref) { Rename(d, u"A1", u"Ada", ref + kMinute); },
+         [](CSheepDoc& d, double ref) { Rename(d, u"A1", u"Amy", ref - 60 * kMinute); },
+         CReplicaHost::stopped, CReplicaHost::reconciled, u"Ada"},
+        {"a UTC stamp half an hour behind the reference, the other copy adding an animal",
+         [](CSheepDoc& d, double ref) { Rename(d, u"A1", u"Ada", ref - 30 * kMinute); },
+         [](CSheepDoc& d, double ref) { AddAnimal(d, u"THEIRS", ref + kMinute); }, CReplicaHost::reconciled,
+         CReplicaHost::stopped, u"Ada"},
+    };
+    const char* const old = std::getenv("TZ");
+    const std::string was = old ? old : "";
+    for (const Zone& zone : zones) {
+        setenv("TZ", zone.tz, 1);
+        tzset();
+        for (const Case& k : cases) {
+            SCOPED_TRACE(testing::Message() << zone.tz << ": " << k.what);
+            CBriefcase b(Base);
+            b.Change(b.replica, k.mine);
+            b.Change(b.original, k.theirs);
+            const auto mine = FileBytes(b.replica), theirs = FileBytes(b.original);
+            CSyncRecord record(b.stick);
+            std::string error;
+            ASSERT_TRUE(record.Load(error)) << error;
+            const CReplicaHost::Outcome expected = zone.east ? k.east : k.elsewhere;
+            EXPECT_EQ(b.host.UpdatePair(record, record.pairs[0]), expected) << b.Problems();
+            if (expected == CReplicaHost::stopped) {
+                // A question, and nothing written meanwhile.
+                EXPECT_EQ(FileBytes(b.replica), mine);
+                EXPECT_EQ(FileBytes(b.original), theirs);
+                continue;
+            }
+            for (const std::string& path : {b.replica, b.original})
+                EXPECT_EQ(NameOf(*ReadFlock(path), u"A1"), k.name) << path;
+        }
+    }
+    if (old)
+        setenv("TZ", was.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+}
+
+// A difference left undecided (a name, a weighing) is no less so when the animal holding it is
+// edited again: an event or a lambing record added, or another field edited, on either copy. The
+// animal is merged piece by piece: the new edit goes across, the difference stays as each copy has
+// it and is offered again (never as an Overwrite of the animal), until the farmer decides it.
+TEST(ReplicaHost, AnEditOfTheAnimalHoldingAnUndecidedDifferenceDecidesNothing) {
+    // The weighing made with the flock, whatever was added since.
+    auto firstWeighing = [](const CSheepDoc& d) {
+        const CSheep* s = d.FindSheep(u"A1");
+        for (int i = 0; i < s->GetEventCount(); ++i)
+            if (CRefPtr<CEvent> e = s->GetEventAt(i); e->GetCreated().m_dt == kBefore) return e->GetParameter(0);
+        return WString(u"<none>");
+    };
+    struct Difference {
+        const char* what;
+        Edit mine, theirs;
+        std::function<WString(const CSheepDoc&)> value;
+        const char16_t *mineValue, *theirValue;
+    } differences[] = {
+        {"a name", [](CSheepDoc& d, double ref) { Rename(d, u"A1", u"Ada", ref + kMinute); },
+         [](CSheepDoc& d, double ref) { Rename(d, u"A1", u"Amy", ref + 2 * kMinute); },
+         [](const CSheepDoc& d) { return NameOf(d, u"A1"); }, u"Ada", u"Amy"},
+        {"a weighing",
+         [](CSheepDoc& d, double ref) { EditEvent(d, u"A1", EVENT_WEIGHED, u"51.0", ref + kMinute); },
+         [](CSheepDoc& d, double ref) { EditEvent(d, u"A1", EVENT_WEIGHED, u"52.0", ref + 2 * kMinute); },
+         firstWeighing, u"51.0", u"52.0"},
+    };
+    struct Kind {
+        const char* what;
+        Edit edit;
+        std::function<bool(const CSheepDoc&)> holds;  // whether a copy holds the edit
+    } kinds[] = {
+        {"an event added",
+         [](CSheepDoc& d, double ref) { NewEvent(d, u"A1", EVENT_WEIGHED, ref + kMinute, u"61.0"); },
+         [](const CSheepDoc& d) {
+             const std::vector<WString> texts = EventTexts(d, u"A1");
+             return std::find(texts.begin(), texts.end(), u"61.0") != texts.end();
+         }},
+        {"another field edited",
+         [](CSheepDoc& d, double ref) {
+             CSheep* s = d.FindSheep(u"A1");
+             const WString text = u"lame";
+             s->SetFieldValue(SF_COMMENTS, &text);
+             s->SetEdited(COleDateTime(ref + kMinute));
+         },
+         [](const CSheepDoc& d) { return d.FindSheep(u"A1")->GetFieldText(SF_COMMENTS) == u"lame"; }},
+        {"a record of another kind added",
+         [](CSheepDoc& d, double ref) { AddTuppedLambing(*d.FindSheep(u"A1"), ref + kMinute); },
+         [](const CSheepDoc& d) { return d.FindSheep(u"A1")->GetLambingCount() == 1; }},
+    };
+    const auto base = [](CSheepDoc& d) {
+        Base(d);
+        AddEvent(*d.FindSheep(u"A1"), EVENT_WEIGHED, kBefore, kBefore, u"50.0");
+    };
+    for (const Difference& difference : differences)
+        for (const Kind& kind : kinds)
+            for (bool onStick : {false, true})
+                for (bool headless : {true, false}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << difference.what << " left, then " << kind.what << " on "
+                                 << (onStick ? "the stick" : "the original")
+                                 << (headless ? ", --accept-assessed" : ", in the window"));
+                    CBriefcase b(base,
+                                 headless ? IReconcileOwner::acceptAssessed : IReconcileOwner::decideInDialogs);
+                    MadeADayAgo(b);
+                    b.Change(b.replica, difference.mine);
+                    b.Change(b.original, difference.theirs);
+                    // In the window every undecided row is skipped, and what each row was offered as
+                    // is noted.
+                    std::vector<LONG> offered;
+                    b.ui.mergeDialog = [&](IMergeList& list) {
+                        for (int row = 0; row < list.GetCount(); ++row) {
+                            offered.push_back(list.GetState(row));
+                            if (list.GetState(row) == STATE_UNDECIDED) list.Choose(row, STATE_UP_TO_DATE);
+                        }
+                        return IDOK;
+                    };
+                    auto bothKept = [&] {
+                        EXPECT_EQ(difference.value(*ReadFlock(b.replica)), difference.mineValue);
+                        EXPECT_EQ(difference.value(*ReadFlock(b.original)), difference.theirValue);
+                    };
+                    auto leftUndecided = [&] {
+                        b.ui.infos.clear();
+                        b.ui.problems.clear();
+                        EXPECT_FALSE(b.Update());
+                        EXPECT_EQ(b.ui.infos, std::vector<std::string>());
+                        ASSERT_EQ(b.ui.problems.size(), 1u);
+                        EXPECT_NE(b.ui.problems[0].find("left undecided"), std::string::npos) << b.ui.problems[0];
+                        bothKept();
+                        CSyncRecord record(b.stick);
+                        std::string error;
+                        ASSERT_TRUE(record.Load(error));
+                        EXPECT_EQ(CReplicaHost::JudgePair(record, record.pairs.at(0), error),
+                                  CReplicaHost::undecidedLeft);
+                    };
+                    leftUndecided();
+                    const std::string& edited = onStick ? b.replica : b.original;
+                    const std::string& other = onStick ? b.original : b.replica;
+                    b.Change(edited, kind.edit);
+
+                    // Nobody to decide: nothing written.
+                    const auto mine = FileBytes(b.replica), theirs = FileBytes(b.original);
+                    b.ui.decisions = IReconcileOwner::stopWhenUndecided;
+                    b.ui.problems.clear();
+                    EXPECT_FALSE(b.Update());
+                    EXPECT_TRUE(FileBytes(b.replica) == mine);
+                    EXPECT_TRUE(FileBytes(b.original) == theirs);
+
+                    b.ui.decisions = headless ? IReconcileOwner::acceptAssessed : IReconcileOwner::decideInDialogs;
+                    offered.clear();
+                    leftUndecided();
+                    if (headless) {
+                        // The edit went across; the difference is still open, update after update.
+                        EXPECT_TRUE(kind.holds(*ReadFlock(other)));
+                        leftUndecided();
+                        EXPECT_TRUE(kind.holds(*ReadFlock(other)));
+                    } else {
+                        EXPECT_EQ(offered, std::vector<LONG>{STATE_UNDECIDED});
+                    }
+                    EXPECT_TRUE(kind.holds(*ReadFlock(edited)));
+
+                    // Decided in the window, at last: the stick's animal, which holds the edit where it
+                    // went across or was made there.
+                    b.ui.decisions = IReconcileOwner::decideInDialogs;
+                    b.ui.problems.clear();
+                    bool decided = false;
+                    b.ui.mergeDialog = [&](IMergeList& list) {
+                        for (int row = 0; row < list.GetCount(); ++row)
+                            if (list.GetState(row) == STATE_UNDECIDED) {
+                                list.Choose(row, STATE_OVERWRITE_THERE);
+                                decided = true;
+                            }
+                        return IDOK;
+                    };
+                    EXPECT_TRUE(b.Update()) << b.Problems();
+                    EXPECT_TRUE(decided);
+                    for (const std::string& path : {b.replica, b.original}) {
+                        EXPECT_EQ(difference.value(*ReadFlock(path)), difference.mineValue) << path;
+                        if (headless || onStick) EXPECT_TRUE(kind.holds(*ReadFlock(path))) << path;
+                    }
+                }
+}
+
 // Another update holds the user's record of pairs: the update waits a while for it, then says it is
 // busy; the copies are in step all the same, and the next update records them.
 TEST(ReplicaHost, TheUsersRecordBusyWithAnotherUpdateIsSaidToBe) {
@@ -540,27 +778,6 @@ TEST(ReplicaHost, ThePairsStateBeforeAnUpdate) {
 // it is no conflict: neither one made before the next update (to what the dead update gave a copy)
 // nor one made after it.
 TEST(ReplicaHost, ACrashAtAnyPointLeavesNoTornCopy) {
-    struct CCrashingOps : IFileOps {
-        int crashAt, calls = 0;
-        explicit CCrashingOps(int n) : crashAt(n) {}
-        void Step() {
-            if (calls++ == crashAt) _exit(77);
-        }
-        int Open(const char* p, int f, mode_t m) override { return Step(), IFileOps::Open(p, f, m); }
-        ssize_t Write(int fd, const void* d, size_t n) override { return Step(), IFileOps::Write(fd, d, n); }
-        ssize_t PWrite(int fd, const void* d, size_t n, off_t o) override {
-            return Step(), IFileOps::PWrite(fd, d, n, o);
-        }
-        int Fsync(int fd) override { return Step(), IFileOps::Fsync(fd); }
-        int Close(int fd) override { return Step(), IFileOps::Close(fd); }
-        int Rename(const char* a, const char* b) override { return Step(), IFileOps::Rename(a, b); }
-        int OpenAt(int d, const char* p, int f, mode_t m) override {
-            return Step(), IFileOps::OpenAt(d, p, f, m);
-        }
-        int RenameAt(int fd, const char* a, int td, const char* b) override {
-            return Step(), IFileOps::RenameAt(fd, a, td, b);
-        }
-    };
     const std::vector<WString> merged = {u"A1", u"A2", u"MINE", u"THEIRS"};
     struct Case {
         const char* what;
@@ -602,28 +819,11 @@ TEST(ReplicaHost, ACrashAtAnyPointLeavesNoTornCopy) {
             b.Change(b.replica, k.mine);
             b.Change(b.original, k.theirs);
             const auto mine = FileBytes(b.replica), theirs = FileBytes(b.original);
-            const pid_t child = fork();
-            ASSERT_GE(child, 0);
-            if (child == 0) {
-                // Its clock half a day behind: an edit stamped a minute after the date it wrote is
-                // made well before the next update's, and well after the day-old one.
-                const time_t now = time(nullptr);
-                struct tm local {};
-                localtime_r(&now, &local);
-                const std::string behind = "<CVL>" + std::to_string(12 - local.tm_gmtoff / 3600);
-                setenv("TZ", behind.c_str(), 1);
-                tzset();
-                CCrashingOps ops(crashAt);
-                CTestUI ui(k.decisions);
-                CReplicaHost host(CVL_QUILLMERE_LIBRARY, ui, ops);
-                _exit(host.UpdateFolder(b.stick) ? 0 : 1);
-            }
-            int status = 0;
-            ASSERT_EQ(waitpid(child, &status, 0), child);
-            ASSERT_TRUE(WIFEXITED(status));
-            ranThrough = WEXITSTATUS(status) != 77;
+            const int code = UpdateDyingAt(b, crashAt, k.decisions);
+            ASSERT_GE(code, 0);
+            ranThrough = code != 77;
             if (ranThrough) {
-                EXPECT_EQ(WEXITSTATUS(status), undecided ? 1 : 0);
+                EXPECT_EQ(code, undecided ? 1 : 0);
             }
             for (auto [path, before] : {std::pair{&b.replica, &mine}, {&b.original, &theirs}}) {
                 if (FileBytes(*path) == *before) continue;
@@ -632,9 +832,11 @@ TEST(ReplicaHost, ACrashAtAnyPointLeavesNoTornCopy) {
             // Where the dead update gave the animal across, the copy it came to edits it before the
             // next update.
             const bool editedBefore = k.cameAcross && ReadFlock(b.*k.cameTo)->FindSheep(k.cameAcross);
+            // A minute after the date the update wrote into that copy.
             if (editedBefore)
-                b.Change(b.*k.cameTo,
-                         [&](CSheepDoc& d, double ref) { Rename(d, k.cameAcross, u"Tara", ref + kMinute); });
+                b.Change(b.*k.cameTo, [&](CSheepDoc& d, double) {
+                    Rename(d, k.cameAcross, u"Tara", d.GetFile().m_date.m_dt + kMinute);
+                });
             for (int again = 0; again < 2; ++again) {
                 EXPECT_EQ(b.Update(), !undecided) << b.Problems();
                 EXPECT_EQ(Tattoos(*ReadFlock(b.replica)), k.tattoos);
@@ -660,6 +862,52 @@ TEST(ReplicaHost, ACrashAtAnyPointLeavesNoTornCopy) {
             }
         }
         EXPECT_TRUE(ranThrough) << k.what;
+    }
+}
+
+// An update copying the one changed copy over the other dies at each system call in turn. Once it
+// has written either copy, the copy that was to take the change edits the same animal (another of
+// its fields): the next update takes that edit for the only change since, as it would have after
+// an update that ran through, and asks nothing.
+TEST(ReplicaHost, ACopyStoppedHalfWayLeavesNoQuestionForTheOtherCopysEdit) {
+    for (bool stickChanged : {true, false}) {
+        bool ranThrough = false;
+        for (int crashAt = 0; !ranThrough && crashAt < 200; ++crashAt) {
+            SCOPED_TRACE(testing::Message() << (stickChanged ? "the stick" : "the original")
+                                            << " changed alone, stopped at call " << crashAt);
+            CBriefcase b(Base);
+            MadeADayAgo(b);
+            const std::string& changed = stickChanged ? b.replica : b.original;
+            const std::string& other = stickChanged ? b.original : b.replica;
+            b.Change(changed, [](CSheepDoc& d, double ref) { Rename(d, u"A1", u"Ada", ref + kMinute); });
+            const auto before = FileBytes(other), changedBefore = FileBytes(changed);
+            const int code = UpdateDyingAt(b, crashAt, IReconcileOwner::stopWhenUndecided);
+            ASSERT_GE(code, 0);
+            ranThrough = code != 77;
+            if (ranThrough) EXPECT_EQ(code, 0);
+            // Stopped before either copy was written, the update might as well not have run.
+            if (FileBytes(other) == before && FileBytes(changed) == changedBefore) continue;
+            b.Change(other, [](CSheepDoc& d, double) {
+                CSheep* s = d.FindSheep(u"A1");
+                const WString text = u"lame";
+                s->SetFieldValue(SF_COMMENTS, &text);
+                s->SetEdited(COleDateTime(d.GetFile().m_date.m_dt + kMinute));
+            });
+            b.ui.problems.clear();
+            b.ui.boxes.clear();
+            EXPECT_TRUE(b.Update()) << b.Problems();
+            for (const std::string& path : {b.replica, b.original}) {
+                const auto doc = ReadFlock(path);
+                EXPECT_EQ(NameOf(*doc, u"A1"), u"Ada") << path;
+                EXPECT_EQ(doc->FindSheep(u"A1")->GetFieldText(SF_COMMENTS), u"lame") << path;
+            }
+            // In step after it.
+            b.ui.infos.clear();
+            EXPECT_TRUE(b.Update()) << b.Problems();
+            ASSERT_EQ(b.ui.infos.size(), 1u);
+            EXPECT_NE(b.ui.infos[0].find("are in step"), std::string::npos) << b.ui.infos[0];
+        }
+        EXPECT_TRUE(ranThrough);
     }
 }
 

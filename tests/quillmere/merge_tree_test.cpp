@@ -410,6 +410,67 @@ TEST(MergeTree, OverwritingAnAnimalWhoseEIDAnotherHoldsKeepsTheEntryWithTheOther
     }
 }
 
+// One copy re-tags many animals (a reader's download), the other adds an animal: whatever the
+// number re-tagged, each copy's EIDs are counted by one walk of its flock, kept current by every
+// overwrite and addition after it, and the flocks' EID maps end as the animals hold them.
+TEST(MergeTree, ReTaggedAnimalsCountTheFlocksEIDsOnce) {
+    constexpr int kFlock = 120;
+    for (int retagged : {0, 1, 60, kFlock}) {
+        SCOPED_TRACE(retagged);
+        CPair p;
+        for (int i = 0; i < kFlock; ++i) {
+            const WString key = u"T" + Utf8ToW(std::to_string(1000 + i));
+            for (CSheepDoc* doc : {p.mine.Get(), p.theirs.Get()}) {
+                CSheep* sheep = AddAnimal(*doc, key.c_str());
+                sheep->SetElectronicID(uint64_t(1000 + i));
+                sheep->SetEdited(COleDateTime(kBefore));
+            }
+            if (i < retagged) {
+                CSheep* sheep = p.mine->FindSheep(key);
+                sheep->SetElectronicID(uint64_t(9000 + i));
+                sheep->SetEdited(COleDateTime(kAfter));
+            }
+        }
+        AddAnimal(*p.theirs, u"NEW")->SetElectronicID(777);
+        // Tagged with an EID the first re-tagged animal gives up: it is free once that one came.
+        if (retagged) AddAnimal(*p.mine, u"ZED")->SetElectronicID(1000);
+        p.Assess();
+        p.Apply();
+        EXPECT_LE(p.root.EIDWalks(), 2);
+        for (int i = 0; i < kFlock; ++i) {
+            const WString key = u"T" + Utf8ToW(std::to_string(1000 + i));
+            const uint64_t eid = uint64_t(i < retagged ? 9000 + i : 1000 + i);
+            EXPECT_EQ(p.theirs->FindSheep(key)->GetElectronicID(), eid);
+            EXPECT_EQ(p.theirs->GetEIDMap().at(eid), key);
+            if (i < retagged) EXPECT_FALSE(p.theirs->GetEIDMap().contains(uint64_t(1000 + i)) &&
+                                           p.theirs->GetEIDMap().at(uint64_t(1000 + i)) == key);
+        }
+        EXPECT_EQ(p.mine->GetEIDMap().at(777), u"NEW");
+        if (retagged) EXPECT_EQ(p.theirs->GetEIDMap().at(1000), u"ZED");
+    }
+}
+
+// The pieces a merge leaves go into the user's record as text and come back the same, whatever a
+// tattoo holds; a text that does not read is taken for none known.
+TEST(MergeTree, PiecesLeftReadBackAsWritten) {
+    CPiecesLeft left;
+    left.Add(u"a1", SF_NAME);
+    left.Add(u"A1", CPiecesLeft::kRecordsLeft);
+    left.Add(u"X,:9 \u00e9\u4e2d", CPiecesLeft::kWholeAnimal);
+    const std::string text = left.Text();
+    EXPECT_EQ(text.find_first_not_of("0123456789abcdef:,"), std::string::npos) << text;
+    const std::optional<CPiecesLeft> back = CPiecesLeft::FromText(text);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->animals, left.animals);
+    ASSERT_NE(back->Of(u"A1"), nullptr);
+    EXPECT_EQ(*back->Of(u"a1"), (std::set<unsigned>{SF_NAME, CPiecesLeft::kRecordsLeft}));
+    EXPECT_EQ(back->Of(u"A2"), nullptr);
+    ASSERT_TRUE(CPiecesLeft::FromText(""));
+    EXPECT_TRUE(CPiecesLeft::FromText("")->animals.empty());
+    for (const char* bad : {"12", ":4131", "12:413", "12:zz", "x:41", "123456:41", "12:41,"})
+        EXPECT_FALSE(CPiecesLeft::FromText(bad)) << bad;
+}
+
 // A farm detail held differently is one undecided node; the farmer's choice copies it either way.
 TEST(MergeTree, FarmDetailsDecidedEitherWay) {
     for (int32_t choice : {STATE_OVERWRITE_HERE, STATE_OVERWRITE_THERE}) {

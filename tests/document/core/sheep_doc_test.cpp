@@ -731,6 +731,7 @@ TEST(SheepDocReplace, InPlaceLeavesWhatDeletingAndAddingLeave) {
         const char16_t* newKey;
         uint64_t newEid;
         bool eidNotShared;
+        bool ownEarTags = false;
     };
     const std::vector<Case> cases = {
         {"first, current after it", {u"A", u"B", u"C"}, {u"A", u"C", u"B"}, 0, u"a", 1, true},
@@ -739,6 +740,13 @@ TEST(SheepDocReplace, InPlaceLeavesWhatDeletingAndAddingLeave) {
         {"the only animal", {u"A"}, {u"A"}, 0, u"A", 0, true},
         {"an EID another holds", {u"A", u"B", u"C"}, {u"C"}, 1, u"B", 1, false},
         {"the shared EID of a loaded flock", {u"P", u"Q", u"R"}, {u"R"}, 0, u"P", 5, false},
+        // Each its own ear tag: the one replaced keeps its entry, and another case of its tattoo
+        // takes a new one.
+        {"alone under its ear tag", {u"A", u"B", u"C"}, {u"A"}, 1, u"B", 2, true, true},
+        {"alone under its ear tag, another case", {u"A", u"B", u"C"}, {u"A"}, 1, u"b", 2, true, true},
+        // One ear tag: the last of its run stays last, one before it goes to the end.
+        {"last under a shared ear tag", {u"A", u"B", u"C"}, {u"A"}, 2, u"C", 3, true},
+        {"first under a shared ear tag", {u"A", u"B", u"C"}, {u"B"}, 0, u"A", 1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -748,14 +756,18 @@ TEST(SheepDocReplace, InPlaceLeavesWhatDeletingAndAddingLeave) {
             std::vector<CRefPtr<CSheep>> flock;
             for (size_t i = 0; i < c.keys.size(); ++i) {
                 // Each animal its own ear tag in one run, and EIDs 1, 2...; a loaded flock shares 5.
-                CSheep* sheep = NewSheep(c.keys[i], u"R", u"7", shared ? 5 : i + 1);
+                const WString number = c.ownEarTags ? Utf8ToW(std::to_string(7 + i)) : u"7";
+                CSheep* sheep = NewSheep(c.keys[i], u"R", number.c_str(), shared ? 5 : i + 1);
                 flock.push_back(CRefPtr<CSheep>::Adopt(sheep));
             }
             doc.AttachLoadedFlock(std::move(flock), {}, -1);
             for (const char16_t* key : c.visited) doc.SelectSheep(key, false, true, nullptr);
             doc.AddView(&view);
         };
-        auto replacement = [&] { return NewSheep(c.newKey, u"R", u"7", c.newEid); };
+        auto replacement = [&] {
+            const WString number = c.ownEarTags ? Utf8ToW(std::to_string(7 + c.index)) : u"7";
+            return NewSheep(c.newKey, u"R", number.c_str(), c.newEid);
+        };
         CSheepDoc expected, replaced;
         RecordingView expectedView, replacedView;
         fill(expected, expectedView);
@@ -781,6 +793,7 @@ TEST(SheepDocReplace, InPlaceLeavesWhatDeletingAndAddingLeave) {
         const auto& tagsReplaced = replaced.GetEarTagIndex().Entries();
         ASSERT_EQ(tagsReplaced.size(), tags.size());
         for (size_t i = 0; i < tags.size(); ++i) {
+            EXPECT_EQ(tagsReplaced[i].m_strEarTag, tags[i].m_strEarTag);
             EXPECT_EQ(tagsReplaced[i].m_strTattoo, tags[i].m_strTattoo);
             EXPECT_EQ(tagsReplaced[i].m_nRunOffset, tags[i].m_nRunOffset);
         }
