@@ -152,7 +152,7 @@ TEST_F(NewEvent, AWeightTypedInTheOtherUnitStoresTheSameFigure) {
     for (const char16_t* unit : {u"lb", u"kg"}) {
         SetUnit(unit);
         std::vector<WString> stored;
-        for (const auto& [pounds, typed] : {std::pair{true, u"9.92"}, {false, u"4.5"}}) {
+        for (const auto& [pounds, typed] : {std::pair{true, u"9.54"}, {false, u"4.5"}}) {
             CNewEventModel model = NewModel();
             ASSERT_TRUE(model.ChooseEvent(IndexOf(model, 4)));
             model.SetWeightInPounds(pounds);
@@ -160,7 +160,7 @@ TEST_F(NewEvent, AWeightTypedInTheOtherUnitStoresTheSameFigure) {
             ASSERT_TRUE(model.OnOK());
             stored.push_back(model.m_strParameter[0]);
         }
-        EXPECT_EQ(stored, (std::vector<WString>(2, unit[0] == u'l' ? u"21.03" : u"4.5"))) << WToUtf8(unit);
+        EXPECT_EQ(stored, (std::vector<WString>(2, unit[0] == u'l' ? u"20.2248" : u"4.5"))) << WToUtf8(unit);
     }
 }
 
@@ -177,13 +177,22 @@ TEST_F(NewEvent, UnitButtonsReExpressTheWeightTyped) {
     CNewEventModel model = NewModel();
     ASSERT_TRUE(model.ChooseEvent(IndexOf(model, 4)));
     ASSERT_TRUE(model.IsWeightInPounds());
-    model.m_strParameter[0] = u"9.92";
+    model.m_strParameter[0] = u"151";
     model.SetWeightInPounds(false);
-    EXPECT_EQ(model.m_strParameter[0], u"4.50");
+    EXPECT_EQ(model.m_strParameter[0], u"71.23");
     model.SetWeightInPounds(false);  // already kg: nothing more
-    EXPECT_EQ(model.m_strParameter[0], u"4.50");
+    EXPECT_EQ(model.m_strParameter[0], u"71.23");
+    // Back in the unit it was typed in: as typed, never 150.99.
     model.SetWeightInPounds(true);
-    EXPECT_EQ(model.m_strParameter[0], u"9.92");
+    EXPECT_EQ(model.m_strParameter[0], u"151");
+    model.SetWeightInPounds(false);
+    ASSERT_TRUE(model.OnOK());
+    EXPECT_EQ(model.m_strParameter[0], StoredWeightFromEntry(1, 1, u"151"));  // stored from what was typed
+    model.m_strParameter[0] = u"151";
+    model.SetWeightInPounds(true);  // 151 typed over the kg shown: 151 kg, shown in lb
+    EXPECT_EQ(model.m_strParameter[0], u"320.12");
+    ASSERT_TRUE(model.OnOK());
+    EXPECT_EQ(model.m_strParameter[0], StoredWeightFromEntry(1, 0, u"151"));
     for (const char16_t* kept : {u"", u"heavy"}) {
         model.m_strParameter[0] = kept;
         model.SetWeightInPounds(!model.IsWeightInPounds());
