@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "support/private_bus.h"
+
 class CNotificationService {
 public:
     struct Notice {
@@ -20,14 +22,7 @@ public:
 
     // Owns the service's name on the bus at address; Ready() once the bus gave it.
     explicit CNotificationService(const std::string& address) {
-        GError* err = nullptr;
-        m_bus = g_dbus_connection_new_for_address_sync(
-            address.c_str(),
-            GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                 G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-            nullptr, nullptr, &err);
-        EXPECT_NE(m_bus, nullptr) << (err ? err->message : "");
-        if (err) g_error_free(err);
+        m_bus = ConnectToBus(address);
         if (!m_bus) return;
         GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
         static const GDBusInterfaceVTable vtable{&CNotificationService::OnCall, nullptr, nullptr, {}};
