@@ -74,6 +74,37 @@ float ScanMeasurement(WStringView text) {
     return start == 1 ? -value : value;
 }
 
+bool IsStorableWeight(WStringView stored) {
+    const WString text = Trim(stored);
+    size_t i = 0;
+    if (i < text.size() && text[i] == u'+') ++i;
+    bool digits = false, point = false;
+    for (; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c >= u'0' && c <= u'9')
+            digits = true;
+        else if ((c == u'.' || c == u',') && !point)
+            point = true;
+        else
+            break;
+    }
+    if (!digits) return false;
+    if (i < text.size() && (text[i] == u'e' || text[i] == u'E')) {
+        size_t j = i + 1;
+        if (j < text.size() && (text[j] == u'+' || text[j] == u'-')) ++j;
+        const size_t first = j;
+        while (j < text.size() && text[j] >= u'0' && text[j] <= u'9') ++j;
+        if (j == first) return false;
+        i = j;
+    }
+    // Every reader takes the figure in single precision.
+    return i == text.size() && std::isfinite(ScanMeasurement(text));
+}
+
+std::string WeightRefusal(WStringView text) {
+    return "the weight '" + WToUtf8(WString(text)) + "' is not a number of 0 or more";
+}
+
 bool ScansAsNumber(WStringView text) {
     std::string s = WToUtf8(text);
     for (char& c : s)

@@ -3,6 +3,8 @@
 // its options pages and automation properties; messages and the wait cursor go through the host.
 #pragma once
 
+#include <string>
+
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -61,6 +63,13 @@ WString ConvertTypedWeight(bool toPounds, WStringView typed);
 // locale writes it ('.' is taken too), blanks either side, no exponent, not below zero, and small
 // enough to stay finite once stored. False, value untouched, for anything else.
 bool ReadTypedWeight(WStringView typed, double& value);
+
+// A weight as a script or an exchange file hands it to be stored as it stands: the whole text a
+// decimal number ('.' or ',', an exponent as older stores wrote one), blanks either side, not below
+// zero and finite once read. An empty text is no weight.
+bool IsStorableWeight(WStringView stored);
+// "the weight '-4.5' is not a number of 0 or more"
+std::string WeightRefusal(WStringView text);
 
 // The leading number of a text as the C library's "%f" scan reads it (',' also taken as the decimal
 // mark), 0 when the text does not begin with a number.
