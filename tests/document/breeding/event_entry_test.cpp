@@ -6,6 +6,9 @@
 #include <functional>
 #include <string>
 
+#include <unistd.h>
+
+#include "document/core/data_file.h"
 #include "document/core/sheep_doc.h"
 #include "platform/settings.h"
 #include "records/app_services.h"
@@ -162,6 +165,65 @@ TEST_F(NewEvent, AWeightTypedInTheOtherUnitStoresTheSameFigure) {
         }
         EXPECT_EQ(stored, (std::vector<WString>(2, unit[0] == u'l' ? u"20.2248" : u"4.5"))) << WToUtf8(unit);
     }
+}
+
+// A weight typed in the New Event dialog, in either unit under either user unit, read back from the
+// saved file: the History line and the dialog opened on it again show what was typed, and OK on it
+// untouched keeps the stored figure to the digit.
+TEST_F(NewEvent, ATypedWeightComesBackFromTheFileAsTyped) {
+    const struct {
+        const char16_t* typed;
+        bool typedPounds;
+        const char16_t* user;
+    } cases[] = {
+        {u"152", true, u"lb"},   {u"150.5", true, u"lb"}, {u"70", false, u"kg"},  {u"3.2", false, u"lb"},
+        {u"70", false, u"lb"},   {u"152", true, u"kg"},   {u"0.01", true, u"lb"}, {u"999.99", false, u"lb"},
+        {u"4,5", false, u"kg"},  // the locale's own decimal comma where it writes one
+    };
+    const std::string path = testing::TempDir() + "/new_event_weights_" + std::to_string(getpid()) + ".cvl";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(WToUtf8(c.typed) + (c.typedPounds ? " lb, user " : " kg, user ") + WToUtf8(c.user));
+        const bool comma = WString(c.typed).find(u',') != WString::npos;
+        ScopedCommaLocale locale(comma);
+        if (!locale.Ok()) continue;
+        SetUnit(c.user);
+        const bool userPounds = c.user[0] == u'l';
+        while (sheep->GetEventCount() > 0) sheep->RemoveEventAt(0, true);
+        CNewEventModel model = NewModel();
+        ASSERT_TRUE(model.ChooseEvent(IndexOf(model, 4)));
+        model.SetWeightInPounds(c.typedPounds);
+        model.m_strParameter[0] = c.typed;
+        ASSERT_TRUE(model.OnOK());
+        sheep->AddEvent(model.BuildEvent(), true);
+        ASSERT_TRUE(doc.OnSaveDocument(path));
+
+        CDocumentArchive saved;
+        const std::vector<uint8_t> bytes = ReadDataFile(path, nullptr);
+        CArchive archive{std::span<const uint8_t>(bytes)};
+        saved.Read(archive);
+        ASSERT_EQ(saved.flock.size(), 1u);
+        CSheep& read = *saved.flock[0];
+        ASSERT_EQ(read.GetEventCount(), 1);
+        const WString stored = read.GetEventAt(0)->GetParameter(0);
+        EXPECT_EQ(stored.find_first_of(u"eE,"), WString::npos) << WToUtf8(stored);
+        double figure = 0;
+        ASSERT_TRUE(ReadTypedWeight(c.typed, figure));
+        const WString asTyped = DoubleToW(figure, "%.2f");
+        EXPECT_EQ(ShownWeightInUnit(userPounds, c.typedPounds, stored), asTyped);
+        // The History line shows the user's unit.
+        if (userPounds == c.typedPounds)
+            EXPECT_EQ(ShownWeightWithUnit(stored), asTyped + (userPounds ? u" lb" : u" kg"));
+
+        CRefPtr<CEvent> again = read.GetEventAt(0);
+        CNewEventModel edit(&doc, false, again.Get());
+        edit.Init();
+        edit.SetWeightInPounds(c.typedPounds);
+        EXPECT_EQ(edit.m_strParameter[0], asTyped);
+        ASSERT_TRUE(edit.OnOK());
+        EXPECT_EQ(edit.m_strParameter[0], stored);
+    }
+    std::remove(path.c_str());
+    EXPECT_TRUE(host.Messages().empty());
 }
 
 TEST_F(NewEvent, RefusesADateThatDoesNotExist) {
