@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <clocale>
+#include <string>
 
 #include "records/app_services.h"
 
@@ -128,6 +130,19 @@ TEST(WeightInEitherUnit, ATypedWeightComesBackAsTyped) {
     EXPECT_EQ(ShownWeightInUnit(1, 0, StoredWeightFromEntry(1, 0, u"42.5")), u"42.50");
     EXPECT_EQ(ShownWeightInUnit(1, 1, StoredWeightFromEntry(1, 0, u"42.5")), u"90.10");  // one factor
     app.SetDecimalPlaces(saved);
+}
+
+// Where the locale writes a decimal comma, a figure typed without a leading digit is converted from
+// the other unit as the same figure with one.
+TEST(WeightInEitherUnit, ADecimalCommaLocaleConvertsEveryFormOfAFigure) {
+    const std::string old = std::setlocale(LC_NUMERIC, nullptr);
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "de_DE.utf8"))
+        GTEST_SKIP() << "no decimal-comma locale installed";
+    for (const char16_t* typed : {u".5", u",5", u"0,5", u"0.5"}) {
+        EXPECT_EQ(StoredWeightFromEntry(1, 0, typed), u"2.2472") << WToUtf8(typed);
+        EXPECT_EQ(StoredWeightFromEntry(0, 1, typed), u"0.235849057") << WToUtf8(typed);
+    }
+    std::setlocale(LC_NUMERIC, old.c_str());
 }
 
 // Files written before keep reading as they did.
