@@ -274,7 +274,9 @@ CApplyOutcome ApplyDownload(IDownloadFlock& flock, const CDownloadDecisions& dec
         if (!step(tattoo)) return outcome;
     }
     for (const auto& [tattoo, sheep] : decisions.sheepToCreate) {
-        if (!sheep.skip) {
+        // Made by an earlier try of this apply (Back, then Next again).
+        const bool made = sheep.eid != 0 && flock.FindByTattoo(tattoo) == sheep.eid;
+        if (!sheep.skip && !made) {
             if (!flock.AddSheep(tattoo, sheep.sex))
                 outcome.notMade.push_back(tattoo);
             else if (sheep.eid != 0 && !flock.SetEid(tattoo, sheep.eid))
@@ -331,5 +333,6 @@ WString ApplyOutcomeMessage(const CApplyOutcome& outcome) {
         text += FormatPlaceholders(u"%1 of the readings were not stored: no animal of the flock could take them.\n\n",
                                    {FormatW("%zu", outcome.readingsNotStored)});
     if (outcome.stopped) text += u"The download was stopped before everything was stored.\n\n";
-    return text + u"The reader was not erased: it still holds every reading, to download again.";
+    // Nothing is erased from the reader after such an apply.
+    return text + u"Nothing was erased from the reader: download again once this is put right.";
 }

@@ -386,7 +386,7 @@ TEST(Apply, ReadingsBecomeEventsOfTheirAnimalsOnly) {
     const WString said = ApplyOutcomeMessage(outcome);
     EXPECT_NE(said.find(u"NOPE"), WString::npos);
     EXPECT_NE(said.find(u"2 of the readings"), WString::npos);
-    EXPECT_NE(said.find(u"not erased"), WString::npos);
+    EXPECT_NE(said.find(u"Nothing was erased from the reader"), WString::npos);
     EXPECT_EQ(progress, (std::vector<WString>{u"B", u"NOPE"}));
     EXPECT_EQ(flock.animals.count(u"NOPE"), 0u);
     EXPECT_EQ(flock.animals[u"B"].eid, 2u);

@@ -211,8 +211,9 @@ TEST_F(NewEvent, ATypedWeightComesBackFromTheFileAsTyped) {
         const WString asTyped = DoubleToW(figure, "%.2f");
         EXPECT_EQ(ShownWeightInUnit(userPounds, c.typedPounds, stored), asTyped);
         // The History line shows the user's unit.
-        if (userPounds == c.typedPounds)
+        if (userPounds == c.typedPounds) {
             EXPECT_EQ(ShownWeightWithUnit(stored), asTyped + (userPounds ? u" lb" : u" kg"));
+        }
 
         CRefPtr<CEvent> again = read.GetEventAt(0);
         CNewEventModel edit(&doc, false, again.Get());

@@ -154,7 +154,7 @@ TEST_F(DualFlockTest, TheApplyMakesTheAnimalsTheFarmerKeptAndTellsWhatItCouldNot
         EXPECT_FALSE(outcome.Whole());
         EXPECT_EQ(outcome.notMade, std::vector<WString>{cases[4].tattoo[road]});
         EXPECT_EQ(outcome.readingsNotStored, road ? 2u : 0u);  // the declined one and the refused one
-        EXPECT_NE(ApplyOutcomeMessage(outcome).find(u"not erased"), WString::npos);
+        EXPECT_NE(ApplyOutcomeMessage(outcome).find(u"Nothing was erased from the reader"), WString::npos);
         EXPECT_EQ(doc_.GetSheepCount(), before + 3);
         eid = 100 * (road + 1);
         for (const Case& c : cases) {
@@ -165,7 +165,22 @@ TEST_F(DualFlockTest, TheApplyMakesTheAnimalsTheFarmerKeptAndTellsWhatItCouldNot
             EXPECT_EQ(sheep->GetElectronicID(), eid);
             EXPECT_EQ(sheep->GetSex(), SEX_RAM);
             ASSERT_EQ(sheep->GetEventCount(), road);
-            if (road) EXPECT_EQ(sheep->GetEventAt(0)->GetParameters(), std::vector<WString>{u"42.5"});
+            if (road) {
+                EXPECT_EQ(sheep->GetEventAt(0)->GetParameters(), std::vector<WString>{u"42.5"});
+            }
+        }
+        // Another try once the refused tattoo is given up: what was made stays made, once.
+        decisions.sheepToCreate.erase(cases[4].tattoo[road]);
+        const CApplyOutcome again = ApplyDownload(*flock_, decisions, events, weighing);
+        EXPECT_TRUE(again.notMade.empty());
+        EXPECT_TRUE(again.eidsNotSet.empty());
+        EXPECT_EQ(again.readingsNotStored, road ? 2u : 0u);
+        EXPECT_EQ(again.Whole(), road == 0);
+        EXPECT_EQ(doc_.GetSheepCount(), before + 3);
+        for (const Case& c : cases) {
+            if (CSheep* sheep = doc_.FindSheep(c.tattoo[road])) {
+                EXPECT_EQ(sheep->GetEventCount(), road);
+            }
         }
     }
     CRegistrySettings::SetString(HKEY_CURRENT_USER, u"Settings", u"Unit", u"lb");

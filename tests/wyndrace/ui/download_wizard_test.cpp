@@ -389,7 +389,7 @@ TEST_F(DownloadWizard, AReadingTheFlockCouldNotTakeIsSaidAndTheReaderKeepsItsRea
     if (!Messages().empty()) {
         EXPECT_NE(Messages()[0].text.find("1 of the readings were not stored"), std::string::npos)
             << Messages()[0].text;
-        EXPECT_NE(Messages()[0].text.find("The reader was not erased"), std::string::npos);
+        EXPECT_NE(Messages()[0].text.find("Nothing was erased from the reader"), std::string::npos);
     }
     EXPECT_EQ(reader.Received().find("[CEW]"), std::string::npos);
     EXPECT_FALSE(reader.ControlErased());
