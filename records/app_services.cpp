@@ -105,16 +105,6 @@ std::string WeightRefusal(WStringView text) {
     return "the weight '" + WToUtf8(WString(text)) + "' is not a number of 0 or more";
 }
 
-bool ScansAsNumber(WStringView text) {
-    std::string s = WToUtf8(text);
-    for (char& c : s)
-        if (c == ',') c = '.';
-    const char* begin = s.c_str();
-    char* end = nullptr;
-    std::strtof(begin, &end);
-    return end != begin;
-}
-
 CSheepAppServices& CSheepAppServices::Get() {
     static CSheepAppServices app;
     return app;

@@ -74,5 +74,3 @@ std::string WeightRefusal(WStringView text);
 // The leading number of a text as the C library's "%f" scan reads it (',' also taken as the decimal
 // mark), 0 when the text does not begin with a number.
 float ScanMeasurement(WStringView text);
-// False when the text does not start with a number as "%f" scans it.
-bool ScansAsNumber(WStringView text);
