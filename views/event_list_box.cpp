@@ -182,8 +182,9 @@ void CEventListBox::OnEdit() {
     // An animal gone meanwhile is said here.
     if (!RunNewEventDialog(wxGetTopLevelParent(this), *m_pDoc, model) || !m_pDoc->StillFiles(sheep.Get())) return;
     if (!StillShows(sheep.Get(), current, edited.Get())) {
-        // The list moved on (and was saved): the edit goes to the event where the animal holds it.
-        const int index = sheep->IndexOfEvent(*edited);
+        // The list moved on to another animal (and was saved): the edit goes to the event where its
+        // own animal holds it.
+        const int index = m_list.GetSheep() != sheep.Get() ? sheep->IndexOfEvent(*edited) : -1;
         if (index < 0) {
             CvlMessageBoxText(u"The event was not changed: it is no longer in the animal's history.",
                               MB_OK | MB_ICONEXCLAMATION);
