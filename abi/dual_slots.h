@@ -86,6 +86,8 @@ constexpr int kItem = 8;    // (VARIANT index or tattoo, ISheep**); no animal: n
 constexpr int kCount = 11;  // (long*)
 constexpr int kGetByEID = 12;  // (ULONGLONG, ISheep**)
 constexpr int kAdd = 13;       // (BSTR tattoo, short sex, ISheep**)
+// As kAdd, for a tattoo outside the breed's form that the farmer chose to keep when asked.
+constexpr int kAddKept = 15;   // (BSTR tattoo, short sex, ISheep**)
 }  // namespace records
 
 // IReportView

@@ -2,6 +2,7 @@
 
 #include <langinfo.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -73,14 +74,35 @@ float ScanMeasurement(WStringView text) {
     return start == 1 ? -value : value;
 }
 
-bool ScansAsNumber(WStringView text) {
-    std::string s = WToUtf8(text);
-    for (char& c : s)
-        if (c == ',') c = '.';
-    const char* begin = s.c_str();
-    char* end = nullptr;
-    std::strtof(begin, &end);
-    return end != begin;
+bool IsStorableWeight(WStringView stored) {
+    const WString text = Trim(stored);
+    size_t i = 0;
+    if (i < text.size() && text[i] == u'+') ++i;
+    bool digits = false, point = false;
+    for (; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c >= u'0' && c <= u'9')
+            digits = true;
+        else if ((c == u'.' || c == u',') && !point)
+            point = true;
+        else
+            break;
+    }
+    if (!digits) return false;
+    if (i < text.size() && (text[i] == u'e' || text[i] == u'E')) {
+        size_t j = i + 1;
+        if (j < text.size() && (text[j] == u'+' || text[j] == u'-')) ++j;
+        const size_t first = j;
+        while (j < text.size() && text[j] >= u'0' && text[j] <= u'9') ++j;
+        if (j == first) return false;
+        i = j;
+    }
+    // Every reader takes the figure in single precision.
+    return i == text.size() && std::isfinite(ScanMeasurement(text));
+}
+
+std::string WeightRefusal(WStringView text) {
+    return "the weight '" + WToUtf8(WString(text)) + "' is not a number of 0 or more";
 }
 
 CSheepAppServices& CSheepAppServices::Get() {
@@ -106,16 +128,32 @@ void CSheepAppServices::SetDecimalPlaces(int places) {
 WString CSheepAppServices::FormatMeasurement(const int32_t* unitFlag, WStringView stored) const {
     if (stored.empty()) return WString();
     const float value = ScanMeasurement(stored);
-    const float shown = (unitFlag && *unitFlag != 0) ? value / 2.12f : value / 1.0f;
+    const float shown = (unitFlag && *unitFlag != 0) ? value / float(kPoundsPerKilogram) : value / 1.0f;
     const std::string format = "%." + std::to_string(ClampDecimals(GetDecimalPlaces())) + "f";
     return DoubleToW(static_cast<double>(shown), format.c_str());
 }
 
 WString FormatMeasurementShort(const int32_t* unitFlag, WStringView entered) {
     if (entered.empty()) return WString();
-    const float value = ScanMeasurement(entered);
-    const float stored = (unitFlag && *unitFlag != 0) ? value * 2.12f : value * 1.0f;
-    return DoubleToW(static_cast<double>(stored), "%.4g");
+    double value = 0;
+    if (!ReadTypedWeight(entered, value)) value = ScanMeasurement(entered);
+    return StoredWeightText((unitFlag && *unitFlag != 0) ? value * kPoundsPerKilogram : value);
+}
+
+WString StoredWeightText(double figure) {
+    if (!std::isfinite(figure)) figure = 0;
+    // Nine significant figures: the exact product of any typed figure of up to two decimals and the
+    // factor, and more than a single-precision reader takes in. Fixed notation, whatever the size.
+    constexpr int kSignificant = 9;
+    const int magnitude = figure == 0 ? 0 : int(std::floor(std::log10(std::fabs(figure))));
+    const int decimals = std::clamp(kSignificant - 1 - magnitude, 0, kMaxDecimalPlaces);
+    std::string text = WToUtf8(DoubleToW(figure, ("%." + std::to_string(decimals) + "f").c_str()));
+    if (text.find('.') != std::string::npos) {
+        text.erase(text.find_last_not_of('0') + 1);
+        if (text.back() == '.') text.pop_back();
+    }
+    if (text == "-0") text = "0";
+    return Utf8ToW(text);
 }
 
 bool IsUserUnitPounds() {
@@ -130,8 +168,6 @@ WString ShownWeightWithUnit(WStringView stored) {
 
 namespace {
 
-constexpr double kPoundsPerKilogram = 2.2046;
-
 double InUnit(bool toPounds, double figure) {
     return toPounds ? figure * kPoundsPerKilogram : figure / kPoundsPerKilogram;
 }
@@ -140,16 +176,17 @@ double InUnit(bool toPounds, double figure) {
 // there: anything larger would be stored as "inf".
 constexpr double kLargestWeight = std::numeric_limits<float>::max() / 8;
 
-// A typed weight in plain form (an optional '-', digits, at most one '.'), or nothing when the text
-// is no weight. The decimal mark is the locale's or '.', which the program's own figures carry.
+// A typed weight in plain form (digits, at most one '.'), or nothing when the text is no weight or
+// below zero. The decimal mark is the locale's or '.', which the program's own figures carry.
 std::optional<std::string> PlainWeight(WStringView typed, double* value = nullptr) {
     const WString text = Trim(typed);
     const char* radix = nl_langinfo(RADIXCHAR);
     const WString mark = radix && *radix ? Utf8ToW(radix) : WString(u".");
     std::string plain;
     size_t i = 0;
+    bool negative = false;
     if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
-        if (text[i] == u'-') plain += '-';
+        negative = text[i] == u'-';
         ++i;
     }
     bool digits = false;
@@ -178,6 +215,8 @@ std::optional<std::string> PlainWeight(WStringView typed, double* value = nullpt
     if (error != std::errc() || end != plain.data() + plain.size() || !std::isfinite(figure) ||
         std::fabs(figure) > kLargestWeight)
         return std::nullopt;
+    // No animal weighs less than nothing.
+    if (negative && figure != 0) return std::nullopt;
     if (value) *value = figure;
     return plain;
 }
@@ -189,20 +228,21 @@ bool ReadTypedWeight(WStringView typed, double& value) {
 }
 
 WString StoredWeightFromEntry(int32_t userPounds, int32_t typedPounds, WStringView typed) {
-    const std::optional<std::string> plain = PlainWeight(typed);
-    const WString text = plain ? Utf8ToW(*plain) : WString(typed);
-    if ((userPounds != 0) == (typedPounds != 0) || !ScansAsNumber(text))
-        return FormatMeasurementShort(&userPounds, text);
-    const WString inUserUnit = DoubleToW(InUnit(userPounds != 0, ScanMeasurement(text)), "%.4f");
-    return FormatMeasurementShort(&userPounds, inUserUnit);
+    double figure = 0;
+    if (!ReadTypedWeight(typed, figure)) return FormatMeasurementShort(&userPounds, typed);
+    // The one conversion: from the unit typed into the user's, then the user's stored form.
+    if ((userPounds != 0) != (typedPounds != 0)) figure = InUnit(userPounds != 0, figure);
+    return StoredWeightText(userPounds != 0 ? figure * kPoundsPerKilogram : figure);
 }
 
 WString ShownWeightInUnit(int32_t userPounds, int32_t shownPounds, WStringView stored) {
-    const WString shown = CSheepAppServices::Get().FormatMeasurement(&userPounds, stored);
-    if ((userPounds != 0) == (shownPounds != 0) || shown.empty()) return shown;
+    if ((userPounds != 0) == (shownPounds != 0) || stored.empty())
+        return CSheepAppServices::Get().FormatMeasurement(&userPounds, stored);
+    // From the stored figure itself, never from a rounded figure shown in the user's unit.
+    const double inUserUnit = double(ScanMeasurement(stored)) / (userPounds != 0 ? kPoundsPerKilogram : 1.0);
     const std::string format =
         "%." + std::to_string(ClampDecimals(CSheepAppServices::Get().GetDecimalPlaces())) + "f";
-    return DoubleToW(InUnit(shownPounds != 0, ScanMeasurement(shown)), format.c_str());
+    return DoubleToW(InUnit(shownPounds != 0, inUserUnit), format.c_str());
 }
 
 WString ConvertTypedWeight(bool toPounds, WStringView typed) {

@@ -3,6 +3,8 @@
 // its options pages and automation properties; messages and the wait cursor go through the host.
 #pragma once
 
+#include <string>
+
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -33,8 +35,15 @@ private:
     std::vector<WString> m_imageSearchPath;
 };
 
-// Entered text -> stored figure: multiplied by 2.12 when *unitFlag is not 0, printed with "%.4g".
+// The one factor between the units, for every weight the program shows, converts or stores.
+inline constexpr double kPoundsPerKilogram = 2.12;
+
+// Entered text -> stored figure: multiplied by the factor when *unitFlag is not 0, printed as the
+// stored text below.
 WString FormatMeasurementShort(const int32_t* unitFlag, WStringView entered);
+// A figure as a weight is stored: plain decimal ('.', no exponent) with digits enough that every
+// weight the pages take reads back as typed. Older stored texts are read as they always were.
+WString StoredWeightText(double figure);
 
 // Whether the user's `Unit` setting is pounds ("lb", any case; the default).
 bool IsUserUnitPounds();
@@ -43,20 +52,25 @@ bool IsUserUnitPounds();
 WString ShownWeightWithUnit(WStringView stored);
 
 // Weights typed in either unit. The stored figure keeps the rules above, which hold for the user's
-// `Unit` (userPounds); a figure typed in the other unit is first re-expressed in the user's unit
-// (1 kg = 2.2046 lb), so that one weight typed in lb or in kg stores the same figure.
+// `Unit` (userPounds); a figure typed in the other unit is first re-expressed in the user's unit by
+// the one factor, so that one weight typed in lb or in kg stores the same figure.
 WString StoredWeightFromEntry(int32_t userPounds, int32_t typedPounds, WStringView typed);
 // A stored figure shown in the unit shownPounds names (the inverse of the above).
 WString ShownWeightInUnit(int32_t userPounds, int32_t shownPounds, WStringView stored);
 // A typed weight re-expressed in the other unit, "%.2f"; a text that is no weight stays as it is.
 WString ConvertTypedWeight(bool toPounds, WStringView typed);
 // The one rule for a weight the farmer types, whichever page takes it: a decimal number as the
-// locale writes it ('.' is taken too), blanks either side, no exponent, and small enough to stay
-// finite once stored. False, value untouched, for anything else.
+// locale writes it ('.' is taken too), blanks either side, no exponent, not below zero, and small
+// enough to stay finite once stored. False, value untouched, for anything else.
 bool ReadTypedWeight(WStringView typed, double& value);
+
+// A weight as a script or an exchange file hands it to be stored as it stands: the whole text a
+// decimal number ('.' or ',', an exponent as older stores wrote one), blanks either side, not below
+// zero and finite once read. An empty text is no weight.
+bool IsStorableWeight(WStringView stored);
+// "the weight '-4.5' is not a number of 0 or more"
+std::string WeightRefusal(WStringView text);
 
 // The leading number of a text as the C library's "%f" scan reads it (',' also taken as the decimal
 // mark), 0 when the text does not begin with a number.
 float ScanMeasurement(WStringView text);
-// False when the text does not start with a number as "%f" scans it.
-bool ScansAsNumber(WStringView text);

@@ -1,5 +1,6 @@
 // The event as an automation object: dispatch members by name and the dual interface by slot.
 #include "platform/strings.h"
+#include "records/app_services.h"
 #include "records/event.h"
 #include "records/sheep.h"
 #include "records/value_rules.h"
@@ -21,7 +22,18 @@ DispProperty<VT_DATE, &CEvent::GetDateAuto, &CEvent::SetDateAuto>(u"Date"),
             INTERFACE_PART(IID_IEvent, m_xEvent) INTERFACE_SUPPORT_ERROR_INFO_TEAR_OFF(IID_IEvent)
                 END_INTERFACE_MAP()
 
-                    CEvent* CEvent::CreateForAutomation(DATE date, uint32_t code, const VARIANT& parameters) {
+namespace {
+
+// A script's weighing carries a weight as the flock stores it, or is refused with nothing stored.
+void ThrowUnlessWeight(uint32_t code, const std::vector<WString>& parameters) {
+    if (code != EVENT_WEIGHED || parameters.empty()) return;
+    const WString& weight = parameters[0];
+    if (!IsStorableWeight(weight)) AfxThrowOleDispatchExceptionSc(E_INVALIDARG, RefusalMessage(WeightRefusal(weight)));
+}
+
+}  // namespace
+
+CEvent* CEvent::CreateForAutomation(DATE date, uint32_t code, const VARIANT& parameters) {
     std::vector<WString> texts;
     const VARIANT& v = VariantDeref(parameters);
     if (v.vt != VT_EMPTY) {
@@ -36,6 +48,7 @@ DispProperty<VT_DATE, &CEvent::GetDateAuto, &CEvent::SetDateAuto>(u"Date"),
     }
     if (texts.size() > kMaxEventParameters)
         AfxThrowOleDispatchExceptionSc(E_INVALIDARG, RefusalMessage(ParameterCountRefusal(texts.size())));
+    ThrowUnlessWeight(code, texts);
     CEvent* event = new CEvent(COleDateTime(date), code);
     event->m_value.SetParameters(texts);
     event->m_value.SetEdited(COleDateTime());  // the valid zero date
@@ -80,6 +93,7 @@ void CEvent::SetParametersAuto(const VARIANT& parameters) {
         AfxThrowOleDispatchExceptionSc(E_INVALIDARG, LoadCvlString(IDS_INVALID_ARGUMENT));
     if (texts.size() > kMaxEventParameters)
         AfxThrowOleDispatchExceptionSc(E_INVALIDARG, RefusalMessage(ParameterCountRefusal(texts.size())));
+    ThrowUnlessWeight(Value().GetCode(), texts);
     Value().SetParameters(texts);
     Value().SetEdited(COleDateTime::GetCurrentTime());
 }

@@ -114,12 +114,12 @@ CSheep* CRecords::FindByEID(ULONGLONG eid) {
     return doc->FindSheep(tattoo);
 }
 
-CSheep* CRecords::AddSheep(const WString& tattoo, SHORT sex) {
+CSheep* CRecords::AddSheep(const WString& tattoo, SHORT sex, bool farmerKept) {
     IAutomationDocument* doc = Document();
     // A script cannot be asked to keep a tattoo, as the Add dialog asks the farmer.
     if (const std::string fault = TattooFault(tattoo); !fault.empty())
         AfxThrowOleDispatchExceptionSc(E_INVALIDARG, RefusalMessage(fault));
-    if (BreedRefusesTattoo(doc, tattoo))
+    if (!farmerKept && BreedRefusesTattoo(doc, tattoo))
         AfxThrowOleDispatchExceptionSc(E_INVALIDARG, RefusalMessage(TattooRefusal(tattoo)));
     CRefPtr<CSheep> sheep = CRefPtr<CSheep>::Adopt(new CSheep(tattoo.c_str(), sex, doc));
     sheep->AddRef();  // the document's, when it files the animal
@@ -319,4 +319,13 @@ HRESULT CRecords::XRecords::Add(BSTR tattoo, SHORT sex, ISheep** ppSheep) {
 
 HRESULT CRecords::XRecords::Delete(VARIANT index) {
     return Dual([&] { This()->Delete(index); });
+}
+
+HRESULT CRecords::XRecords::AddKept(BSTR tattoo, SHORT sex, ISheep** ppSheep) {
+    if (!ppSheep) return E_POINTER;
+    *ppSheep = nullptr;
+    return Dual([&] {
+        CRefPtr<CSheep> sheep = CRefPtr<CSheep>::Adopt(This()->AddSheep(BstrToW(tattoo), sex, true));
+        *ppSheep = SheepDual(sheep.Get());
+    });
 }

@@ -14,7 +14,7 @@ inline constexpr IID IID_IRecordsDisp = {
 inline constexpr IID IID_IRecords = {
     0x6b1f3a81, 0x2c4e, 0x4d1a, {0x9e, 0x21, 0x5a, 0x70, 0x13, 0xc4, 0x8b, 0x01}};
 
-// Slots 7-14 after those of IDispatch.
+// Slots 7-15 after those of IDispatch.
 struct IRecords : public IDispatch {
     virtual HRESULT get__NewEnum(IUnknown** ppEnum) = 0;
     virtual HRESULT Item(VARIANT index, ISheep** ppSheep) = 0;
@@ -24,6 +24,9 @@ struct IRecords : public IDispatch {
     virtual HRESULT GetByEID(ULONGLONG eid, ISheep** ppSheep) = 0;
     virtual HRESULT Add(BSTR tattoo, SHORT sex, ISheep** ppSheep) = 0;
     virtual HRESULT Delete(VARIANT index) = 0;
+    // Add for a caller that asked the farmer about a tattoo outside the breed's form and was told
+    // to keep it. Not on the dispatch interface: a script cannot ask.
+    virtual HRESULT AddKept(BSTR tattoo, SHORT sex, ISheep** ppSheep) = 0;
 
 protected:
     ~IRecords() = default;
@@ -49,7 +52,7 @@ public:
     CSheep* FindByEID(ULONGLONG eid);
     // A new animal filed in the document, with a reference for the caller; null when the document
     // kept the animal it already had under that name.
-    CSheep* AddSheep(const WString& tattoo, SHORT sex);
+    CSheep* AddSheep(const WString& tattoo, SHORT sex, bool farmerKept = false);
 
     // ---- dispatch members ------------------------------------------------------------------
     IDispatch* GetApplication();
@@ -86,6 +89,7 @@ protected:
         HRESULT GetByEID(ULONGLONG eid, ISheep** ppSheep) override;
         HRESULT Add(BSTR tattoo, SHORT sex, ISheep** ppSheep) override;
         HRESULT Delete(VARIANT index) override;
+        HRESULT AddKept(BSTR tattoo, SHORT sex, ISheep** ppSheep) override;
     } m_xRecords{this};
 
     class XEnumVARIANT final : public IEnumVARIANT {

@@ -5,7 +5,7 @@ PKGS=(
   build-essential g++ clang cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev googletest libbenchmark-dev libclang-rt-14-dev
   libgsf-1-dev libxml2-dev libxslt1-dev libcurl4-openssl-dev
-  libwxgtk3.2-dev libwxgtk-webview3.2-dev libgtk-3-dev libudev-dev libsane-dev libcups2-dev libnotify-dev
+  libwxgtk3.2-dev libwxgtk-webview3.2-dev libgtk-3-dev libudev-dev libsane-dev libcups2-dev
   xvfb xauth locales
   # The start-up screens test watches the display as another X client.
   libx11-dev libxdamage-dev

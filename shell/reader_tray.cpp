@@ -11,6 +11,7 @@
 #include "document/core/ui/wx_strings.h"
 #include "platform/strings.h"
 #include "shell/main_frame.h"
+#include "shell/sheep_app.h"
 #include "views/sheep_document.h"
 
 namespace {
@@ -64,9 +65,22 @@ private:
 
 }  // namespace
 
-CReaderTray::CReaderTray(CMainFrame& frame, CEIDReaderManager& manager) : m_frame(frame), m_manager(manager) {}
+namespace {
+constexpr int kClickWaitMilliseconds = 100;
+}  // namespace
+
+CReaderTray::CReaderTray(CMainFrame& frame, CEIDReaderManager& manager) : m_frame(frame), m_manager(manager) {
+    m_clickWait.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+        if (!m_waitingClick || IsModalUiRunning()) return;
+        m_clickWait.Stop();
+        const CWaitingClick click = *m_waitingClick;
+        m_waitingClick.reset();
+        OnNotificationClick(click.doc, click.eid);
+    });
+}
 
 CReaderTray::~CReaderTray() {
+    m_clickWait.Stop();
     if (m_icon) m_icon->RemoveIcon();
 }
 
@@ -125,6 +139,12 @@ void CReaderTray::OnTagScanned(uint64_t eid) {
 }
 
 void CReaderTray::OnNotificationClick(wxDocument* doc, uint64_t eid) {
+    // Never under a dialog: the animal it edits would change beneath it, or a second dialog open.
+    if (IsModalUiRunning()) {
+        m_waitingClick = CWaitingClick{doc, eid};
+        if (!m_clickWait.IsRunning()) m_clickWait.Start(kClickWaitMilliseconds);
+        return;
+    }
     // The document the tag was read for; when it has closed, the active one.
     if (!IsOpen(doc)) doc = ActiveDocument();
     auto* sheepDoc = dynamic_cast<CSheepDocument*>(doc);

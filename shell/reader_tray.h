@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "document/core/reader_manager.h"
 #include "platform/text.h"
@@ -27,8 +28,29 @@ public:
 // enough to reach the mouse from the reader.
 constexpr int kReaderNoticeMilliseconds = 10000;
 
-// libnotify with a click action where a notification service runs, else wx's generic notification.
+// The desktop's notification service where one runs on the session bus, else wx's generic notification.
 std::unique_ptr<IReaderNotifier> CreateDesktopNotifier(wxWindow* parent);
+
+typedef struct _GDBusConnection GDBusConnection;
+
+// The desktop's notification service (org.freedesktop.Notifications) on a bus: only the newest
+// notice up, a click coming back as the service's ActionInvoked. Every call to the service is sent
+// without waiting for its answer: a slow service never holds the window.
+class CBusReaderNotifier : public IReaderNotifier {
+public:
+    explicit CBusReaderNotifier(GDBusConnection* bus);
+    ~CBusReaderNotifier() override;
+    CBusReaderNotifier(const CBusReaderNotifier&) = delete;
+    CBusReaderNotifier& operator=(const CBusReaderNotifier&) = delete;
+    void Show(const WString& title, const WString& text, std::function<void()> onClick) override;
+    // Whether the bus has the service running, or can start it (asks the bus, not the service).
+    static bool ServiceOn(GDBusConnection* bus);
+
+    struct CState;
+
+private:
+    std::shared_ptr<CState> m_state;
+};
 
 // wx's generic notification: a window of the program's own, only the newest on the screen, up until
 // it is clicked, the next one comes or kReaderNoticeMilliseconds have passed.
@@ -72,8 +94,10 @@ public:
     uint64_t GetLastScannedEid() const { return m_nLastEid; }
     const WString& GetLastIdentity() const { return m_strIdentity; }
 
-    // The click on the notification of a tag read for `doc` (null: none was active).
+    // The click on the notification of a tag read for `doc` (null: none was active). Under a modal
+    // dialog it is kept, the newest only, and done once the dialog is gone.
     void OnNotificationClick(wxDocument* doc, uint64_t eid);
+    bool HasWaitingClick() const { return m_waitingClick.has_value(); }
 
 private:
     wxDocument* ActiveDocument() const;
@@ -89,4 +113,10 @@ private:
     bool m_bScanning = false;
     uint64_t m_nLastEid = 0;
     WString m_strIdentity;
+    struct CWaitingClick {
+        wxDocument* doc;
+        uint64_t eid;
+    };
+    std::optional<CWaitingClick> m_waitingClick;
+    wxTimer m_clickWait;  // looks whether the dialog the click waits for has gone
 };

@@ -113,6 +113,10 @@ bool ModalLoopRunning() {
 
 }  // namespace
 
+bool IsModalUiRunning() {
+    return CvlIsModalRunning() || ModalLoopRunning();
+}
+
 // ---- the open documents for automation ------------------------------------------------------------
 
 int CShellDocuments::GetDocumentCount() {
@@ -423,7 +427,7 @@ void CSheepApp::RegisterApplicationObject() {
     // is refused as busy.
     CvlTrackModalDialogs();
     m_bus.SetBusyFilter([](IDispatch* object, DISPID member, WORD flags) {
-        return (CvlIsModalRunning() || ModalLoopRunning()) && ChangesOrClosesDocuments(object, member, flags);
+        return IsModalUiRunning() && ChangesOrClosesDocuments(object, member, flags);
     });
     m_bus.SetLastClientGoneHandler([this] { CallAfter([this] { OnLastClientGone(); }); });
 }

@@ -34,6 +34,10 @@ constexpr int IDR_ADDRESSES = 160;
 // The "View" setting decides which view a document opens in first: the record view when it equals
 // "Record" without regard to case, else the flock list. A missing value counts as "Record".
 bool IsRecordViewSetting(WStringView view);
+
+// A modal dialog or a nested loop holds the user: what comes from outside (a script's change, a
+// tag notice's click) must not act on the flock now.
+bool IsModalUiRunning();
 // The record and flock-list template ids in the order they are registered for that setting.
 std::vector<int> PrimaryTemplateOrder(WStringView view);
 

@@ -11,6 +11,7 @@
 
 #include "document/breeding/event_entry.h"
 #include "document/breeding/ui/new_event_dlg.h"
+#include "document/core/doc_views.h"
 #include "document/core/sheep_doc.h"
 #include "document/core/ui/wx_strings.h"
 #include "platform/host.h"
@@ -155,10 +156,16 @@ bool CEventListBox::StillShows(const CSheep* sheep, int item, const CEvent* even
 void CEventListBox::OnAdd() {
     const CRefPtr<CSheep> sheep(m_list.GetSheep());
     if (!m_pDoc || !sheep) return;
-    // The list may have been loaded again for another animal while the dialog was up.
-    CRefPtr<CEvent> event = AddEventWithDialog(*m_pDoc, sheep.Get(), nullptr, nullptr, nullptr, -1,
-                                               [&] { return StillShows(sheep.Get(), 0, nullptr); });
+    CRefPtr<CEvent> event = AddEventWithDialog(*m_pDoc, sheep.Get(), nullptr, nullptr, nullptr, -1);
     if (!event) return;
+    // The list was loaded again for another animal while the dialog was up: the event still goes to
+    // the animal it was written for, which the list has already been saved to.
+    if (!StillShows(sheep.Get(), 0, nullptr)) {
+        sheep->AddEvent(event.Get(), false);  // a refused event throws and stays ours
+        event.Detach();
+        m_pDoc->UpdateAllViews(nullptr, HINT_SHEEP, sheep.Get());
+        return;
+    }
     const int at = m_list.Add(std::move(event));
     Edited();
     SelectOnly(at);
@@ -172,9 +179,26 @@ void CEventListBox::OnEdit() {
     const CRefPtr<CEvent> edited(m_list.GetAt(current));
     CNewEventModel model(m_pDoc, false, edited.Get());
     model.Init();
-    if (!RunNewEventDialog(wxGetTopLevelParent(this), *m_pDoc, model) ||
-        !StillShows(sheep.Get(), current, edited.Get()))
+    // An animal gone meanwhile is said here.
+    if (!RunNewEventDialog(wxGetTopLevelParent(this), *m_pDoc, model) || !m_pDoc->StillFiles(sheep.Get())) return;
+    if (!StillShows(sheep.Get(), current, edited.Get())) {
+        // The list moved on to another animal (and was saved): the edit goes to the event where its
+        // own animal holds it.
+        const int index = m_list.GetSheep() != sheep.Get() ? sheep->IndexOfEvent(*edited) : -1;
+        if (index < 0) {
+            CvlMessageBoxText(u"The event was not changed: it is no longer in the animal's history.",
+                              MB_OK | MB_ICONEXCLAMATION);
+            return;
+        }
+        CRefPtr<CEvent> replacement = model.BuildEvent();
+        replacement->SetCreated(edited->GetCreated());
+        replacement->SetEditedNow();
+        sheep->ReplaceEventAt(index, replacement);
+        sheep->SetEditedNow();
+        m_pDoc->SetModifiedFlag();
+        m_pDoc->UpdateAllViews(nullptr, HINT_SHEEP, sheep.Get());
         return;
+    }
     const int at = m_list.Replace(current, model.BuildEvent());
     Edited();
     SelectOnly(at);

@@ -223,14 +223,18 @@ double WeightFactor(WeightUnit from, WeightUnit to) {
     return 1;
 }
 
-int ConvertWeights(std::vector<WString>& cells, double factor, int decimals) {
-    std::vector<double> numbers(cells.size());
+int FirstNonWeight(const std::vector<WString>& cells) {
+    double value = 0;
     for (size_t i = 0; i < cells.size(); ++i)
-        if (!ReadTypedWeight(cells[i], numbers[i])) return int(i);
-    if (factor == 1) return -1;
-    if (decimals < 0) decimals = 0;
-    for (size_t i = 0; i < cells.size(); ++i) cells[i] = FormatW("%.*f", decimals, numbers[i] * factor);
+        if (!ReadTypedWeight(cells[i], value)) return int(i);
     return -1;
+}
+
+WString ShownReading(const WString& value, WeightUnit from, WeightUnit to, int decimals) {
+    double number = 0;
+    if (from == to || from == WeightUnit::None || to == WeightUnit::None || !ReadTypedWeight(value, number))
+        return value;
+    return FormatW("%.*f", std::max(decimals, 0), number * WeightFactor(from, to));
 }
 
 WString WeightForFlock(const WString& shown, WeightUnit unit) {
@@ -254,29 +258,45 @@ bool SameReading(const CHeldEvent& held, double date, const WString& code,
            held.parameters == parameters;
 }
 
-bool ApplyDownload(IDownloadFlock& flock, const CDownloadDecisions& decisions,
-                   const std::vector<CControlEvent>& events, const CApplyControl& control,
-                   const std::function<void(const WString&)>& progress, const std::function<bool()>& stop) {
+CApplyOutcome ApplyDownload(IDownloadFlock& flock, const CDownloadDecisions& decisions,
+                            const std::vector<CControlEvent>& events, const CApplyControl& control,
+                            const std::function<void(const WString&)>& progress,
+                            const std::function<bool()>& stop) {
+    CApplyOutcome outcome;
     auto step = [&](const WString& tattoo) {
         if (progress) progress(tattoo);
-        return !(stop && stop());
+        outcome.stopped = stop && stop();
+        return !outcome.stopped;
     };
     for (const auto& [tattoo, eid] : decisions.eidsToSet) {
-        if (eid != 0 && flock.FindByTattoo(tattoo)) flock.SetEid(tattoo, eid);
-        if (!step(tattoo)) return false;
+        if (eid != 0 && flock.FindByTattoo(tattoo) != eid && !flock.SetEid(tattoo, eid))
+            outcome.eidsNotSet.push_back(tattoo);
+        if (!step(tattoo)) return outcome;
     }
     for (const auto& [tattoo, sheep] : decisions.sheepToCreate) {
-        if (!sheep.skip && flock.AddSheep(tattoo, sheep.sex)) flock.SetEid(tattoo, sheep.eid);
-        if (!step(tattoo)) return false;
+        // Made by an earlier try of this apply (Back, then Next again).
+        const bool made = sheep.eid != 0 && flock.FindByTattoo(tattoo) == sheep.eid;
+        if (!sheep.skip && !made) {
+            if (!flock.AddSheep(tattoo, sheep.sex))
+                outcome.notMade.push_back(tattoo);
+            else if (sheep.eid != 0 && !flock.SetEid(tattoo, sheep.eid))
+                outcome.eidsNotSet.push_back(tattoo);
+        }
+        if (!step(tattoo)) return outcome;
     }
     // Each animal's events read once, and the readings added here joined to them.
     std::map<WString, std::vector<CHeldEvent>> held;
     for (const CControlEvent& event : events) {
-        if (event.tattoo.empty() || !event.whenValid || !flock.FindByTattoo(event.tattoo)) continue;
+        if (!event.whenValid) continue;  // the page lets none through
+        if (event.tattoo.empty() || !flock.FindByTattoo(event.tattoo)) {
+            ++outcome.readingsNotStored;
+            continue;
+        }
         std::vector<WString> parameters = event.mapped;
-        if (control.weightParameter >= 0 && size_t(control.weightParameter) < parameters.size())
-            parameters[control.weightParameter] =
-                WeightForFlock(parameters[control.weightParameter], control.shownUnit);
+        if (control.weightParameter >= 0 && size_t(control.weightParameter) < parameters.size()) {
+            const WeightUnit unit = event.weightUnit != WeightUnit::None ? event.weightUnit : control.readUnit;
+            parameters[control.weightParameter] = WeightForFlock(parameters[control.weightParameter], unit);
+        }
         auto [at, fresh] = held.try_emplace(event.tattoo);
         if (fresh) at->second = flock.EventsOf(event.tattoo);
         const bool known = std::any_of(at->second.begin(), at->second.end(), [&](const CHeldEvent& e) {
@@ -285,6 +305,34 @@ bool ApplyDownload(IDownloadFlock& flock, const CDownloadDecisions& decisions,
         if (known) continue;
         if (flock.AddEvent(event.tattoo, event.when, control.eventCode, parameters))
             at->second.push_back(CHeldEvent{event.when, control.eventCode, std::move(parameters)});
+        else
+            ++outcome.readingsNotStored;
     }
-    return true;
+    return outcome;
+}
+
+namespace {
+
+WString NameList(const std::vector<WString>& tattoos) {
+    WString names;
+    for (const WString& tattoo : tattoos) names += (names.empty() ? u"" : u", ") + tattoo;
+    return names;
+}
+
+}  // namespace
+
+WString ApplyOutcomeMessage(const CApplyOutcome& outcome) {
+    if (outcome.Whole()) return {};
+    WString text;
+    if (!outcome.notMade.empty())
+        text += FormatPlaceholders(u"These animals could not be added to the flock: %1.\n\n", {NameList(outcome.notMade)});
+    if (!outcome.eidsNotSet.empty())
+        text += FormatPlaceholders(u"These animals could not be given their electronic ID: %1.\n\n",
+                                   {NameList(outcome.eidsNotSet)});
+    if (outcome.readingsNotStored > 0)
+        text += FormatPlaceholders(u"%1 of the readings were not stored: no animal of the flock could take them.\n\n",
+                                   {FormatW("%zu", outcome.readingsNotStored)});
+    if (outcome.stopped) text += u"The download was stopped before everything was stored.\n\n";
+    // Nothing is erased from the reader after such an apply.
+    return text + u"Nothing was erased from the reader: download again once this is put right.";
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/text.h"
+#include "records/app_services.h"
 
 // An event an animal holds, as the download compares readings with it.
 struct CHeldEvent {
@@ -28,7 +29,8 @@ public:
     // The tattoo of the animal carrying this EID.
     virtual std::optional<WString> FindByEid(uint64_t eid) = 0;
     virtual bool SetEid(const WString& tattoo, uint64_t eid) = 0;
-    // A new animal (sex 0 ewe, 1 ram); false when none was made.
+    // A new animal (sex 0 ewe, 1 ram); false when none was made. A tattoo outside the breed's form
+    // comes here only once the farmer said to keep it.
     virtual bool AddSheep(const WString& tattoo, int sex) = 0;
     // One event of the code on the animal; date as the automation DATE.
     virtual bool AddEvent(const WString& tattoo, double date, const WString& code,
@@ -124,6 +126,8 @@ private:
 
 // ---- control table --------------------------------------------------------------------------------
 
+enum class WeightUnit { None, Kg, Lb };
+
 struct CControlEvent {
     WString tattoo;  // empty when the reading carries none and it is not resolved yet
     uint64_t eid = 0;
@@ -131,6 +135,9 @@ struct CControlEvent {
     bool whenValid = false;  // false when the date or the time does not exist
     std::vector<WString> values;
     std::vector<WString> mapped;  // one per event parameter
+    // The unit of the weight among `mapped` when the farmer typed it; None: the unit the reader's
+    // readings were declared in.
+    WeightUnit weightUnit = WeightUnit::None;
 };
 
 // The received records that are readings ("A" after the bracket), in order; others make none.
@@ -159,14 +166,14 @@ std::optional<uint64_t> ConflictingEid(const CDownloadDecisions& decisions, cons
 
 // ---- weights --------------------------------------------------------------------------------------
 
-enum class WeightUnit { None, Kg, Lb };
-constexpr double kPoundsPerKilogram = 2.12;
-
 double WeightFactor(WeightUnit from, WeightUnit to);
 
-// Converts every cell by the factor with `decimals` decimals. All or nothing: the index of the first
-// cell that is not a number, nothing changed; -1 when all were converted.
-int ConvertWeights(std::vector<WString>& cells, double factor, int decimals);
+// The index of the first cell that is no weight; -1 when all are.
+int FirstNonWeight(const std::vector<WString>& cells);
+
+// A weight held in `from` as the page shows it in `to`: as it stands in its own unit, otherwise
+// converted with `decimals` decimals. The held text itself never changes.
+WString ShownReading(const WString& value, WeightUnit from, WeightUnit to, int decimals);
 
 // The weight as the flock keeps it from a value read in `unit`: stored as the program stores a weight
 // typed in that unit under the user's `Unit`; the text unchanged when it is no number or has no unit.
@@ -180,8 +187,23 @@ int FirstUndatedEvent(const std::vector<CControlEvent>& events);
 struct CApplyControl {
     WString eventCode;
     int weightParameter = -1;  // index of the weight among the parameters, -1 without one
-    WeightUnit shownUnit = WeightUnit::None;
+    WeightUnit readUnit = WeightUnit::None;   // the reader's unit, declared by the first choice
+    WeightUnit shownUnit = WeightUnit::None;  // the unit the page shows the weights in
 };
+
+// What an apply left undone. Anything here means the reader must keep its readings.
+struct CApplyOutcome {
+    bool stopped = false;
+    std::vector<WString> notMade;     // new animals the flock refused
+    std::vector<WString> eidsNotSet;  // EIDs the flock refused
+    // Readings stored nowhere: no animal holds their tattoo (or none was chosen), or the flock
+    // refused the event.
+    size_t readingsNotStored = 0;
+    bool Whole() const { return !stopped && notMade.empty() && eidsNotSet.empty() && readingsNotStored == 0; }
+};
+
+// What the farmer is told of an outcome that is not whole; empty when it is.
+WString ApplyOutcomeMessage(const CApplyOutcome& outcome);
 
 // A reading is the event already held when the code is the same (in any case), the date and time
 // the same to the second, and the parameters the same texts in the same order.
@@ -190,8 +212,8 @@ bool SameReading(const CHeldEvent& held, double date, const WString& code,
 
 // Writes the decisions and the readings to the flock; a reading the animal already holds is not
 // added again (a reader that was not erased hands its readings out once more). `progress` is told
-// each tattoo of the two maps; `stop` is asked after each one. False when stopped.
-bool ApplyDownload(IDownloadFlock& flock, const CDownloadDecisions& decisions,
+// each tattoo of the two maps; `stop` is asked after each one.
+CApplyOutcome ApplyDownload(IDownloadFlock& flock, const CDownloadDecisions& decisions,
                    const std::vector<CControlEvent>& events, const CApplyControl& control,
                    const std::function<void(const WString& tattoo)>& progress = {},
                    const std::function<bool()>& stop = {});
@@ -213,4 +235,6 @@ struct CDownloadState {
     int sortColumn = -1;
     bool sortAscending = true;
     bool applied = false;  // the flock was changed
+    bool appliedWhole = false;  // the last apply stored every decision and every reading
+    bool eraseWhenApplied = false;  // the farmer asked for the reader's readings to be erased
 };

@@ -13,6 +13,7 @@
 #include "platform/host.h"
 #include "wyndrace/dual_flock.h"
 #include "wyndrace/exchanges.h"
+#include "wyndrace/transfer.h"
 #include "wyndrace/ui/control_pages.h"
 #include "wyndrace/ui/download_pages.h"
 #include "wyndrace/upload_wizard.h"
@@ -56,10 +57,29 @@ private:
     CUploadWizard& m_sheet;
 };
 
-}  // namespace
+constexpr unsigned IDS_ERASE_UNCONFIRMED = 2101;
+constexpr unsigned IDS_ERASE_NOT_SENT = 2102;
 
-namespace {
+// On a worker: the window keeps answering while the reader is asked.
+void EraseAfterApply(const WString& port, const COMMCONFIG* config) {
+    CTransferContext context;
+    context.mode = EID_TRANSFER_ERASE;
+    context.port = WToUtf8(port);
+    if (config) context.config = *config;
+    CTransferWorker worker;
+    worker.Start(std::move(context), [](const CTransferReport&) {});
+    worker.Wait([] {
+        if (wxTheApp) wxTheApp->ProcessPendingEvents();
+    });
+    const EraseResult erase = worker.GetEraseResult();
+    if (erase == EraseResult::Unconfirmed)
+        ShowReaderMessage(WyndraceString(IDS_ERASE_UNCONFIRMED), MB_ICONEXCLAMATION);
+    else if (erase == EraseResult::NotSent)
+        ShowReaderMessage(WyndraceString(IDS_ERASE_NOT_SENT), MB_ICONEXCLAMATION);
+}
+
 constexpr int kMoreInformationId = 2012;
+
 }  // namespace
 
 CDownloadWizard2::CDownloadWizard2(CUploadWizard& sheet, CDownloadState& state)
@@ -106,7 +126,9 @@ void CDownloadWizard2::UpdateControls() {
 int CDownloadWizard2::OnWizardNext() {
     const bool control = m_pControl->GetValue();
     m_sheet.mode = control ? EID_TRANSFER_CONTROL : EID_TRANSFER_EQUIVALENCE;
-    m_sheet.eraseAfterDownload = control && m_pErase->GetValue();
+    // The reader is erased only once the flock took everything it sent (see RunDownloadWizard).
+    m_sheet.eraseAfterDownload = false;
+    m_state.eraseWhenApplied = control && m_pErase->GetValue();
     m_state.mode = control ? 2 : 1;
     return WIZ_NEXT;
 }
@@ -146,6 +168,7 @@ int32_t RunDownloadWizard(const EIDSourceWindow* parent, const char16_t* port, c
         sheet.AddPage(page);
     }
     const int result = sheet.DoModal();
+    if (state.mode == 2 && state.eraseWhenApplied && state.appliedWhole) EraseAfterApply(portName, config);
     // Once the flock was changed the host must know, however the wizard was closed.
     return result == ID_WIZFINISH || state.applied ? 1 : 0;
 }

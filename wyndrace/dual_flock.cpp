@@ -103,7 +103,8 @@ bool CDualDownloadDocument::AddSheep(const WString& tattoo, int sex) {
     if (!m_records || tattoo.empty() || FindByTattoo(tattoo)) return false;
     CComBSTR name(tattoo);
     CHeld sheep;
-    return SUCCEEDED(CallSlot(m_records, records::kAdd, BSTR(name), SHORT(sex), sheep.Out())) && sheep;
+    // The pages asked the farmer about a tattoo outside the breed's form before deciding to make it.
+    return SUCCEEDED(CallSlot(m_records, records::kAddKept, BSTR(name), SHORT(sex), sheep.Out())) && sheep;
 }
 
 bool CDualDownloadDocument::AddEvent(const WString& tattoo, double date, const WString& code,

@@ -214,17 +214,18 @@ uint32_t DownloadControlTable(const std::string& port, const COMMCONFIG& config,
     if (!outcome.lastIsOk) return EID_NO_REPLY;
     // Only a complete download may clear the reader: its readings exist nowhere else.
     if (erase) {
-        CReaderPort serial;
-        EraseResult result = EraseResult::NotSent;
-        if (serial.Open(port, config) == EID_OK && serial.Write("[CEW]\r\n") == EID_OK) {
-            std::string reply;
-            result = serial.Read(reply, kBlockSize) == EID_OK && reply == "[CEW][CEWOK]\r\n\r\n"
-                         ? EraseResult::Erased
-                         : EraseResult::Unconfirmed;
-        }
+        const EraseResult result = EraseControlTable(port, config);
         if (eraseResult) *eraseResult = result;
     }
     return EID_OK;
+}
+
+EraseResult EraseControlTable(const std::string& port, const COMMCONFIG& config) {
+    CReaderPort serial;
+    if (serial.Open(port, config) != EID_OK || serial.Write("[CEW]\r\n") != EID_OK) return EraseResult::NotSent;
+    std::string reply;
+    return serial.Read(reply, kBlockSize) == EID_OK && reply == "[CEW][CEWOK]\r\n\r\n" ? EraseResult::Erased
+                                                                                       : EraseResult::Unconfirmed;
 }
 
 void SetReaderMessageFunction(ReaderMessageFn fn) {

@@ -63,6 +63,9 @@ uint32_t DownloadControlTable(const std::string& port, const COMMCONFIG& config,
                               EraseResult* eraseResult = nullptr, bool* stopped = nullptr,
                               bool* wrongEcho = nullptr);
 
+// Clears the reader's control table alone, once what was downloaded is safely in the flock.
+EraseResult EraseControlTable(const std::string& port, const COMMCONFIG& config);
+
 // Message boxes of the plug-in. The library shows them with wxWidgets; tests replace the function.
 // type: the message-box style (MB_ICONEXCLAMATION, MB_YESNO and the like); the result is the button
 // chosen (IDOK, IDYES, IDNO).

@@ -57,6 +57,8 @@ void CTransferWorker::Run(CTransferContext context, Report report) {
         int sent = 0;
         code = UploadEquivalenceTable(context.port, context.config, next, &sent, progress, &stopped);
         m_count = sent;
+    } else if (context.mode == EID_TRANSFER_ERASE) {
+        m_erase = EraseControlTable(context.port, context.config);
     } else {
         const RecordSink sink = [&](const WString& record) {
             ++m_count;

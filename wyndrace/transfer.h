@@ -21,6 +21,7 @@ struct IDocument;
 constexpr int EID_TRANSFER_UPLOAD = 0;
 constexpr int EID_TRANSFER_EQUIVALENCE = 1;  // download of the equivalence table
 constexpr int EID_TRANSFER_CONTROL = 2;      // download of the control table
+constexpr int EID_TRANSFER_ERASE = 3;        // the control table erased alone, after its apply
 
 // What the worker reports to its page (the WM_EIDNOTIFY codes of a transfer).
 constexpr uint32_t TRANSFER_SUCCEEDED = 1;

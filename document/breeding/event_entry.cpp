@@ -80,8 +80,18 @@ void CNewEventModel::Init() {
     Relabel();
     if (m_nCode == EVENT_CODE_WEIGHED) {
         const int32_t pounds = m_bWeightInPounds ? 1 : 0;
+        m_strStoredWeight = m_strParameter[0];
         m_strParameter[0] = CSheepAppServices::Get().FormatMeasurement(&pounds, m_strParameter[0]);
+        m_strTypedWeight = m_strShownWeight = m_strParameter[0];
+        m_bTypedInPounds = m_bWeightInPounds;
     }
+}
+
+void CNewEventModel::TakeTypedWeight() {
+    if (m_strParameter[0] == m_strShownWeight) return;
+    m_strTypedWeight = m_strShownWeight = m_strParameter[0];
+    m_bTypedInPounds = m_bWeightInPounds;
+    m_strStoredWeight.clear();
 }
 
 void CNewEventModel::Preset(const char16_t* p1, const char16_t* p2, const char16_t* p3, int code) {
@@ -120,8 +130,10 @@ bool CNewEventModel::IsBrowseShown() const {
 
 void CNewEventModel::SetWeightInPounds(bool pounds) {
     if (pounds == m_bWeightInPounds) return;
+    TakeTypedWeight();
     m_bWeightInPounds = pounds;
-    m_strParameter[0] = ConvertTypedWeight(pounds, m_strParameter[0]);
+    m_strParameter[0] = m_strShownWeight =
+        pounds == m_bTypedInPounds ? m_strTypedWeight : ConvertTypedWeight(pounds, m_strTypedWeight);
 }
 
 WString CNewEventModel::GetAddressTip() const {
@@ -139,15 +151,20 @@ bool CNewEventModel::OnOK() {
     }
     if (!HasCode()) return false;
     if (m_nCode == EVENT_CODE_WEIGHED && !m_strParameter[0].empty()) {
+        TakeTypedWeight();
         double value = 0;
-        if (!ReadTypedWeight(m_strParameter[0], value)) {
+        if (!ReadTypedWeight(m_strTypedWeight, value)) {
             WString field = m_labels[0].empty() ? WString(u"weight") : m_labels[0];
             CvlMessageBoxText(u"The " + field + u" \"" + m_strParameter[0] +
                                   u"\" is not a number. Please enter the weight as a number.",
                               MB_OK | MB_ICONEXCLAMATION);
             return false;
         }
-        m_strParameter[0] = StoredWeightFromEntry(m_bUserPounds, m_bWeightInPounds, m_strParameter[0]);
+        // A weight not typed over keeps its stored figure; a typed one is converted once, from the
+        // unit it was typed in.
+        m_strParameter[0] = !m_strStoredWeight.empty()
+                                ? m_strStoredWeight
+                                : StoredWeightFromEntry(m_bUserPounds, m_bTypedInPounds, m_strTypedWeight);
     }
     return true;
 }

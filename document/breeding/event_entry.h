@@ -88,9 +88,10 @@ public:
     bool IsUnitsShown() const { return HasCode() && m_nCode == EVENT_CODE_WEIGHED; }
     bool IsBrowseShown() const;
 
-    // A unit button: the weight in parameter 1 re-expressed in the other unit (1 kg = 2.2046 lb,
-    // "%.2f"); an empty or unreadable weight stays as it is. Nothing happens when the unit does not
-    // change.
+    // A unit button: the weight in parameter 1 shown in the other unit ("%.2f"; an empty or
+    // unreadable weight stays as it is). What was typed is kept with the unit it was typed in: the
+    // button back shows it as typed, and OK stores it from there, converted once. Nothing happens
+    // when the unit does not change.
     void SetWeightInPounds(bool pounds);
     bool IsWeightInPounds() const { return m_bWeightInPounds; }
 
@@ -119,6 +120,14 @@ private:
     bool m_bWeightInPounds = true;
     // The user's `Unit`, which the stored figure follows whichever button the weight was typed under.
     bool m_bUserPounds = true;
+    // The weight as typed (or first shown) and its unit; the text the box was last given; and the
+    // stored figure of the event edited, kept as it is while the weight is not typed over.
+    WString m_strTypedWeight;
+    bool m_bTypedInPounds = true;
+    WString m_strShownWeight;
+    WString m_strStoredWeight;
+    // Parameter 1 typed over since it was last shown: what was typed becomes the weight.
+    void TakeTypedWeight();
     std::vector<std::pair<WString, uint32_t>> m_events;
     WString m_labels[kShownParameters];
 };

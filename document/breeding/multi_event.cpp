@@ -226,6 +226,14 @@ void CMultiEventWizard4::OnSetActive() {
         m_cells.push_back(std::move(row));
     }
     m_wizard.m_bWeightInPounds = m_wizard.m_bUserPounds;
+    m_weights.assign(m_cells.size(), CTypedWeight{WString(), m_wizard.m_bUserPounds, WString()});
+}
+
+void CMultiEventWizard4::TakeTypedWeight(int row) {
+    CTypedWeight& weight = m_weights[size_t(row)];
+    const WString& cell = m_cells[size_t(row)][size_t(kGridFirstParameterColumn)];
+    if (cell == weight.shown) return;
+    weight = CTypedWeight{cell, m_wizard.m_bWeightInPounds, cell};
 }
 
 bool CMultiEventWizard4::SetCell(int row, int column, const WString& text) {
@@ -276,9 +284,11 @@ bool CMultiEventWizard4::SetWeightInPounds(bool pounds, int* badRow) {
         }
     }
     if (pounds != m_wizard.m_bWeightInPounds && GetColumnCount() > kGridFirstParameterColumn) {
-        for (auto& row : m_cells) {
-            WString& cell = row[size_t(kGridFirstParameterColumn)];
-            cell = ConvertTypedWeight(pounds, cell);
+        for (int row = 0; row < GetRowCount(); ++row) {
+            TakeTypedWeight(row);
+            CTypedWeight& weight = m_weights[size_t(row)];
+            m_cells[size_t(row)][size_t(kGridFirstParameterColumn)] = weight.shown =
+                pounds == weight.pounds ? weight.typed : ConvertTypedWeight(pounds, weight.typed);
         }
     }
     m_wizard.m_bWeightInPounds = pounds;
@@ -296,12 +306,21 @@ int CMultiEventWizard4::OnWizardNext() {
     m_nBadRow = -1;
     const size_t parameters = m_headers.size() - kGridFirstParameterColumn;
     for (int row = 0; row < GetRowCount(); ++row) {
-        if (m_wizard.m_nEventCode == EVENT_CODE_WEIGHED && !CheckWeight(row, true)) return WIZ_STAY;
+        const bool weighing = m_wizard.m_nEventCode == EVENT_CODE_WEIGHED;
+        if (weighing && !CheckWeight(row, true)) return WIZ_STAY;
+        // The weight stored once, from the unit it was typed in.
+        WString stored;
+        if (weighing && parameters > 0) {
+            TakeTypedWeight(row);
+            const CTypedWeight& weight = m_weights[size_t(row)];
+            stored = StoredWeightFromEntry(m_wizard.m_bUserPounds ? 1 : 0, weight.pounds ? 1 : 0, weight.typed);
+        }
         // An empty cell is no parameter: the ones after it move up.
         const char16_t* texts[kShownParameters] = {};
         size_t n = 0;
         for (size_t i = 0; i < parameters && i < size_t(kShownParameters); ++i) {
-            const WString& cell = m_cells[size_t(row)][kGridFirstParameterColumn + i];
+            const WString& cell =
+                weighing && i == 0 ? stored : m_cells[size_t(row)][kGridFirstParameterColumn + i];
             if (!cell.empty()) texts[n++] = cell.c_str();
         }
         auto event = CRefPtr<CEvent>::Adopt(
@@ -403,7 +422,8 @@ void CMultiEventWizard::Apply() {
     {
         CProgressScope progress(IDS_UPDATING_RECORDS, int(additions.size()));
         for (auto& [sheep, event] : additions) {
-            if (m_nEventCode == EVENT_CODE_WEIGHED) {
+            // The grid's weights were stored from their own units already.
+            if (m_nEventCode == EVENT_CODE_WEIGHED && !UsesGrid()) {
                 std::vector<WString> parameters = event->GetParameters();
                 if (!parameters.empty()) parameters[0] = StoredWeight(parameters[0]);
                 event->SetParameters(parameters);

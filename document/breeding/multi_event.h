@@ -155,18 +155,28 @@ public:
 
     // Browse: the address key into parameter 1 of each of the rows.
     void FillAddress(const std::vector<int>& rows, const WString& key);
-    // A unit button: every weight converted (two decimals), or none when one is not a number; then
-    // false with that row in *badRow, the message shown and the unit left at kg.
+    // A unit button: every weight shown in the unit (two decimals), or none when one is not a
+    // number; then false with that row in *badRow, the message shown and the unit left at kg. What
+    // was typed is kept with the unit it was typed in: shown as typed in that unit, and stored from
+    // there, converted once.
     bool SetWeightInPounds(bool pounds, int* badRow);
     // The row whose weight failed the last check, or -1.
     int GetBadRow() const { return m_nBadRow; }
 
 private:
     bool CheckWeight(int row, bool emptyFails);
+    // The weight cell of the row typed over since it was last shown: what was typed is the weight.
+    void TakeTypedWeight(int row);
 
     CMultiEventWizard& m_wizard;
     std::vector<WString> m_headers;
     std::vector<std::vector<WString>> m_cells;
+    struct CTypedWeight {
+        WString typed;
+        bool pounds = true;
+        WString shown;  // what the cell was last given by a unit button
+    };
+    std::vector<CTypedWeight> m_weights;  // one per row
     // The animals and the event the cells were typed for, and their unit when the page was left.
     std::vector<WString> m_names;
     uint32_t m_nBuiltCode = 0;

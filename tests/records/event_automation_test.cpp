@@ -107,6 +107,42 @@ TEST_F(EventAutomationTest, ParametersPutRefusesAnythingButOneRowOfStrings) {
     }
 }
 
+// A script's weighing carries a weight as the flock stores it, on Add and on a Parameters put:
+// anything else is refused and nothing is stored. Other events take any text.
+TEST_F(EventAutomationTest, AScriptsWeighingTakesOnlyAWeight) {
+    const struct {
+        const char16_t* weight;
+        bool taken;
+    } cases[] = {{u"4.5", true},   {u"21,2", true}, {u"1.235e+05", true}, {u" 7 ", true}, {u"0", true},
+                 {u"nan", false},  {u"inf", false}, {u"0x10", false},    {u"1e400", false}, {u"5kg", false},
+                 {u"", false},     {u"-4.5", false}, {u"1e39", false},   {u"4.5.1", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(WToUtf8(c.weight));
+        const COleVariant parameters = Strings({c.weight, u"pen 3"});
+        bool added = true;
+        try {
+            CRefPtr<CEvent>::Adopt(CEvent::CreateForAutomation(kDay.m_dt, EVENT_WEIGHED, parameters));
+        } catch (const COleDispatchException& e) {
+            added = false;
+            EXPECT_EQ(e.m_scError, E_INVALIDARG);
+            EXPECT_NE(e.m_strDescription.find(u"is not a number of 0 or more"), WString::npos);
+        }
+        EXPECT_EQ(added, c.taken);
+        // Not a weighing: any text.
+        CRefPtr<CEvent>::Adopt(CEvent::CreateForAutomation(kDay.m_dt, 14, parameters));
+
+        const std::vector<WString> before = event_->GetParameters();
+        bool put = true;
+        try {
+            event_->SetParametersAuto(parameters);
+        } catch (const COleDispatchException&) {
+            put = false;
+        }
+        EXPECT_EQ(put, c.taken);
+        EXPECT_EQ(event_->GetParameters(), (c.taken ? std::vector<WString>{c.weight, u"pen 3"} : before));
+    }
+}
+
 TEST_F(EventAutomationTest, AutomationConstructor) {
     CRefPtr<CEvent> plain = CRefPtr<CEvent>::Adopt(CEvent::CreateForAutomation(kDay.m_dt, 4, COleVariant()));
     EXPECT_TRUE(plain->GetParameters().empty());
@@ -181,9 +217,9 @@ TEST_F(EventAutomationTest, DualSlotsInTheirFixedOrder) {
     EXPECT_EQ(ReadStrings(params), std::vector<WString>{u"10"});
     VariantClear(&params);
 
-    COleVariant three = Strings({u"x", u"y", u"z"});
+    COleVariant three = Strings({u"12", u"y", u"z"});
     EXPECT_EQ(CallSlot(dual, 14, static_cast<VARIANT>(three)), S_OK);
-    EXPECT_EQ(event_->GetParameters(), (std::vector<WString>{u"x", u"y", u"z"}));
+    EXPECT_EQ(event_->GetParameters(), (std::vector<WString>{u"12", u"y", u"z"}));
     // A failure comes back as the error's status code with error information for IEvent.
     EXPECT_EQ(CallSlot(dual, 14, static_cast<VARIANT>(COleVariant(u"x"))), E_INVALIDARG);
     IErrorInfo* info = nullptr;

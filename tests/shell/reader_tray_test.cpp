@@ -19,15 +19,22 @@
 #include "document/core/ui/wx_strings.h"
 #include "document/settings/ui/reader_options_page.h"
 #include "platform/settings.h"
+#include "records/app_services.h"
 #include "records/event.h"
 #include "records/sheep.h"
 #include "shell/main_menus.h"
 #include "support/keystrokes.h"
 #include "support/modal_script.h"
+#include "support/notification_service.h"
+#include "support/private_bus.h"
 #include "support/reader_plugin.h"
 #include "support/reader_simulator.h"
 #include "support/scripted_ports.h"
 #include "support/shell_fixture.h"
+#include "document/breeding/ui/new_event_dlg.h"
+#include "views/event_list_box.h"
+#include "views/record_pages.h"
+#include "views/record_view.h"
 #include "views/sheep_document.h"
 
 #if defined(CVL_GENERAL_BREED) && defined(CVL_WYNDRACE_PLUGIN)
@@ -377,6 +384,133 @@ std::vector<wxWindow*> ShownNotices(wxWindow* frame) {
     for (wxWindow* top : wxTopLevelWindows)
         if (top != frame && top->IsShown() && !wxPendingDelete.Member(top)) shown.push_back(top);
     return shown;
+}
+
+// The desktop's notification service on a bus of the test's own, the tray's notices going to it.
+class ServiceNoticeTest : public ReaderTrayTest {
+protected:
+    void SetUp() override {
+        ReaderTrayTest::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_FALSE(bus.Address().empty());
+        service = std::make_unique<CNotificationService>(bus.Address());
+        ASSERT_TRUE(PumpUntil([&] { return service->Ready(); }, Pump));
+        GDBusConnection* program = ConnectToBus(bus.Address());
+        ASSERT_NE(program, nullptr);
+        EXPECT_TRUE(CBusReaderNotifier::ServiceOn(program));
+        Tray()->SetNotifier(std::make_unique<CBusReaderNotifier>(program));
+        g_object_unref(program);
+    }
+    void TearDown() override {
+        if (Tray()) Tray()->SetNotifier(nullptr);
+        ReaderTrayTest::TearDown();
+    }
+    // The tag read, its notice on the service, and the user's click on it there.
+    void ScanAndClick(uint64_t eid) {
+        const size_t before = service->Notices().size();
+        Tray()->OnTagScanned(eid);
+        ASSERT_TRUE(PumpUntil([&] { return service->Notices().size() > before; }, Pump));
+        service->Click(service->Notices().back().id);
+    }
+    CSheepView* RecordView(CSheepDocument* doc) {
+        EXPECT_TRUE(Frame()->SwitchView(wxCLASSINFO(CSheepView)));
+        Pump();
+        for (wxView* v : doc->GetViewsVector())
+            if (auto* view = dynamic_cast<CSheepView*>(v)) return view;
+        return nullptr;
+    }
+
+    CPrivateBus bus;
+    std::unique_ptr<CNotificationService> service;
+};
+
+// History, Add..., New Event for AB002; a tag of AB001 is read and its notice clicked on the
+// desktop while the dialog is up: the record view stays on AB002 until OK, AB002 gets the event,
+// and only then does the click bring up AB001.
+TEST_F(ServiceNoticeTest, AClickWhileNewEventIsUpWaitsAndTheEventGoesToItsAnimal) {
+    CSheepDocument* doc = OpenDocument();
+    ASSERT_NE(doc, nullptr);
+    CSheepDoc& core = doc->GetCore();
+    CSheepView* record = RecordView(doc);
+    ASSERT_NE(record, nullptr);
+    core.SelectSheep(u"AB002", true, true, nullptr);
+    Pump();
+    ASSERT_TRUE(record->ActivatePage(PAGE_HISTORY));
+    auto* page = static_cast<CSheepViewEventTab*>(record->GetPage(PAGE_HISTORY));
+    page->OnPageActivated();
+    Pump();
+    const int before = core.FindSheep(u"AB002")->GetEventCount();
+    {
+        ModalScript script({[&](wxDialog& dialog) {
+            auto& events = dynamic_cast<CNewEventDlg&>(dialog);
+            const auto& items = events.GetModel().GetEvents();
+            for (size_t i = 0; i < items.size(); ++i)
+                if (items[i].second == EVENT_WEIGHED) events.ChooseEvent(int(i));
+            events.GetParameterEdit(0)->SetValue("61.5");
+            ScanAndClick(kKnownEid);
+            EXPECT_TRUE(PumpUntil([&] { return Tray()->HasWaitingClick(); }, Pump));
+            EXPECT_EQ(core.GetCurrentKey(), u"AB002");
+            events.PressOk();
+            return events.GetReturnCode() == wxID_OK ? int(wxID_OK) : int(wxID_CANCEL);
+        }});
+        page->GetEventList()->OnAdd();
+    }
+    // The dialog gone, the click is done: the view moves on and writes AB002's list.
+    EXPECT_TRUE(PumpUntil([&] { return !Tray()->HasWaitingClick(); }, Pump));
+    EXPECT_EQ(core.GetCurrentKey(), u"AB001");
+    CSheep* edited = core.FindSheep(u"AB002");
+    ASSERT_EQ(edited->GetEventCount(), before + 1);
+    bool found = false;
+    for (int i = 0; i < edited->GetEventCount(); ++i)
+        found = found || (edited->GetEventAt(i)->GetCode() == EVENT_WEIGHED &&
+                          ShownWeightWithUnit(edited->GetEventAt(i)->GetParameter(0)) == u"61.50 lb");
+    EXPECT_TRUE(found);
+    EXPECT_TRUE(host.Messages().empty());
+    core.SetModifiedFlag(false);
+    doc->Modify(false);
+}
+
+// An unknown tag's notice clicked while the Add Dedov dialog of another is up: no second dialog on
+// top; the click's own dialog comes once the first is closed.
+TEST_F(ServiceNoticeTest, AnUnknownTagsClickUnderAddDedovOpensNoSecondDialogOnTop) {
+    ASSERT_NE(OpenDocument(), nullptr);
+    int open = 0, opened = 0;
+    {
+        ModalScript script({
+            [&](wxDialog&) {
+                ++open, ++opened;
+                ScanAndClick(43);
+                EXPECT_TRUE(PumpUntil([&] { return Tray()->HasWaitingClick(); }, Pump));
+                --open;
+                return int(wxID_CANCEL);
+            },
+            [&](wxDialog&) {
+                EXPECT_EQ(open, 0) << "a dialog on top of another";
+                ++opened;
+                return int(wxID_CANCEL);
+            },
+        });
+        ScanAndClick(42);
+        EXPECT_TRUE(PumpUntil([&] { return opened == 2 && !Tray()->HasWaitingClick(); }, Pump));
+    }
+    EXPECT_EQ(Tray()->GetLastScannedEid(), 43u);
+}
+
+// A service that is slow to answer: every tag's notice is sent without waiting for it, and once it
+// answers only the newest stays up, and its click works.
+TEST_F(ServiceNoticeTest, ASlowServiceNeverHoldsTheWindow) {
+    CSheepDoc& core = OpenDocument()->GetCore();
+    core.SelectSheep(u"AB002", true, true, nullptr);
+    service->HoldReplies(true);
+    for (int tag = 0; tag < 3; ++tag) Tray()->OnTagScanned(kKnownEid);
+    // All three went out at once; none is answered yet.
+    ASSERT_TRUE(PumpUntil([&] { return service->Held() == 3; }, Pump));
+    service->Release();
+    const auto& notices = service->Notices();
+    ASSERT_TRUE(PumpUntil([&] { return notices[0].closed && notices[1].closed; }, Pump));
+    EXPECT_FALSE(notices[2].closed);
+    service->Click(notices[2].id);
+    EXPECT_TRUE(PumpUntil([&] { return core.GetCurrentKey() == u"AB001"; }, Pump));
 }
 
 // Without a notification service the program shows its own notices, each up until it is clicked, the

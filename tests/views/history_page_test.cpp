@@ -19,6 +19,7 @@
 #include "document/core/ui/wx_strings.h"
 #include "platform/settings.h"
 #include "records/address.h"
+#include "records/app_services.h"
 #include "records/criteria.h"
 #include "records/event.h"
 #include "records/sheep.h"
@@ -173,9 +174,12 @@ TEST_F(HistoryPageTest, TheDialogRefusesAWeightThatIsNotANumberAndStaysOpen) {
         events.GetParameterEdit(0)->SetValue("ten");
         events.PressOk();
         EXPECT_NE(events.GetReturnCode(), wxID_OK);
-        events.GetParameterEdit(0)->SetValue("9.92");
+        events.GetParameterEdit(0)->SetValue("9.54");
         events.ClickUnit(false);
         EXPECT_EQ(events.GetParameterEdit(0)->GetValue(), "4.50");
+        // Back to the unit it was typed in: as typed.
+        events.ClickUnit(true);
+        EXPECT_EQ(events.GetParameterEdit(0)->GetValue(), "9.54");
         return int(wxID_CANCEL);
     }});
     list()->OnAdd();
@@ -251,13 +255,16 @@ TEST_F(HistoryPageTest, TheEventDialogOverAnAnimalThatGoesMeanwhileWritesNothing
     }
 }
 
-// The page loaded for another animal while the New Event dialog is up: OK stamps neither animal
-// Edited, marks the flock changed or writes the event into either.
-TEST_F(HistoryPageTest, TheEventDialogOverAListLoadedForAnotherAnimalWritesNothing) {
+// The page loaded for another animal while the New Event dialog is up: OK writes the event to the
+// animal the dialog was opened for (an Add adds it, an Edit replaces the event it edits), never to
+// the one the page shows now, and not in silence: the animal is stamped and the flock changed.
+TEST_F(HistoryPageTest, TheEventDialogOverAListLoadedForAnotherAnimalWritesToItsOwnAnimal) {
     const struct {
         const char* name;
         unsigned button;
-    } rows[] = {{"Add...", EVENT_BUTTON_ADD}, {"Edit...", EVENT_BUTTON_EDIT}};
+        const char* typed;
+        size_t events;  // A100's afterwards
+    } rows[] = {{"Add...", EVENT_BUTTON_ADD, "10", 3}, {"Edit...", EVENT_BUTTON_EDIT, "12.5", 3}};
     const COleDateTime stamp(2001, 2, 3, 0, 0, 0);
     CSheep* first = core().FindSheep(u"A100");
     CSheep* other = core().FindSheep(u"B200");
@@ -270,7 +277,11 @@ TEST_F(HistoryPageTest, TheEventDialogOverAListLoadedForAnotherAnimalWritesNothi
         ASSERT_EQ(list()->GetList().GetSheep(), first);
         for (CSheep* sheep : {first, other}) sheep->SetEdited(stamp);
         core().SetModifiedFlag(false);
-        list()->SelectOnly(0);
+        // The Edit row edits the weighing the Add row made.
+        int weighing = 0;
+        while (weighing < list()->GetList().GetCount() && list()->GetList().GetAt(weighing)->GetCode() != 4)
+            ++weighing;
+        list()->SelectOnly(weighing < list()->GetList().GetCount() ? weighing : 0);
         bool shown = false;
         {
             ModalScript script({[&](wxDialog& dialog) {
@@ -278,17 +289,22 @@ TEST_F(HistoryPageTest, TheEventDialogOverAListLoadedForAnotherAnimalWritesNothi
                 EXPECT_TRUE(core().SelectSheep(u"B200", true, false, nullptr));
                 Pump();
                 EXPECT_EQ(list()->GetList().GetSheep(), other);
-                return Enter(4, "10")(dialog);
+                return Enter(4, r.typed)(dialog);
             }});
             ASSERT_TRUE(list()->DoButton(r.button));
             Pump();
         }
         EXPECT_TRUE(shown);
-        EXPECT_EQ(Codes(first), (std::vector<uint32_t>{12, 14}));
+        ASSERT_EQ(size_t(first->GetEventCount()), r.events);
+        std::vector<WString> weights;
+        for (int i = 0; i < first->GetEventCount(); ++i)
+            if (first->GetEventAt(i)->GetCode() == 4) weights.push_back(ShownWeightWithUnit(first->GetEventAt(i)->GetParameter(0)));
+        EXPECT_EQ(weights, std::vector<WString>{Utf8ToW(std::string(r.typed) + (r.typed[2] ? "0 lb" : ".00 lb"))});
         EXPECT_EQ(Codes(other), std::vector<uint32_t>{});
         EXPECT_TRUE(ListedCodes().empty());
-        for (CSheep* sheep : {first, other}) EXPECT_EQ(sheep->GetEdited(), stamp);
-        EXPECT_FALSE(core().IsModified());
+        EXPECT_NE(first->GetEdited(), stamp);
+        EXPECT_EQ(other->GetEdited(), stamp);
+        EXPECT_TRUE(core().IsModified());
         EXPECT_TRUE(host.Messages().empty());
     }
 }

@@ -132,7 +132,7 @@ TEST_F(ReviewTest, DecisionsSurviveARebuildAndOnlyConfirmedOnesAreApplied) {
     EXPECT_EQ(review.EarlierSex(IndexOf(u"NEW-1"), decisions), 1);
     EXPECT_EQ(decisions.sheepToCreate.count(u"NEW"), 0u);
 
-    ASSERT_TRUE(ApplyDownload(flock, decisions, {}, {}));
+    ASSERT_TRUE(ApplyDownload(flock, decisions, {}, {}).Whole());
     EXPECT_EQ(flock.animals[u"NOEID"].eid, 9u);
     EXPECT_EQ(flock.animals[u"OTHER"].eid, 7u);
     EXPECT_EQ(flock.animals[u"NEW-1"].eid, 11u);
@@ -303,27 +303,24 @@ TEST_F(ResolveTest, ATagIsNeverMappedToAnAnimalThatAlreadyHasAnother) {
     EXPECT_EQ(decisions.eidsToSet.at(u"BARE3"), 700u);
 }
 
-TEST(Weights, ConversionIsAllOrNothing) {
-    struct Case {
-        std::vector<WString> cells;
-        double factor;
+// The page shows a reading in the unit chosen; the reading itself never changes.
+TEST(Weights, AReadingIsShownInTheUnitChosenAndKeptAsRead) {
+    const struct {
+        const char16_t* value;
+        WeightUnit from, to;
         int decimals;
-        int bad;
-        std::vector<WString> after;
+        const char16_t* shown;
     } cases[] = {
-        {{u"10", u"2.5"}, WeightFactor(WeightUnit::Kg, WeightUnit::Lb), 2, -1, {u"21.20", u"5.30"}},
-        {{u"21.2"}, WeightFactor(WeightUnit::Lb, WeightUnit::Kg), 1, -1, {u"10.0"}},
-        {{u"10", u"heavy", u"12"}, 2.12, 2, 1, {u"10", u"heavy", u"12"}},
-        {{u"10", u""}, 2.12, 2, 1, {u"10", u""}},
-        {{u"12abc"}, 2.12, 2, 0, {u"12abc"}},
-        {{u"inf"}, 2.12, 2, 0, {u"inf"}},
-        {{u"10"}, WeightFactor(WeightUnit::None, WeightUnit::Lb), 2, -1, {u"10"}},
-        {{u"10"}, WeightFactor(WeightUnit::Kg, WeightUnit::Kg), 2, -1, {u"10"}},
+        {u"10", WeightUnit::Kg, WeightUnit::Lb, 2, u"21.20"},  {u"21.2", WeightUnit::Lb, WeightUnit::Kg, 1, u"10.0"},
+        {u"42.5", WeightUnit::Kg, WeightUnit::Kg, 2, u"42.5"}, {u"42.5", WeightUnit::None, WeightUnit::Lb, 2, u"42.5"},
+        {u"heavy", WeightUnit::Kg, WeightUnit::Lb, 2, u"heavy"}, {u"10", WeightUnit::Kg, WeightUnit::Lb, -1, u"21"},
     };
-    for (Case& c : cases) {
-        EXPECT_EQ(ConvertWeights(c.cells, c.factor, c.decimals), c.bad);
-        EXPECT_EQ(c.cells, c.after);
-    }
+    for (const auto& c : cases) EXPECT_EQ(ShownReading(c.value, c.from, c.to, c.decimals), c.shown) << WToUtf8(c.value);
+    EXPECT_EQ(FirstNonWeight({u"10", u"2.5"}), -1);
+    EXPECT_EQ(FirstNonWeight({u"10", u"heavy", u"12"}), 1);
+    EXPECT_EQ(FirstNonWeight({u"10", u""}), 1);
+    EXPECT_EQ(FirstNonWeight({u"-3"}), 0);
+    EXPECT_EQ(FirstNonWeight({u"inf"}), 0);
 }
 
 // A reading is stored as the same weight typed by hand would be: in the farmer's unit, then in the
@@ -335,8 +332,8 @@ TEST(Weights, AReadingIsStoredAsTheSameWeightTypedByHand) {
         const char16_t* shown;
         const char16_t* stored;
     } const cases[] = {
-        {u"kg", WeightUnit::Kg, u"50", u"50"},    {u"lb", WeightUnit::Lb, u"50.5", u"107.1"},
-        {u"lb", WeightUnit::Kg, u"50", u"233.7"}, {u"kg", WeightUnit::Lb, u"110.23", u"50"},
+        {u"kg", WeightUnit::Kg, u"50", u"50"},    {u"lb", WeightUnit::Lb, u"50.5", u"107.06"},
+        {u"lb", WeightUnit::Kg, u"50", u"224.72"}, {u"kg", WeightUnit::Lb, u"106", u"50"},
         {u"kg", WeightUnit::Kg, u"n/a", u"n/a"},  {u"lb", WeightUnit::None, u"50", u"50"},
     };
     for (const Case& c : cases) {
@@ -354,9 +351,7 @@ TEST(Weights, ATypedCellKeepsTheRuleOfEveryPage) {
         SCOPED_TRACE(TypedWeightName(w));
         ScopedCommaLocale locale(w.commaLocale);
         if (!locale.Ok()) continue;
-        std::vector<WString> cells{u"1", w.typed};
-        EXPECT_EQ(ConvertWeights(cells, 2, 1), w.stored ? -1 : 1);
-        if (!w.stored) EXPECT_EQ(cells[1], w.typed);
+        EXPECT_EQ(FirstNonWeight({u"1", w.typed}), w.stored ? -1 : 1);
         EXPECT_EQ(WeightForFlock(w.typed, WeightUnit::Kg), w.stored ? w.stored : w.typed);
     }
     // The tests after this one weigh in the default unit.
@@ -380,18 +375,28 @@ TEST(Apply, ReadingsBecomeEventsOfTheirAnimalsOnly) {
     MapParameters(events, {0, 1});
     CApplyControl control{u"Weighing", 0, WeightUnit::Kg};
     std::vector<WString> progress;
-    ASSERT_TRUE(
-        ApplyDownload(flock, decisions, events, control, [&](const WString& t) { progress.push_back(t); }));
+    const CApplyOutcome outcome =
+        ApplyDownload(flock, decisions, events, control, [&](const WString& t) { progress.push_back(t); });
+    // What could not be stored is told, and the reader keeps it: the refused animal, its reading,
+    // and the reading of a tattoo the flock does not hold.
+    EXPECT_FALSE(outcome.Whole());
+    EXPECT_FALSE(outcome.stopped);
+    EXPECT_EQ(outcome.notMade, std::vector<WString>{u"NOPE"});
+    EXPECT_EQ(outcome.readingsNotStored, 2u);
+    const WString said = ApplyOutcomeMessage(outcome);
+    EXPECT_NE(said.find(u"NOPE"), WString::npos);
+    EXPECT_NE(said.find(u"2 of the readings"), WString::npos);
+    EXPECT_NE(said.find(u"Nothing was erased from the reader"), WString::npos);
     EXPECT_EQ(progress, (std::vector<WString>{u"B", u"NOPE"}));
     EXPECT_EQ(flock.animals.count(u"NOPE"), 0u);
     EXPECT_EQ(flock.animals[u"B"].eid, 2u);
     ASSERT_EQ(flock.events.size(), 2u);
     EXPECT_EQ(flock.events[0].tattoo, u"A");
     EXPECT_EQ(flock.events[0].code, u"Weighing");
-    EXPECT_EQ(flock.events[0].parameters, (std::vector<WString>{u"233.7", u"x"}));
+    EXPECT_EQ(flock.events[0].parameters, (std::vector<WString>{u"224.72", u"x"}));
     EXPECT_EQ(flock.events[0].date, COleDateTime(2024, 1, 5, 8, 30, 0).m_dt);
     EXPECT_EQ(flock.events[1].tattoo, u"B");
-    EXPECT_EQ(flock.events[1].parameters, (std::vector<WString>{u"116.8", u"y"}));
+    EXPECT_EQ(flock.events[1].parameters, (std::vector<WString>{u"112.36", u"y"}));
 }
 
 // A reader that kept its readings hands them out again: each is added once, and a reading that
@@ -402,7 +407,7 @@ TEST(Apply, AReadingTheAnimalHoldsIsNotAddedAgain) {
     flock.animals[u"B"] = {2, 0};
     const double at = COleDateTime(2024, 1, 5, 8, 30, 0).m_dt;
     // Held already: the same weighing stored with another case of the code, a hair off the second.
-    flock.events.push_back({u"A", at + 0.2 / 86400.0, u"WEIGHING", {u"233.7", u"x"}});
+    flock.events.push_back({u"A", at + 0.2 / 86400.0, u"WEIGHING", {u"224.72", u"x"}});
     std::vector<CControlEvent> events = BuildControlEvents({
         u"[A|XXXXXXX1|20240105|083000|A|50|x]",  // held
         u"[A|XXXXXXX1|20240105|083000|A|50|x]",  // the same reading twice in one download
@@ -413,19 +418,19 @@ TEST(Apply, AReadingTheAnimalHoldsIsNotAddedAgain) {
     });
     MapParameters(events, {0, 1});
     const CApplyControl control{u"Weighing", 0, WeightUnit::Kg};
-    ASSERT_TRUE(ApplyDownload(flock, {}, events, control));
-    ASSERT_TRUE(ApplyDownload(flock, {}, events, control));
+    ASSERT_TRUE(ApplyDownload(flock, {}, events, control).Whole());
+    ASSERT_TRUE(ApplyDownload(flock, {}, events, control).Whole());
     std::vector<std::pair<WString, std::vector<WString>>> added;
     for (size_t i = 1; i < flock.events.size(); ++i)
         added.push_back({flock.events[i].tattoo, flock.events[i].parameters});
-    EXPECT_EQ(added, (std::vector<std::pair<WString, std::vector<WString>>>{{u"A", {u"233.7", u"x"}},
-                                                                            {u"A", {u"238.4", u"x"}},
-                                                                            {u"A", {u"233.7", u"y"}},
-                                                                            {u"B", {u"233.7", u"x"}}}));
+    EXPECT_EQ(added, (std::vector<std::pair<WString, std::vector<WString>>>{{u"A", {u"224.72", u"x"}},
+                                                                            {u"A", {u"229.2144", u"x"}},
+                                                                            {u"A", {u"224.72", u"y"}},
+                                                                            {u"B", {u"224.72", u"x"}}}));
     EXPECT_EQ(flock.events[1].date, COleDateTime(2024, 1, 5, 8, 30, 1).m_dt);
     // Another event code is another reading.
     const CApplyControl other{u"Scanned", -1, WeightUnit::None};
-    ASSERT_TRUE(ApplyDownload(flock, {}, {events[0]}, other));
+    ASSERT_TRUE(ApplyDownload(flock, {}, {events[0]}, other).Whole());
     EXPECT_EQ(flock.events.back().code, u"Scanned");
     EXPECT_EQ(flock.events.size(), 6u);
 }
@@ -436,7 +441,9 @@ TEST(Apply, AStopEndsBetweenAnimals) {
     flock.animals[u"B"] = {0, 0};
     CDownloadDecisions decisions;
     decisions.eidsToSet = {{u"A", 1}, {u"B", 2}};
-    EXPECT_FALSE(ApplyDownload(flock, decisions, {}, {}, {}, [] { return true; }));
+    const CApplyOutcome outcome = ApplyDownload(flock, decisions, {}, {}, {}, [] { return true; });
+    EXPECT_TRUE(outcome.stopped);
+    EXPECT_FALSE(outcome.Whole());
     EXPECT_EQ(flock.animals[u"A"].eid, 1u);
     EXPECT_EQ(flock.animals[u"B"].eid, 0u);
 }

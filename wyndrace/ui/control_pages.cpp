@@ -328,7 +328,8 @@ int CDownloadWizard17::ParameterOfType(long type) const {
 
 void CDownloadWizard17::OnSetActive() {
     MapParameters(m_state.events, m_state.mapping);
-    m_state.control.shownUnit = WeightUnit::None;
+    for (CControlEvent& e : m_state.events) e.weightUnit = WeightUnit::None;
+    m_state.control.readUnit = m_state.control.shownUnit = WeightUnit::None;
     FillReadings(
         m_pList, m_state.events, [](const CControlEvent& e) { return e.mapped; }, m_state.parameterNames);
     SortReadings(m_pList, m_state, true);
@@ -340,11 +341,27 @@ void CDownloadWizard17::OnSetActive() {
     GetWindow()->Layout();
 }
 
-void CDownloadWizard17::ShowParameter(int k) {
+void CDownloadWizard17::ShowWeights(int k) {
+    const CApplyControl& control = m_state.control;
     for (long item = 0; item < m_pList->GetItemCount(); ++item) {
         const CControlEvent& e = m_state.events.at(size_t(m_pList->GetItemData(item)));
-        m_pList->SetItem(item, 4 + k, Wx(e.mapped.at(size_t(k))));
+        const WeightUnit held = e.weightUnit != WeightUnit::None ? e.weightUnit : control.readUnit;
+        m_pList->SetItem(item, 4 + k,
+                         Wx(ShownReading(e.mapped.at(size_t(k)), held, control.shownUnit, m_doc.DecimalPrecision())));
     }
+}
+
+bool CDownloadWizard17::CheckWeights() {
+    const int k = m_state.control.weightParameter;
+    if (k < 0) return true;
+    std::vector<WString> cells;
+    for (const CControlEvent& e : m_state.events) cells.push_back(e.mapped.at(size_t(k)));
+    const int bad = FirstNonWeight(cells);
+    if (bad < 0) return true;
+    Tell(GetWindow(), WyndraceString(IDS_NOT_NUMERIC));
+    for (long item = 0; item < m_pList->GetItemCount(); ++item)
+        if (m_pList->GetItemData(item) == wxUIntPtr(bad)) SelectOnly(item);
+    return false;
 }
 
 void CDownloadWizard17::ShowUnit(WeightUnit unit) {
@@ -359,30 +376,27 @@ void CDownloadWizard17::SelectOnly(long item) {
 
 bool CDownloadWizard17::ChooseUnit(WeightUnit unit) {
     const int k = m_state.control.weightParameter;
-    const WeightUnit before = m_state.control.shownUnit;
-    auto restore = [&] { ShowUnit(before); };
     if (k < 0) return false;
-    std::vector<WString> cells;
-    for (const CControlEvent& e : m_state.events) cells.push_back(e.mapped.at(size_t(k)));
-    const int bad = ConvertWeights(cells, WeightFactor(before, unit), m_doc.DecimalPrecision());
-    if (bad >= 0) {
-        Tell(GetWindow(), WyndraceString(IDS_NOT_NUMERIC));
-        for (long item = 0; item < m_pList->GetItemCount(); ++item)
-            if (m_pList->GetItemData(item) == wxUIntPtr(bad)) SelectOnly(item);
-        restore();
+    if (!CheckWeights()) {
+        ShowUnit(m_state.control.shownUnit);
         return false;
     }
-    for (size_t i = 0; i < cells.size(); ++i) m_state.events[i].mapped[size_t(k)] = cells[i];
+    // The first choice says which unit the reader weighed in; later ones change only what is shown.
+    if (m_state.control.readUnit == WeightUnit::None) m_state.control.readUnit = unit;
     m_state.control.shownUnit = unit;
     ShowUnit(unit);
-    ShowParameter(k);
+    ShowWeights(k);
     return true;
 }
 
 void CDownloadWizard17::CellEdited(int row, int column, const WString& text, bool cancelled) {
     if (cancelled || column < 4 || row < 0 || row >= m_pList->GetItemCount()) return;
     CControlEvent& e = m_state.events.at(size_t(m_pList->GetItemData(row)));
-    if (size_t(column - 4) < e.mapped.size()) e.mapped[size_t(column - 4)] = text;
+    const size_t k = size_t(column - 4);
+    if (k >= e.mapped.size()) return;
+    e.mapped[k] = text;
+    // A weight typed over a shown one is in the unit shown.
+    if (int(k) == m_state.control.weightParameter) e.weightUnit = m_state.control.shownUnit;
 }
 
 void CDownloadWizard17::NewAddress() {
@@ -422,6 +436,8 @@ int CDownloadWizard17::OnWizardNext() {
         Tell(GetWindow(), WyndraceString(IDS_ENTER_UNIT));
         return WIZ_STAY;
     }
+    // An edit made after the unit was chosen.
+    if (!CheckWeights()) return WIZ_STAY;
     return int(kDownloadApplyPageId);
 }
 

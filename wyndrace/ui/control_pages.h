@@ -74,7 +74,8 @@ public:
     int OnWizardNext() override;
     int OnWizardBack() override;
 
-    // The user picks a unit; false (and the unit as it was) when a weight is not a number.
+    // The user picks a unit; false (and the unit as it was) when a weight is not a number. The first
+    // choice declares the reader's unit; the readings themselves never change.
     bool ChooseUnit(WeightUnit unit);
     // The Address button.
     void NewAddress();
@@ -91,7 +92,10 @@ protected:
 
 private:
     int ParameterOfType(long type) const;
-    void ShowParameter(int k);
+    // The weights (parameter k) in the unit shown.
+    void ShowWeights(int k);
+    // Every weight a number; otherwise said, its row selected.
+    bool CheckWeights();
     void SelectOnly(long item);
     void ShowUnit(WeightUnit unit);
 

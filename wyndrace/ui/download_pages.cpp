@@ -9,6 +9,8 @@
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
+#include "platform/host.h"
+#include "wyndrace/exchanges.h"
 #include "wyndrace/transfer_sheet.h"
 #include "wyndrace/ui/download_dialogs.h"
 
@@ -195,11 +197,14 @@ void CDownloadWizard12::Apply() {
     if (!m_pending) return;
     m_pending = false;
     // The flock is the user-interface thread's: the apply runs here, between redraws.
-    ApplyDownload(m_doc, m_state.decisions, m_state.events, m_state.control, [this](const WString& tattoo) {
-        m_pProgress->SetValue(std::min(m_pProgress->GetValue() + 1, m_pProgress->GetRange()));
-        m_pStatus->SetLabel(Wx(FormatPlaceholders(WyndraceString(IDS_UPDATING), {tattoo})));
-    });
+    const CApplyOutcome outcome =
+        ApplyDownload(m_doc, m_state.decisions, m_state.events, m_state.control, [this](const WString& tattoo) {
+            m_pProgress->SetValue(std::min(m_pProgress->GetValue() + 1, m_pProgress->GetRange()));
+            m_pStatus->SetLabel(Wx(FormatPlaceholders(WyndraceString(IDS_UPDATING), {tattoo})));
+        });
     m_state.applied = true;
+    m_state.appliedWhole = outcome.Whole();
+    if (!m_state.appliedWhole) ShowReaderMessage(ApplyOutcomeMessage(outcome), MB_ICONEXCLAMATION);
     if (CSheetFlow* sheet = GetSheet()) {
         sheet->SetWizardButtons(PSWIZB_BACK | PSWIZB_NEXT);
         sheet->Next();

@@ -6,6 +6,9 @@
 #include <functional>
 #include <string>
 
+#include <unistd.h>
+
+#include "document/core/data_file.h"
 #include "document/core/sheep_doc.h"
 #include "platform/settings.h"
 #include "records/app_services.h"
@@ -152,7 +155,7 @@ TEST_F(NewEvent, AWeightTypedInTheOtherUnitStoresTheSameFigure) {
     for (const char16_t* unit : {u"lb", u"kg"}) {
         SetUnit(unit);
         std::vector<WString> stored;
-        for (const auto& [pounds, typed] : {std::pair{true, u"9.92"}, {false, u"4.5"}}) {
+        for (const auto& [pounds, typed] : {std::pair{true, u"9.54"}, {false, u"4.5"}}) {
             CNewEventModel model = NewModel();
             ASSERT_TRUE(model.ChooseEvent(IndexOf(model, 4)));
             model.SetWeightInPounds(pounds);
@@ -160,8 +163,68 @@ TEST_F(NewEvent, AWeightTypedInTheOtherUnitStoresTheSameFigure) {
             ASSERT_TRUE(model.OnOK());
             stored.push_back(model.m_strParameter[0]);
         }
-        EXPECT_EQ(stored, (std::vector<WString>(2, unit[0] == u'l' ? u"21.03" : u"4.5"))) << WToUtf8(unit);
+        EXPECT_EQ(stored, (std::vector<WString>(2, unit[0] == u'l' ? u"20.2248" : u"4.5"))) << WToUtf8(unit);
     }
+}
+
+// A weight typed in the New Event dialog, in either unit under either user unit, read back from the
+// saved file: the History line and the dialog opened on it again show what was typed, and OK on it
+// untouched keeps the stored figure to the digit.
+TEST_F(NewEvent, ATypedWeightComesBackFromTheFileAsTyped) {
+    const struct {
+        const char16_t* typed;
+        bool typedPounds;
+        const char16_t* user;
+    } cases[] = {
+        {u"152", true, u"lb"},   {u"150.5", true, u"lb"}, {u"70", false, u"kg"},  {u"3.2", false, u"lb"},
+        {u"70", false, u"lb"},   {u"152", true, u"kg"},   {u"0.01", true, u"lb"}, {u"999.99", false, u"lb"},
+        {u"4,5", false, u"kg"},  // the locale's own decimal comma where it writes one
+    };
+    const std::string path = testing::TempDir() + "/new_event_weights_" + std::to_string(getpid()) + ".cvl";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(WToUtf8(c.typed) + (c.typedPounds ? " lb, user " : " kg, user ") + WToUtf8(c.user));
+        const bool comma = WString(c.typed).find(u',') != WString::npos;
+        ScopedCommaLocale locale(comma);
+        if (!locale.Ok()) continue;
+        SetUnit(c.user);
+        const bool userPounds = c.user[0] == u'l';
+        while (sheep->GetEventCount() > 0) sheep->RemoveEventAt(0, true);
+        CNewEventModel model = NewModel();
+        ASSERT_TRUE(model.ChooseEvent(IndexOf(model, 4)));
+        model.SetWeightInPounds(c.typedPounds);
+        model.m_strParameter[0] = c.typed;
+        ASSERT_TRUE(model.OnOK());
+        sheep->AddEvent(model.BuildEvent(), true);
+        ASSERT_TRUE(doc.OnSaveDocument(path));
+
+        CDocumentArchive saved;
+        const std::vector<uint8_t> bytes = ReadDataFile(path, nullptr);
+        CArchive archive{std::span<const uint8_t>(bytes)};
+        saved.Read(archive);
+        ASSERT_EQ(saved.flock.size(), 1u);
+        CSheep& read = *saved.flock[0];
+        ASSERT_EQ(read.GetEventCount(), 1);
+        const WString stored = read.GetEventAt(0)->GetParameter(0);
+        EXPECT_EQ(stored.find_first_of(u"eE,"), WString::npos) << WToUtf8(stored);
+        double figure = 0;
+        ASSERT_TRUE(ReadTypedWeight(c.typed, figure));
+        const WString asTyped = DoubleToW(figure, "%.2f");
+        EXPECT_EQ(ShownWeightInUnit(userPounds, c.typedPounds, stored), asTyped);
+        // The History line shows the user's unit.
+        if (userPounds == c.typedPounds) {
+            EXPECT_EQ(ShownWeightWithUnit(stored), asTyped + (userPounds ? u" lb" : u" kg"));
+        }
+
+        CRefPtr<CEvent> again = read.GetEventAt(0);
+        CNewEventModel edit(&doc, false, again.Get());
+        edit.Init();
+        edit.SetWeightInPounds(c.typedPounds);
+        EXPECT_EQ(edit.m_strParameter[0], asTyped);
+        ASSERT_TRUE(edit.OnOK());
+        EXPECT_EQ(edit.m_strParameter[0], stored);
+    }
+    std::remove(path.c_str());
+    EXPECT_TRUE(host.Messages().empty());
 }
 
 TEST_F(NewEvent, RefusesADateThatDoesNotExist) {
@@ -177,13 +240,22 @@ TEST_F(NewEvent, UnitButtonsReExpressTheWeightTyped) {
     CNewEventModel model = NewModel();
     ASSERT_TRUE(model.ChooseEvent(IndexOf(model, 4)));
     ASSERT_TRUE(model.IsWeightInPounds());
-    model.m_strParameter[0] = u"9.92";
+    model.m_strParameter[0] = u"151";
     model.SetWeightInPounds(false);
-    EXPECT_EQ(model.m_strParameter[0], u"4.50");
+    EXPECT_EQ(model.m_strParameter[0], u"71.23");
     model.SetWeightInPounds(false);  // already kg: nothing more
-    EXPECT_EQ(model.m_strParameter[0], u"4.50");
+    EXPECT_EQ(model.m_strParameter[0], u"71.23");
+    // Back in the unit it was typed in: as typed, never 150.99.
     model.SetWeightInPounds(true);
-    EXPECT_EQ(model.m_strParameter[0], u"9.92");
+    EXPECT_EQ(model.m_strParameter[0], u"151");
+    model.SetWeightInPounds(false);
+    ASSERT_TRUE(model.OnOK());
+    EXPECT_EQ(model.m_strParameter[0], StoredWeightFromEntry(1, 1, u"151"));  // stored from what was typed
+    model.m_strParameter[0] = u"151";
+    model.SetWeightInPounds(true);  // 151 typed over the kg shown: 151 kg, shown in lb
+    EXPECT_EQ(model.m_strParameter[0], u"320.12");
+    ASSERT_TRUE(model.OnOK());
+    EXPECT_EQ(model.m_strParameter[0], StoredWeightFromEntry(1, 0, u"151"));
     for (const char16_t* kept : {u"", u"heavy"}) {
         model.m_strParameter[0] = kept;
         model.SetWeightInPounds(!model.IsWeightInPounds());

@@ -302,16 +302,16 @@ TEST_F(MultiEvent, GridWeightsConvertBetweenUnitsAndAWeightThatIsNotANumberStops
     grid.SetCell(0, 3, u"10");
     int bad = -1;
     ASSERT_TRUE(grid.SetWeightInPounds(false, &bad));
-    EXPECT_EQ(grid.GetCell(0, 3), u"4.54");  // 10 lb in kg
+    EXPECT_EQ(grid.GetCell(0, 3), u"4.72");  // 10 lb shown in kg
     EXPECT_EQ(grid.GetCell(1, 3), u"");      // empty cells stay empty
     ASSERT_TRUE(grid.SetWeightInPounds(true, &bad));
-    EXPECT_EQ(grid.GetCell(0, 3), u"10.01");  // 4.54 kg, as shown, in lb
+    EXPECT_EQ(grid.GetCell(0, 3), u"10");  // as typed, never rewritten by the clicks
 
     grid.SetCell(1, 3, u"abc");
     EXPECT_FALSE(grid.SetWeightInPounds(false, &bad));
     EXPECT_EQ(bad, 1);
     EXPECT_FALSE(grid.IsWeightInPounds());  // left at kg
-    EXPECT_EQ(grid.GetCell(0, 3), u"10.01");
+    EXPECT_EQ(grid.GetCell(0, 3), u"10");
     EXPECT_EQ(host.MessageIds(), std::vector<unsigned>{IDS_WEIGHT_NOT_CONVERTED});
 
     // Next also refuses an empty weight.
@@ -324,9 +324,9 @@ TEST_F(MultiEvent, GridWeightsConvertBetweenUnitsAndAWeightThatIsNotANumberStops
     ASSERT_TRUE(flowRef().Next());
     ASSERT_TRUE(flowRef().Finish());
     wizard->Apply();
-    // Typed in kg now, the user's unit lb: 10.01 kg = 22.07 lb, 12 kg = 26.46 lb, stored times 2.12.
-    EXPECT_EQ(docRef().FindSheep(u"A101")->GetEventAt(0)->GetParameters(), std::vector<WString>{u"46.78"});
-    EXPECT_EQ(docRef().FindSheep(u"B202")->GetEventAt(0)->GetParameters(), std::vector<WString>{u"56.09"});
+    // The user's unit lb, stored times 2.12: 10 as typed in lb; 12 typed under kg = 25.44 lb.
+    EXPECT_EQ(docRef().FindSheep(u"A101")->GetEventAt(0)->GetParameters(), std::vector<WString>{u"21.2"});
+    EXPECT_EQ(docRef().FindSheep(u"B202")->GetEventAt(0)->GetParameters(), std::vector<WString>{u"53.9328"});
 }
 
 TEST_F(MultiEvent, ASharedWeightThatIsNotANumberIsRefused) {
@@ -344,7 +344,7 @@ TEST_F(MultiEvent, ASharedWeightThatIsNotANumberIsRefused) {
     ASSERT_TRUE(flowRef().Next());
     ASSERT_TRUE(flowRef().Finish());
     wizard->Apply();
-    EXPECT_EQ(docRef().FindSheep(u"A101")->GetEventAt(0)->GetParameters()[0], u"46.74");  // 10 kg
+    EXPECT_EQ(docRef().FindSheep(u"A101")->GetEventAt(0)->GetParameters()[0], u"44.944");  // 10 kg
 }
 
 // A shared weight typed in kg, then Back to Choose Event and Next again: the unit it was typed in
@@ -398,18 +398,25 @@ TEST_F(MultiEvent, AWeightTypedInEitherUnitOnEveryPageStoresTheSameFigureInTheFi
         const char16_t* history;
     };
     const Case cases[] = {
-        {u"lb", Shared, true, u"9.92", u"21.03", u"9.92 lb"},
-        {u"lb", Shared, false, u"4.5", u"21.03", u"9.92 lb"},
-        {u"lb", Grid, true, u"9.92", u"21.03", u"9.92 lb"},
-        {u"lb", Grid, false, u"4.5", u"21.03", u"9.92 lb"},
-        {u"lb", GridClicked, true, u"9.92", u"21.03", u"9.92 lb"},   // 4.50 kg when Next is pressed
-        {u"lb", GridClicked, false, u"4.5", u"21.03", u"9.92 lb"},   // 9.92 lb when Next is pressed
-        {u"kg", Shared, true, u"9.92", u"4.5", u"4.50 kg"},
+        {u"lb", Shared, true, u"9.54", u"20.2248", u"9.54 lb"},
+        {u"lb", Shared, false, u"4.5", u"20.2248", u"9.54 lb"},
+        {u"lb", Grid, true, u"9.54", u"20.2248", u"9.54 lb"},
+        {u"lb", Grid, false, u"4.5", u"20.2248", u"9.54 lb"},
+        {u"lb", GridClicked, true, u"9.54", u"20.2248", u"9.54 lb"},  // 4.50 kg shown when Next is pressed
+        {u"lb", GridClicked, false, u"4.5", u"20.2248", u"9.54 lb"},  // 9.54 lb shown when Next is pressed
+        {u"kg", Shared, true, u"9.54", u"4.5", u"4.50 kg"},
         {u"kg", Shared, false, u"4.5", u"4.5", u"4.50 kg"},
-        {u"kg", Grid, true, u"9.92", u"4.5", u"4.50 kg"},
+        {u"kg", Grid, true, u"9.54", u"4.5", u"4.50 kg"},
         {u"kg", Grid, false, u"4.5", u"4.5", u"4.50 kg"},
-        {u"kg", GridClicked, true, u"9.92", u"4.5", u"4.50 kg"},
+        {u"kg", GridClicked, true, u"9.54", u"4.5", u"4.50 kg"},
         {u"kg", GridClicked, false, u"4.5", u"4.5", u"4.50 kg"},
+        // The figures that came back changed: every digit typed survives the file.
+        {u"lb", Shared, true, u"152", u"322.24", u"152.00 lb"},
+        {u"lb", GridClicked, true, u"151", u"320.12", u"151.00 lb"},
+        {u"lb", Grid, true, u"150.5", u"319.06", u"150.50 lb"},
+        {u"lb", Shared, false, u"70", u"314.608", u"148.40 lb"},
+        {u"kg", GridClicked, true, u"152", u"71.6981132", u"71.70 kg"},
+        {u"kg", Grid, false, u"3.2", u"3.2", u"3.20 kg"},
     };
     const std::string path = testing::TempDir() + "/multi_event_weights_" + std::to_string(getpid()) + ".cvl";
     for (const Case& c : cases) {
@@ -453,6 +460,12 @@ TEST_F(MultiEvent, AWeightTypedInEitherUnitOnEveryPageStoresTheSameFigureInTheFi
         ASSERT_NE(read, saved.flock.end());
         ASSERT_EQ((*read)->GetEventCount(), 1);
         EXPECT_EQ((*read)->GetEventAt(0)->GetParameter(0), c.stored);
+        // Read back from the file and shown again in the unit it was typed in: as typed.
+        const int32_t userPounds = c.unit[0] == u'l' ? 1 : 0;
+        double typed = 0;
+        ASSERT_TRUE(ReadTypedWeight(c.typed, typed));
+        EXPECT_EQ(ShownWeightInUnit(userPounds, c.typedPounds ? 1 : 0, (*read)->GetEventAt(0)->GetParameter(0)),
+                  FormatW("%.2f", typed));
         EXPECT_TRUE(host.Messages().empty());
     }
     std::remove(path.c_str());

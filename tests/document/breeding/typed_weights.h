@@ -1,6 +1,6 @@
 // Weights as a farmer may type them, and what every page that takes a typed weight (the New Event
 // dialog, the Multiple Data Entry grid, the lambing wizard's lamb page) must make of them: one rule,
-// a decimal number as the locale writes it that stays finite once stored.
+// a decimal number as the locale writes it, not below zero, that stays finite once stored.
 #pragma once
 
 #include <clocale>
@@ -29,6 +29,10 @@ inline constexpr TypedWeight kTypedWeights[] = {
     {u"4,5,0", true, nullptr},
     {u".", false, nullptr},
     {u"-", false, nullptr},
+    {u"-4.5", false, nullptr},  // no animal weighs less than nothing
+    {u"-0", false, u"0"},
+    {u".5", true, u"0.5"},
+    {u",5", true, u"0.5"},
     {u"1000000000000000000000000000000000000000", false, nullptr},  // beyond what a stored figure holds
 };
 

@@ -758,9 +758,9 @@ TEST_F(FarmersYearTest, TheEweLambsTwinsWeighedInBothUnits) {
             PickDate(how->GetDatePicker(), today);
             sheet.PressNext();
             sheet.PressNext();
-            // 4.5 kg, then 9.92 lb: the same lamb's weight twice.
+            // 4.5 kg, then 9.54 lb: the same lamb's weight twice.
             for (auto [sex, weight, kilos, name] :
-                 {std::tuple{0, "4.5", true, "Ann"}, {1, "9.92", false, "Bob"}}) {
+                 {std::tuple{0, "4.5", true, "Ann"}, {1, "9.54", false, "Bob"}}) {
                 sheet.PressNext();
                 auto* lamb = dynamic_cast<CLambingWizard5*>(sheet.GetFlow().GetActivePage());
                 EXPECT_NE(lamb, nullptr);

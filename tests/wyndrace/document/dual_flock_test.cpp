@@ -32,6 +32,10 @@ protected:
         dual_->Release();
         doc_.UnloadBreedPlugIn();
     }
+    void UseTexel() {
+        CRegistrySettings::SetString(HKEY_LOCAL_MACHINE, u"Breeds", u"Texel", Utf8ToW(CVL_DOWNLOAD_BREED));
+        doc_.SetAttribute(FARM_BREED, u"Texel");
+    }
     CScopedScriptedHost host_;
     CSheepDoc doc_;
     IDocument* dual_ = nullptr;
@@ -111,11 +115,100 @@ TEST_F(DualFlockTest, EveryAskForTheCodesWalksThemAllAndEventsReadBack) {
     EXPECT_TRUE(flock_->EventsOf(u"3").empty());
 }
 
+// The download's apply over the real document: an animal is made as the farmer chose, whatever the
+// breed thinks of its tattoo once the farmer kept it, with its EID and its reading; what the
+// document still refuses is told and leaves the apply unfinished (the reader keeps its readings).
+TEST_F(DualFlockTest, TheApplyMakesTheAnimalsTheFarmerKeptAndTellsWhatItCouldNot) {
+    UseTexel();
+    CRegistrySettings::SetString(HKEY_CURRENT_USER, u"Settings", u"Unit", u"kg");
+    // The test breed's standard form is four characters or more.
+    struct Case {
+        const char16_t* tattoo[2];  // made as a new animal, made from Map Electronic ID
+        bool breedStandard;
+        bool decided;  // false: the farmer declined the tattoo, so no decision names it
+        bool made;
+    } const cases[] = {
+        {{u"GB-DL-1", u"GB-DL-2"}, true, true, true}, {{u"UK1", u"UK2"}, false, true, true},
+        {{u"-l", u"-m"}, false, true, true},          {{u"X1", u"X2"}, false, false, false},
+        {{u" ", u"  "}, false, true, false},  // blank: the document refuses it on every road
+    };
+    for (int road : {0, 1}) {
+        SCOPED_TRACE(road ? "Map Electronic ID" : "new animal");
+        CDownloadDecisions decisions;
+        std::vector<WString> records;
+        uint64_t eid = 100 * (road + 1);
+        for (const Case& c : cases) {
+            EXPECT_EQ(flock_->IsStandardTattoo(c.tattoo[road]), c.breedStandard) << WToUtf8(c.tattoo[road]);
+            if (c.decided) decisions.sheepToCreate[c.tattoo[road]] = CNewSheep{++eid, 1, false};
+            // A reading of the EID, which the page gave the decided tattoo.
+            records.push_back(FormatW("[A|%llu|20240105|083000||42.5]", static_cast<unsigned long long>(eid)));
+        }
+        std::vector<CControlEvent> events = road ? BuildControlEvents(records) : std::vector<CControlEvent>{};
+        for (size_t i = 0; i < events.size(); ++i)
+            if (cases[i].decided) events[i].tattoo = cases[i].tattoo[road];
+        MapParameters(events, {0});
+        // Read in kg, shown in lb when applied: stored as read.
+        const CApplyControl weighing{u"Weighing", 0, WeightUnit::Kg, WeightUnit::Lb};
+        const int before = doc_.GetSheepCount();
+        const CApplyOutcome outcome = ApplyDownload(*flock_, decisions, events, weighing);
+        EXPECT_FALSE(outcome.Whole());
+        EXPECT_EQ(outcome.notMade, std::vector<WString>{cases[4].tattoo[road]});
+        EXPECT_EQ(outcome.readingsNotStored, road ? 2u : 0u);  // the declined one and the refused one
+        EXPECT_NE(ApplyOutcomeMessage(outcome).find(u"Nothing was erased from the reader"), WString::npos);
+        EXPECT_EQ(doc_.GetSheepCount(), before + 3);
+        eid = 100 * (road + 1);
+        for (const Case& c : cases) {
+            CSheep* sheep = doc_.FindSheep(c.tattoo[road]);
+            ASSERT_EQ(sheep != nullptr, c.made) << WToUtf8(c.tattoo[road]);
+            if (c.decided) ++eid;
+            if (!sheep) continue;
+            EXPECT_EQ(sheep->GetElectronicID(), eid);
+            EXPECT_EQ(sheep->GetSex(), SEX_RAM);
+            ASSERT_EQ(sheep->GetEventCount(), road);
+            if (road) {
+                EXPECT_EQ(sheep->GetEventAt(0)->GetParameters(), std::vector<WString>{u"42.5"});
+            }
+        }
+        // Another try once the refused tattoo is given up: what was made stays made, once.
+        decisions.sheepToCreate.erase(cases[4].tattoo[road]);
+        const CApplyOutcome again = ApplyDownload(*flock_, decisions, events, weighing);
+        EXPECT_TRUE(again.notMade.empty());
+        EXPECT_TRUE(again.eidsNotSet.empty());
+        EXPECT_EQ(again.readingsNotStored, road ? 2u : 0u);
+        EXPECT_EQ(again.Whole(), road == 0);
+        EXPECT_EQ(doc_.GetSheepCount(), before + 3);
+        for (const Case& c : cases) {
+            if (CSheep* sheep = doc_.FindSheep(c.tattoo[road])) {
+                EXPECT_EQ(sheep->GetEventCount(), road);
+            }
+        }
+    }
+    CRegistrySettings::SetString(HKEY_CURRENT_USER, u"Settings", u"Unit", u"lb");
+}
+
+// A script has no farmer to ask: its Add still refuses what the breed refuses.
+TEST_F(DualFlockTest, AScriptsAddStillRefusesATattooTheBreedRefuses) {
+    UseTexel();
+    IRecords* records = nullptr;
+    ASSERT_EQ(CallSlot(dual_, dual_slots::document::kGetRecords, &records), S_OK);
+    CComBSTR odd(u"UK9");
+    ISheep* sheep = nullptr;
+    EXPECT_EQ(records->Add(BSTR(odd), 0, &sheep), E_INVALIDARG);
+    EXPECT_EQ(sheep, nullptr);
+    EXPECT_EQ(doc_.FindSheep(u"UK9"), nullptr);
+    EXPECT_EQ(records->AddKept(BSTR(odd), 0, &sheep), S_OK);
+    ASSERT_NE(sheep, nullptr);
+    sheep->Release();
+    EXPECT_NE(doc_.FindSheep(u"UK9"), nullptr);
+    records->Release();
+}
+
 TEST(DualFlockSlots, TheSlotNumbersHold) {
     EXPECT_EQ(SlotIndexOf(&IDocument::get_Application), size_t(dual_slots::document::kGetApplication));
     EXPECT_EQ(SlotIndexOf(&IDocument::get_Breed), size_t(dual_slots::document::kGetBreed));
     EXPECT_EQ(SlotIndexOf(&IRecords::GetByEID), size_t(dual_slots::records::kGetByEID));
     EXPECT_EQ(SlotIndexOf(&IRecords::Add), size_t(dual_slots::records::kAdd));
+    EXPECT_EQ(SlotIndexOf(&IRecords::AddKept), size_t(dual_slots::records::kAddKept));
     EXPECT_EQ(SlotIndexOf(&ISheep::get_Events), size_t(dual_slots::sheep::kGetEvents));
     EXPECT_EQ(SlotIndexOf(&ISheep::get__ElectronicID), size_t(dual_slots::sheep::kGetEidNumber));
     EXPECT_EQ(SlotIndexOf(&ISheep::put__ElectronicID), size_t(dual_slots::sheep::kPutEidNumber));

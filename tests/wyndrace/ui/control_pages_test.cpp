@@ -85,7 +85,7 @@ TEST_F(ControlPagesTest, ReadingsBecomeWeighingsInPounds) {
             EXPECT_TRUE(validation.ChooseUnit(WeightUnit::Lb));
             EXPECT_EQ(validation.GetList()->GetItemText(0, 4), "106.00");
             EXPECT_TRUE(validation.ChooseUnit(WeightUnit::Kg));
-            EXPECT_EQ(validation.GetList()->GetItemText(0, 4), "50.00");
+            EXPECT_EQ(validation.GetList()->GetItemText(0, 4), "50");  // as read, never re-rounded
             // An edit is kept; a cancelled one is not.
             validation.CellEdited(2, 4, u"41", false);
             validation.CellEdited(1, 4, u"999", true);
@@ -106,11 +106,11 @@ TEST_F(ControlPagesTest, ReadingsBecomeWeighingsInPounds) {
     ASSERT_EQ(doc.events.size(), 3u);
     EXPECT_EQ(doc.events[0].tattoo, u"KNOWN");
     EXPECT_EQ(doc.events[0].code, u"Weighing");
-    EXPECT_EQ(doc.events[0].parameters, std::vector<WString>{u"233.7"});
+    EXPECT_EQ(doc.events[0].parameters, std::vector<WString>{u"224.72"});
     EXPECT_EQ(doc.events[1].tattoo, u"BARE");
-    EXPECT_EQ(doc.events[1].parameters, std::vector<WString>{u"116.8"});
+    EXPECT_EQ(doc.events[1].parameters, std::vector<WString>{u"112.36"});
     EXPECT_EQ(doc.events[2].tattoo, u"KNOWN");
-    EXPECT_EQ(doc.events[2].parameters, std::vector<WString>{u"191.6"});
+    EXPECT_EQ(doc.events[2].parameters, std::vector<WString>{u"184.2704"});
 }
 
 // The rows as the column of the readings' second values ("x", "y", "z") names them.

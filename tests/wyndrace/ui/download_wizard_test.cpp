@@ -21,8 +21,10 @@
 
 #include "document/core/sheep_doc.h"
 #include "document/core/ui/context_help.h"
+#include "document/core/ui/edit_list_ctrl.h"
 #include "platform/host.h"
 #include "platform/settings.h"
+#include "records/app_services.h"
 #include "records/event.h"
 #include "records/sheep.h"
 #include "support/event_loop.h"
@@ -171,8 +173,9 @@ TEST_F(DownloadWizard, TheEquivalenceTableDownloadsTwiceInARow) {
 }
 
 // The control download's pages after the transfer: Weighing, the reading's first value as the
-// weight, in kilograms, then Finish.
-int FinishWeighings(wxDialog& dialog) {
+// weight, the unit buttons clicked in turn (kilograms by default), then Finish.
+int FinishWeighings(wxDialog& dialog, const std::vector<WeightUnit>& clicks,
+                    const std::function<void(CDownloadWizard17&, WeightUnit)>& afterClick = {}) {
     CUploadWizard& sheet = dynamic_cast<CUploadWizard&>(dialog);
     auto* type = dynamic_cast<CDownloadWizard15*>(sheet.GetFlow().GetActivePage());
     EXPECT_NE(type, nullptr);
@@ -192,13 +195,20 @@ int FinishWeighings(wxDialog& dialog) {
     auto* validation = dynamic_cast<CDownloadWizard17*>(sheet.GetFlow().GetActivePage());
     EXPECT_NE(validation, nullptr);
     if (!validation) return int(wxID_CANCEL);
-    EXPECT_TRUE(validation->ChooseUnit(WeightUnit::Kg));
+    for (WeightUnit unit : clicks) {
+        Click(unit == WeightUnit::Kg ? validation->GetKilograms() : validation->GetPounds());
+        if (afterClick) afterClick(*validation, unit);
+    }
     sheet.PressNext();
     Pump();
     EXPECT_EQ(sheet.GetFlow().GetActivePage() ? sheet.GetFlow().GetActivePage()->GetTemplateId() : 0,
               kDownloadFinishPageId);
     sheet.PressFinish();
     return int(wxID_OK);
+}
+
+int FinishWeighings(wxDialog& dialog) {
+    return FinishWeighings(dialog, {WeightUnit::Kg});
 }
 
 // The reading without a tattoo goes to C3.
@@ -225,20 +235,22 @@ TEST_F(DownloadWizard, AnUnconfirmedEraseIsSaidAndTheNextDownloadAddsNoReadingTw
             StartDownload(dialog, true, true);
             EXPECT_TRUE(LeavesTransfer(dialog));
             EXPECT_EQ(ActiveId(dialog), kDownloadEventTypePageId);
-            EXPECT_EQ(Messages().size(), 1u);
-            if (!Messages().empty()) {
-                EXPECT_NE(
-                    Messages()[0].text.find("did not confirm that it erased them: it may still hold them"),
-                    std::string::npos)
-                    << Messages()[0].text;
-                EXPECT_EQ(Messages()[0].type, unsigned(MB_ICONEXCLAMATION));
-            }
+            // The erase waits until the flock holds the readings.
+            EXPECT_EQ(reader.Received().find("[CEW]"), std::string::npos);
+            EXPECT_TRUE(Messages().empty());
             return FinishWeighings(dialog);
         }};
         // The second time the reading's EID already names C3.
         if (round == 0) steps.push_back(&MapToC3);
         EXPECT_EQ(Run(std::move(steps)), 1);
         EXPECT_NE(reader.Received().find("[CEW]"), std::string::npos);
+        EXPECT_EQ(Messages().size(), 1u);
+        if (!Messages().empty()) {
+            EXPECT_NE(Messages()[0].text.find("did not confirm that it erased them: it may still hold them"),
+                      std::string::npos)
+                << Messages()[0].text;
+            EXPECT_EQ(Messages()[0].type, unsigned(MB_ICONEXCLAMATION));
+        }
         reader.ClearReceived();
     }
     CSheepDoc again;
@@ -247,9 +259,9 @@ TEST_F(DownloadWizard, AnUnconfirmedEraseIsSaidAndTheNextDownloadAddsNoReadingTw
     CSheep* c3 = again.FindSheep(u"C3");
     ASSERT_TRUE(b2 && c3);
     ASSERT_EQ(b2->GetEventCount(), 1);
-    EXPECT_EQ(b2->GetEventAt(0)->GetParameters(), std::vector<WString>{u"233.7"});
+    EXPECT_EQ(b2->GetEventAt(0)->GetParameters(), std::vector<WString>{u"224.72"});
     ASSERT_EQ(c3->GetEventCount(), 1);
-    EXPECT_EQ(c3->GetEventAt(0)->GetParameters(), std::vector<WString>{u"116.8"});
+    EXPECT_EQ(c3->GetEventAt(0)->GetParameters(), std::vector<WString>{u"112.36"});
 }
 
 // An echo other than the command: refused though every record came, with the reason and the
@@ -304,12 +316,12 @@ TEST_P(ControlDownload, ReadingsBecomeWeighingsAndTheReaderIsErasedOnlyWhenAsked
     ASSERT_TRUE(b2 && c3);
     EXPECT_EQ(c3->GetElectronicID(), 42u);
     ASSERT_EQ(b2->GetEventCount(), 1);
-    EXPECT_EQ(b2->GetEventAt(0)->GetParameters(), std::vector<WString>{u"233.7"});
-    // The plug-in's template whole, its last letter included; 50 kg read, shown in the farmer's lb.
-    EXPECT_EQ(WToUtf8(b2->GetEventAt(0)->FormatText(false)), "Weighed 110.24 lb");
+    EXPECT_EQ(b2->GetEventAt(0)->GetParameters(), std::vector<WString>{u"224.72"});
+    // The plug-in's template whole, its last letter included; 50 kg read, shown in the farmer's lb by the one factor.
+    EXPECT_EQ(WToUtf8(b2->GetEventAt(0)->FormatText(false)), "Weighed 106.00 lb");
     EXPECT_EQ(b2->GetEventAt(0)->GetDate().m_dt, COleDateTime(2024, 1, 5, 8, 30, 0).m_dt);
     ASSERT_EQ(c3->GetEventCount(), 1);
-    EXPECT_EQ(c3->GetEventAt(0)->GetParameters(), std::vector<WString>{u"116.8"});
+    EXPECT_EQ(c3->GetEventAt(0)->GetParameters(), std::vector<WString>{u"112.36"});
 
     // A second control download straight after: the breed's codes are offered again. An erased
     // reader has no readings left; one that kept them adds none twice.
@@ -326,6 +338,98 @@ TEST_P(ControlDownload, ReadingsBecomeWeighingsAndTheReaderIsErasedOnlyWhenAsked
 }
 
 INSTANTIATE_TEST_SUITE_P(EraseOrNot, ControlDownload, ::testing::Bool());
+
+// The first unit clicked says which unit the reader weighed in; later clicks change only what the
+// page shows, and the flock stores the reading as read in the declared unit, whichever unit the
+// page showed last.
+TEST_F(DownloadWizard, TheFirstUnitClickDeclaresTheReadingsUnitAndLaterOnesOnlyShow) {
+    using U = WeightUnit;
+    const std::vector<std::vector<U>> tables[] = {{{U::Kg}, {U::Kg, U::Lb}, {U::Kg, U::Lb, U::Kg}, {U::Kg, U::Kg}},
+                                                  {{U::Lb}, {U::Lb, U::Kg}, {U::Lb, U::Kg, U::Lb, U::Kg}}};
+    int minute = 0;
+    for (const auto& table : tables)
+        for (const std::vector<U>& clicks : table) {
+            const U declared = clicks.front();
+            SCOPED_TRACE(::testing::Message() << "declared " << (declared == U::Lb ? "lb" : "kg") << ", "
+                                              << clicks.size() << " clicks");
+            ++minute;
+            reader.SetControlRecords(
+                {WToUtf8(FormatW("[A1|XXXXXXX0000000000000005|20240105|08%02d00|B2|42.5]", minute))});
+            const int result = Run({[&](wxDialog& dialog) {
+                StartDownload(dialog, true, false);
+                EXPECT_TRUE(LeavesTransfer(dialog));
+                return FinishWeighings(dialog, clicks, [&](CDownloadWizard17& page, U shown) {
+                    const wxString expected = shown == declared ? "42.5" : shown == U::Lb ? "90.10" : "20.05";
+                    EXPECT_EQ(page.GetList()->GetItemText(0, 4), expected);
+                });
+            }});
+            EXPECT_EQ(result, 1);
+            CSheep* b2 = doc.FindSheep(u"B2");
+            ASSERT_EQ(b2->GetEventCount(), minute);
+            CRefPtr<CEvent> newest = b2->GetEventAt(b2->GetEventCount() - 1);
+            EXPECT_EQ(newest->GetParameters(),
+                      std::vector<WString>{StoredWeightFromEntry(1, declared == U::Lb ? 1 : 0, u"42.5")});
+            // The farmer's unit is lb: a reading in lb shows as read, one in kg by the one factor.
+            EXPECT_EQ(WToUtf8(newest->FormatText(false)), declared == U::Lb ? "Weighed 42.50 lb" : "Weighed 90.10 lb");
+        }
+}
+
+// The reader kept its readings when the flock could not take them all: a reading of a tattoo the
+// flock does not hold is said, the others are stored, and nothing is erased.
+TEST_F(DownloadWizard, AReadingTheFlockCouldNotTakeIsSaidAndTheReaderKeepsItsReadings) {
+    reader.SetControlRecords({"[A1|XXXXXXX0000000000000005|20240105|083000|B2|50]",
+                              "[A1|XXXXXXX0000000000000077|20240105|083100|ZZ9|30]"});
+    const int result = Run({[&](wxDialog& dialog) {
+        StartDownload(dialog, true, true);
+        EXPECT_TRUE(LeavesTransfer(dialog));
+        return FinishWeighings(dialog);
+    }});
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(Messages().size(), 1u);
+    if (!Messages().empty()) {
+        EXPECT_NE(Messages()[0].text.find("1 of the readings were not stored"), std::string::npos)
+            << Messages()[0].text;
+        EXPECT_NE(Messages()[0].text.find("Nothing was erased from the reader"), std::string::npos);
+    }
+    EXPECT_EQ(reader.Received().find("[CEW]"), std::string::npos);
+    EXPECT_FALSE(reader.ControlErased());
+    EXPECT_EQ(doc.FindSheep(u"B2")->GetEventCount(), 1);
+}
+
+// Map Electronic ID, No, please create it: a tattoo outside the breed's form that the farmer keeps
+// is made with its EID and its weighing, and the reader is erased once all of it is in the flock.
+TEST_F(DownloadWizard, AnAnimalTheFarmerKeptDespiteItsTattooIsMadeWithItsReading) {
+    reader.SetControlRecords({"[A1|XXXXXXX0000000000000061|20240105|083000||50]"});
+    const int result = Run({
+        [&](wxDialog& dialog) {
+            StartDownload(dialog, true, true);
+            EXPECT_TRUE(LeavesTransfer(dialog));
+            return FinishWeighings(dialog);
+        },
+        [&](wxDialog& dialog) {
+            auto& map = dynamic_cast<CMapSheep&>(dialog);
+            Click(dialog.FindWindow(IDC_DL_CREATE));
+            map.GetTattooEdit()->SetValue("UK1");
+            map.GetSexChoice()->SetSelection(1);
+            wxCommandEvent chosen(wxEVT_CHOICE, IDC_DL_SEX);
+            map.GetSexChoice()->GetEventHandler()->ProcessEvent(chosen);
+            map.PressOk();
+            return map.GetReturnCode();
+        },
+        Says("The tattoo UK1 is not in the standard format for Texel sheep. Do you want to continue?", wxID_YES),
+    });
+    EXPECT_EQ(result, 1);
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_TRUE(reader.ControlErased());
+    CSheepDoc again;
+    Reopen(again);
+    CSheep* made = again.FindSheep(u"UK1");
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetElectronicID(), 61u);
+    EXPECT_EQ(made->GetSex(), SEX_RAM);
+    ASSERT_EQ(made->GetEventCount(), 1);
+    EXPECT_EQ(made->GetEventAt(0)->GetParameters(), std::vector<WString>{u"224.72"});
+}
 
 // More Information tells what each kind of download does and leaves the choice as it was; each
 // control of the page has a text in the help book.
