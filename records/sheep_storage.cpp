@@ -8,6 +8,7 @@
 #include "platform/message_help.h"
 #include "platform/settings.h"
 #include "platform/strings.h"
+#include "records/app_services.h"
 #include "records/electronic_id.h"
 #include "records/record_xml.h"
 #include "records/scan.h"
@@ -490,6 +491,16 @@ bool CSheep::AcceptReadEvent(CXMLContentHandler* handler, CRefPtr<CEvent> event)
         std::vector<WString> parameters = event->GetParameters();
         parameters.resize(2);
         event->SetParameters(parameters);
+    }
+    // A weighing read from a file carries a weight, or none: an empty one is what an unweighed lamb's
+    // birth weighing holds.
+    if (event->GetCode() == EVENT_WEIGHED && !event->GetParameterTexts().empty()) {
+        const WString weight(event->GetParameterTexts()[0]);
+        if (!weight.empty() && !IsStorableWeight(weight)) {
+            event->SetOwner(nullptr);
+            ReportRefusedValue(handler, WeightRefusal(weight));
+            return false;
+        }
     }
     WString why;
     if (!CanTakeEvent(*event, &why)) {

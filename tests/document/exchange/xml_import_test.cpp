@@ -512,6 +512,40 @@ TEST_F(XmlImport, AReTagWithoutItsEmptyNumberIsTakenWithIt) {
     EXPECT_EQ(doc.FindSheep(u"A2")->GetEventAt(0)->GetParameters(), (std::vector<WString>{u"", u""}));
 }
 
+// A weighing comes in only with a weight: the reading stops at the animal whose weighing holds
+// anything else, naming it, with nothing of that animal in; an empty weight is an unweighed lamb's.
+TEST_F(XmlImport, AWeighingComesInOnlyWithAWeight) {
+    const auto weighing = [](const std::string& weight) {
+        return Event("Weighed", "<Parameter ID=\"0\"><![CDATA[" + weight + "]]></Parameter>\r\n");
+    };
+    for (const char* refused : {"nan", "0x10", "1e400", "5kg", "-4.5", " "}) {
+        SCOPED_TRACE(refused);
+        host.Clear();
+        CSheepDoc doc;
+        BindBreed(doc, kGeneral);
+        const std::string file = FlockFile(Animal("A1", weighing("42.5")) + Animal("A2", weighing(refused)) +
+                                           Animal("A3", weighing("1")));
+        EXPECT_FALSE(doc.ImportXML(folder.Write("flock.xml", file)));
+        ASSERT_FALSE(host.Messages().empty());
+        const std::string said = WToUtf8(host.Messages()[0].text);
+        EXPECT_NE(said.find("is not a number of 0 or more"), std::string::npos) << said;
+        EXPECT_NE(doc.FindSheep(u"A1"), nullptr);
+        EXPECT_EQ(doc.FindSheep(u"A2"), nullptr);
+        EXPECT_EQ(doc.FindSheep(u"A3"), nullptr);
+    }
+    for (const char* kept : {"", "0", "42.5", "+1e3"}) {
+        SCOPED_TRACE(kept);
+        host.Clear();
+        CSheepDoc doc;
+        BindBreed(doc, kGeneral);
+        EXPECT_TRUE(doc.ImportXML(folder.Write("flock.xml", FlockFile(Animal("A1", weighing(kept))))));
+        EXPECT_TRUE(host.Messages().empty()) << WToUtf8(host.Messages()[0].text);
+        ASSERT_NE(doc.FindSheep(u"A1"), nullptr);
+        ASSERT_EQ(doc.FindSheep(u"A1")->GetEventCount(), 1);
+        EXPECT_EQ(doc.FindSheep(u"A1")->GetEventAt(0)->GetParameters()[0], Utf8ToW(kept));
+    }
+}
+
 // The reading stops at the animal the farmer keeps, once, with what came before it in and nothing
 // after it; also where a large file was read while it was checked.
 TEST_F(XmlImport, AnAnimalTheFarmerKeepsStopsTheImportWithoutAnotherMessage) {

@@ -93,7 +93,9 @@ void MakeAwkward(CSheepDoc& doc) {
             case 3: {
                 auto unnamed = new CEvent(COleDateTime(2024, 2, 29, 0, 0, 0), 9999, Awkward(k).c_str());
                 sheep.AddEvent(unnamed, false);
-                auto undated = new CEvent(COleDateTime::Null(), EVENT_WEIGHED, Awkward(k + 6).c_str());
+                // A weighing holds a weight, in any of the forms a weight may be stored in.
+                static const char16_t* const weights[] = {u"0", u"+12.50", u"1e3", u"0012.5", u""};
+                auto undated = new CEvent(COleDateTime::Null(), EVENT_WEIGHED, weights[k % std::size(weights)]);
                 undated->SetCreated(COleDateTime::Null());
                 sheep.AddEvent(undated, false);
                 // Moved on and off (codes 19 and 20) refer to addresses and set none of the animal's dates.
@@ -304,7 +306,7 @@ TEST_F(XmlRoundTrip, TheSchemaAndTheReaderAcceptTheSameFiles) {
     };
     const auto event = [](const std::string& type, const std::string& created, const std::string& date) {
         return "<Event Type=\"" + type + "\" Created=\"" + created + "\">\r\n<Date>" + date +
-               "</Date>\r\n<Parameter ID=\"0\"><![CDATA[x]]></Parameter>\r\n</Event>\r\n";
+               "</Date>\r\n<Parameter ID=\"0\"><![CDATA[42.5]]></Parameter>\r\n</Event>\r\n";
     };
     const auto signet = [](const std::string& figure) {
         return "<Signet>\r\n<AWT>" + figure + "</AWT>\r\n</Signet>\r\n";
