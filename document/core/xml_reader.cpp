@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "document/core/xml_exchange.h"
+#include "document/core/xml_heap.h"
 #include "platform/host.h"
 #include "platform/strings.h"
 #include "records/event.h"
@@ -355,7 +356,7 @@ bool Pump(xmlSAXHandler* sax, void* user, std::string_view text, const std::stri
     bool told = false;
     auto stopped = [&] {
         told = told || (stop && stop->load());
-        return told || scanStopped || ctxt->disableSAX || ctxt->instate == XML_PARSER_EOF;
+        return told || XmlHeapRanShort() || scanStopped || ctxt->disableSAX || ctxt->instate == XML_PARSER_EOF;
     };
     bool first = true;
     auto feed = [&](const char* bytes, size_t n) {
@@ -396,6 +397,15 @@ bool Pump(xmlSAXHandler* sax, void* user, std::string_view text, const std::stri
         why->message = TrimmedMessage(error->message);
         why->line = error->line;
         why->column = error->int2;
+    }
+    // The libraries' heap ran short: the parse stopped where a callback or this loop saw it.
+    if (XmlHeapRanShort()) {
+        *noMemory = true;
+        if (wellFormed) *wellFormed = false;
+        if (why && why->line <= 0) {
+            why->line = Line(ctxt);
+            why->column = Column(ctxt);
+        }
     }
     *slot = nullptr;
     xmlFreeParserCtxt(ctxt);
@@ -458,8 +468,10 @@ struct CXmlReader::Callbacks {
     template <class Body>
     static void Guarded(CXmlReader& self, Body body) {
         try {
+            if (XmlHeapRanShort()) throw std::bad_alloc();
             body();
         } catch (const std::bad_alloc&) {
+            if (self.m_bOutOfMemory) return;
             self.m_bOutOfMemory = true;
             self.m_nStopLine = Line(self.m_pContext);
             self.m_nStopColumn = Column(self.m_pContext);
@@ -628,7 +640,12 @@ bool CXmlReader::Run(std::string_view text, const std::string* path) {
     m_nErrorCode = 0;
     m_strErrorText.clear();
     bool wellFormed = true;
-    {
+    const CXmlHeapReserve reserve;
+    if (!reserve.Held()) {
+        m_bOutOfMemory = true;
+        m_nStopLine = m_nStopColumn = 0;
+    }
+    if (reserve.Held()) {
         CQuietErrors quiet;
         // The plug-in's names and texts and the weight unit are asked once for the whole reading.
         CEventTextScope eventTexts;
@@ -743,13 +760,19 @@ const char kNoMemoryForSchema[] = "There is not enough memory to read the progra
 }  // namespace
 
 bool CXmlSchema::Load(const std::string& path, WString* reason) {
+    const CXmlHeapReserve reserve;
     CQuietErrors quiet;
     CRaisedErrors raised;
-    xmlSchemaParserCtxtPtr parser = xmlSchemaNewParserCtxt(path.c_str());
+    xmlSchemaParserCtxtPtr parser = reserve.Held() ? xmlSchemaNewParserCtxt(path.c_str()) : nullptr;
     if (parser) {
         m_pSchema = xmlSchemaParse(parser);
         xmlSchemaFreeParserCtxt(parser);
     }
+    if (m_pSchema && XmlHeapRanShort()) {
+        xmlSchemaFree(static_cast<xmlSchemaPtr>(m_pSchema));
+        m_pSchema = nullptr;
+    }
+    raised.outOfMemory = raised.outOfMemory || XmlHeapRanShort();
     if (!m_pSchema && reason) {
         const std::string& said = raised.text.empty() ? quiet.text : raised.text;
         *reason = Utf8ToW(!parser || raised.outOfMemory ? kNoMemoryForSchema
@@ -979,14 +1002,22 @@ void JoinedEnd(void* ctx, const xmlChar* localname, const xmlChar* prefix, const
 template <auto callback, class... Args>
 void CheckerGuarded(Args... args) {
     try {
+        if (XmlHeapRanShort()) throw std::bad_alloc();
         callback(args...);
     } catch (const std::bad_alloc&) {
+        if (t_checker->outOfMemory) return;
         t_checker->outOfMemory = true;
         CheckerStop(*t_checker);
     }
 }
 
 CXmlCheckResult Check(std::string_view text, const std::string* path, const CXmlSchema* schema) {
+    const CXmlHeapReserve reserve;
+    if (!reserve.Held()) {
+        CXmlCheckResult result;
+        result.kind = CXmlCheckResult::OutOfMemory;
+        return result;
+    }
     CChecker checker;
     t_checker = &checker;
     xmlSAXHandler sax{};
@@ -1011,6 +1042,10 @@ CXmlCheckResult Check(std::string_view text, const std::string* path, const CXml
             xmlSchemaSetValidStructuredErrors(valid, &CheckerGuarded<&CheckerSchemaError, void*, xmlErrorPtr>,
                                               &checker);
             plug = xmlSchemaSAXPlug(valid, &handler, &user);
+        }
+        if (plug && XmlHeapRanShort()) {
+            xmlSchemaSAXUnplug(plug);
+            plug = nullptr;
         }
         if (plug) {
             // The plug-in's own handler, with the text on its way to it joined; its user data as it is.
@@ -1040,7 +1075,7 @@ CXmlCheckResult Check(std::string_view text, const std::string* path, const CXml
     CParserError why;
     bool noMemory = false;
     opened = Pump(handler, user, text, path, &checker.ctxt, &wellFormed, &why, &noMemory);
-    if (noMemory) checker.outOfMemory = true;
+    if (noMemory || XmlHeapRanShort()) checker.outOfMemory = true;
     if (opened && !wellFormed && checker.result.kind == CXmlCheckResult::Ok) {
         if (!why.message.empty())
             CheckerRecord(checker, CXmlCheckResult::Malformed, why.message, why.code, why.line, why.column);
@@ -1111,8 +1146,10 @@ void* ApplyXslSafely(void* compiled, void* input, bool readFiles, std::string* m
     if (transform) {
         xsltSetCtxtSecurityPrefs(security, transform);
         xsltSetTransformErrorFunc(transform, messages, &OnTransformError);
+        SetXmlHeapTransform(transform);
         result = xsltApplyStylesheetUser(style, doc, nullptr, nullptr, nullptr, transform);
-        if (result && transform->state != XSLT_STATE_OK) {
+        SetXmlHeapTransform(nullptr);
+        if (result && (transform->state != XSLT_STATE_OK || XmlHeapRanShort())) {
             xmlFreeDoc(result);
             result = nullptr;
         }
@@ -1240,11 +1277,14 @@ class CValidatorWorkers {
 public:
     CValidatorWorkers(xsltStylesheetPtr style, unsigned threads, const CRecordSlices* slices = nullptr)
         : m_style(style), m_slices(slices) {
+        // Whatever stops a thread from starting (no thread to be had, or no memory for its state),
+        // the ones started work on and the destructor joins them; with none the batches are applied
+        // where they are read.
         try {
             threads = ArenasWithRoom(threads);
+            m_threads.reserve(threads);
             for (unsigned i = 0; i < threads; ++i) m_threads.emplace_back([this] { Work(); });
-        } catch (const std::system_error&) {
-            // Fewer threads, or none: the batches are then applied where they are read.
+        } catch (...) {
         }
     }
     ~CValidatorWorkers() {
@@ -1314,13 +1354,15 @@ private:
             CBatchOutcome outcome;
             try {
                 CRaisedErrors raised;
-                if (!job.doc) {
+                // Once the heap ran short, no batch is begun: the pass ends for want of memory.
+                if (!job.doc && !XmlHeapRanShort()) {
                     job.doc = m_slices->Make(job.records, outcome);
-                    if (!job.doc && !raised.outOfMemory) outcome.lost = true;
+                    if (!job.doc && !raised.outOfMemory && !XmlHeapRanShort()) outcome.lost = true;
                 }
+                if (job.doc && XmlHeapRanShort()) xmlFreeDoc(std::exchange(job.doc, nullptr));
                 outcome.ok = job.doc && ApplyToBatch(m_style, job.doc, &outcome.messages);
                 outcome.raised = std::move(raised.text);
-                outcome.outOfMemory = outcome.outOfMemory || raised.outOfMemory;
+                outcome.outOfMemory = outcome.outOfMemory || raised.outOfMemory || XmlHeapRanShort();
             } catch (...) {
                 outcome.ok = false;
                 outcome.failure = std::current_exception();
@@ -1449,7 +1491,7 @@ struct CScannedFile {
 
     static int Read(void* ctx, char* buffer, int size) {
         auto& self = *static_cast<CScannedFile*>(ctx);
-        if (self.stop && *self.stop) return -1;
+        if ((self.stop && *self.stop) || XmlHeapRanShort()) return -1;
         const size_t n = std::fread(buffer, 1, size_t(size), self.file.get());
         if (n == 0) return std::ferror(self.file.get()) ? -1 : 0;
         if (!self.scan.Feed(buffer, n)) {
@@ -1587,15 +1629,19 @@ std::optional<CBatchOutcome> ApplyToSlices(xsltStylesheetPtr style, const std::s
     if (whole && !finder.refused) finder.Submit();
     CBatchOutcome applied = workers.Finish();
     if (finder.failure) std::rethrow_exception(finder.failure);
+    if (XmlHeapRanShort()) {
+        applied.ok = false;
+        applied.outOfMemory = true;
+        return applied;
+    }
     if (!whole || (!applied.ok && applied.lost)) return std::nullopt;
     return applied;
 }
 
 // compiled is called once the style sheet is compiled (or could not be), when given. Once stop is
 // raised the pass reads no further and refuses, its reason unsaid.
-bool RunValidatorPass(const std::string& xsl, const std::string& path, WString* reason, bool* badStyle,
-                      bool* outOfMemory, const std::function<void()>& compiled = {},
-                      const std::atomic<bool>* stop = nullptr) {
+bool ValidatorPass(const std::string& xsl, const std::string& path, WString* reason, bool* badStyle,
+                   bool* outOfMemory, const std::function<void()>& compiled, const std::atomic<bool>* stop) {
     *badStyle = false;
     if (outOfMemory) *outOfMemory = false;
     CQuietErrors quiet;
@@ -1659,7 +1705,7 @@ bool RunValidatorPass(const std::string& xsl, const std::string& path, WString* 
     bool ok = reader != nullptr;
     xmlNodePtr root = nullptr;
     int step = 0;
-    while (ok && (step = xmlTextReaderRead(reader.get())) == 1) {
+    while (ok && !XmlHeapRanShort() && (step = xmlTextReaderRead(reader.get())) == 1) {
         if (xmlTextReaderNodeType(reader.get()) == XML_READER_TYPE_ELEMENT) {
             root = xmlTextReaderCurrentNode(reader.get());
             break;
@@ -1675,7 +1721,7 @@ bool RunValidatorPass(const std::string& xsl, const std::string& path, WString* 
             long batchStart = 0;
             bool refused = false;
             step = empty ? 0 : xmlTextReaderRead(reader.get());
-            while (ok && !refused && step == 1 && xmlTextReaderDepth(reader.get()) > 0) {
+            while (ok && !refused && !XmlHeapRanShort() && step == 1 && xmlTextReaderDepth(reader.get()) > 0) {
                 if (xmlTextReaderDepth(reader.get()) == 1 &&
                     xmlTextReaderNodeType(reader.get()) == XML_READER_TYPE_ELEMENT) {
                     xmlNodePtr record = xmlTextReaderExpand(reader.get());
@@ -1706,6 +1752,26 @@ bool RunValidatorPass(const std::string& xsl, const std::string& path, WString* 
     return ok;
 }
 
+// The pass with the libraries' heap reserved: where that heap ran short, it refuses for want of
+// memory whatever it found.
+bool RunValidatorPass(const std::string& xsl, const std::string& path, WString* reason, bool* badStyle,
+                      bool* outOfMemory, const std::function<void()>& compiled = {},
+                      const std::atomic<bool>* stop = nullptr) {
+    const CXmlHeapReserve reserve;
+    bool ok = false;
+    if (reserve.Held()) {
+        ok = ValidatorPass(xsl, path, reason, badStyle, outOfMemory, compiled, stop);
+    } else {
+        *badStyle = false;
+        if (compiled) compiled();
+    }
+    if (reserve.Held() && !XmlHeapRanShort()) return ok;
+    *badStyle = false;
+    if (outOfMemory) *outOfMemory = true;
+    *reason = u"There is not enough memory to check " + Utf8ToW(path) + u".";
+    return false;
+}
+
 // Runs a pass on a thread of its own when there is one to be had, and hands back what it threw. A pass
 // makes and frees a small tree or record per element, millions of blocks in a large file: on a
 // thread of its own they come from an allocator arena of its own, not from the program's heap, which
@@ -1720,7 +1786,8 @@ public:
         }
         try {
             m_thread = std::thread([this] { Run(); });
-        } catch (const std::system_error&) {
+        } catch (...) {
+            // No thread, or no memory for one: the pass runs here.
             Run();
         }
     }
@@ -1762,6 +1829,12 @@ bool RunXmlValidator(const std::string& xsl, const std::string& path, WString* r
 CXmlImportChecks CheckXmlImport(const std::string& path, const CXmlSchema* schema, const std::string* xsl,
                                 const CXmlAlongside& alongside) {
     CXmlImportChecks checks;
+    // One reserve for every pass: where one of them finds the heap short, all of them stop.
+    const CXmlHeapReserve reserve;
+    if (!reserve.Held()) {
+        checks.check.kind = CXmlCheckResult::OutOfMemory;
+        return checks;
+    }
     // A large file's passes run side by side, each on a thread of its own: they take a few megabytes
     // beside the flock such a file makes (the reading beside them, the flock itself).
     if ((xsl || alongside) && ValidatorThreads(path) > 0 && CApartPass::RoomForAnArena()) {

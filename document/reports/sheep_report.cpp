@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "document/core/xml_exchange.h"
+#include "document/core/xml_heap.h"
 #include "document/core/xml_reader.h"
 #include "platform/install.h"
 #include "platform/settings.h"
@@ -187,7 +188,9 @@ WString FormatReportParseError(const WString* name, const CReportParseError& err
     return html;
 }
 
-CReportRendering RenderSheepReport(const std::string& reportXml) {
+namespace {
+
+CReportRendering Render(const std::string& reportXml) {
     CReportRendering rendering;
     rendering.css = CRegistrySettings::GetString(HKEY_LOCAL_MACHINE, u"Settings", u"Report CSS", u"");
     const WString xslValue =
@@ -263,5 +266,19 @@ CReportRendering RenderSheepReport(const std::string& reportXml) {
     }
     xsltFreeStylesheet(style);
     xmlFreeDoc(report);
+    return rendering;
+}
+
+}  // namespace
+
+CReportRendering RenderSheepReport(const std::string& reportXml) {
+    const CXmlHeapReserve reserve;
+    CReportRendering rendering;
+    if (reserve.Held()) rendering = Render(reportXml);
+    if (reserve.Held() && !XmlHeapRanShort()) return rendering;
+    // Told in a box like a schema that could not be read: the page keeps its placeholder.
+    rendering = CReportRendering();
+    rendering.outcome = CReportRendering::SchemaFailed;
+    rendering.message = u"There is not enough memory to make the report.";
     return rendering;
 }

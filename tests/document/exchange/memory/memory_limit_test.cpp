@@ -188,8 +188,6 @@ TEST_P(ImportOutOfMemoryTest, LeavesTheFlockAndTheProgram) {
             if (imported && doc.GetSheepCount() > animalsBefore) return int(kImported);
             if (!imported && after == before && said.find(u"not enough memory") != WString::npos)
                 return kRefused + (said.find(u"the reading stopped at line") != WString::npos ? 1 : 0);
-            // libxslt names some allocations of its own that failed only as a runtime error.
-            if (!imported && after == before && said.starts_with(u"runtime error")) return kRefused + 2;
             std::fprintf(stderr, "imported %d, %d animals, said: %s\n", int(imported),
                          doc.GetSheepCount(), WToUtf8(said).c_str());
             return int(kFault);
@@ -444,7 +442,6 @@ TEST_F(ExchangeTest, AnImportTakenBackForWantOfMemoryLeavesTheSavedFlockByteForB
                 const std::string afterPath = folder.Path("after-" + std::to_string(limit) + ".cvl");
                 const bool same = doc.OnSaveDocument(afterPath) && flockBytes(afterPath) == before;
                 if (same && said.find(u"not enough memory") != WString::npos) return int(kRefused);
-                if (same && said.starts_with(u"runtime error")) return kRefused + 2;
                 std::fprintf(stderr, "%d animals, the same file: %d, said: %s\n", doc.GetSheepCount(), int(same),
                              WToUtf8(said).c_str());
                 return int(kFault);
