@@ -39,6 +39,7 @@
 #include "document/core/xml_exchange.h"
 #include "document/core/xml_heap.h"
 #include "platform/host.h"
+#include "platform/outside_file.h"
 #include "platform/strings.h"
 #include "records/event.h"
 
@@ -329,20 +330,18 @@ private:
     std::string m_encoding;
 };
 
-// Feeds the input to a push parser in blocks; false when the file cannot be opened or the parser
-// cannot be made, which only want of memory does (noMemory then tells which). Once stop is raised no
-// more is fed, and the input does not count as well-formed.
+// Feeds the input to a push parser in blocks; false when the file cannot be opened (why's message
+// then says why) or the parser cannot be made, which only want of memory does (noMemory then tells
+// which). Once stop is raised no more is fed, and the input does not count as well-formed. A file is
+// read up to the size it had when it was opened.
 bool Pump(xmlSAXHandler* sax, void* user, std::string_view text, const std::string* path, void** slot,
           bool* wellFormed, CParserError* why, bool* noMemory, const std::atomic<bool>* stop = nullptr) {
     *noMemory = false;
-    std::unique_ptr<FILE, int (*)(FILE*)> file(nullptr, &fclose);
-    if (path) {
-        errno = 0;
-        file.reset(std::fopen(path->c_str(), "rb"));
-        if (!file) {
-            *noMemory = errno == ENOMEM;
-            return false;
-        }
+    COutsideFile file;
+    if (path && !file.Open(*path)) {
+        *noMemory = errno == ENOMEM;
+        if (why) why->message = Utf8ToW(file.Refusal());
+        return false;
     }
     xmlParserCtxtPtr ctxt = xmlCreatePushParserCtxt(sax, user, nullptr, 0, path ? path->c_str() : nullptr);
     if (!ctxt) {
@@ -368,10 +367,10 @@ bool Pump(xmlSAXHandler* sax, void* user, std::string_view text, const std::stri
         else
             xmlParseChunk(ctxt, bytes, static_cast<int>(n), 0);
     };
-    if (file) {
+    if (path) {
         std::unique_ptr<char[]> block(new char[kChunk]);
-        size_t n = 0;
-        while (!stopped() && (n = std::fread(block.get(), 1, kChunk, file.get())) > 0) feed(block.get(), n);
+        ssize_t n = 0;
+        while (!stopped() && (n = file.Read(block.get(), kChunk)) > 0) feed(block.get(), size_t(n));
     } else {
         for (size_t at = 0; at < text.size() && !stopped(); at += kChunk)
             feed(text.data() + at, std::min(kChunk, text.size() - at));
@@ -653,9 +652,9 @@ bool CXmlReader::Run(std::string_view text, const std::string* path) {
         bool noMemory = false;
         if (!Pump(&sax, this, text, path, &m_pContext, &wellFormed, &why, &noMemory, m_pStop)) {
             if (noMemory) m_bOutOfMemory = true;
-            Fail(FormatW("(%#.8lx) %s", static_cast<unsigned long>(kEFail),
-                         path ? ("Cannot open " + *path).c_str() : "Cannot read the text"),
-                 0);
+            std::string cannot = path ? "Cannot open " + *path : "Cannot read the text";
+            if (path && !why.message.empty()) cannot += ": " + WToUtf8(why.message);
+            Fail(FormatW("(%#.8lx) %s", static_cast<unsigned long>(kEFail), cannot.c_str()), 0);
             wellFormed = false;
         } else if (noMemory) {
             // Where a record's own memory ran out, it kept the place already.
@@ -1095,7 +1094,8 @@ CXmlCheckResult Check(std::string_view text, const std::string* path, const CXml
         result.kind = CXmlCheckResult::OutOfMemory;
     } else if (!opened) {
         result.kind = CXmlCheckResult::CannotRead;
-        result.reason = Utf8ToW("Cannot open " + (path ? *path : std::string()));
+        result.reason = Utf8ToW("Cannot open " + (path ? *path : std::string())) +
+                        (why.message.empty() ? WString() : u": " + why.message);
     } else if (result.kind == CXmlCheckResult::Ok && checker.firstError.kind != CXmlCheckResult::Ok) {
         const int count = result.topLevelRecords;
         result = checker.firstError;
@@ -1202,13 +1202,8 @@ using CRecordRanges = std::vector<std::pair<uint64_t, uint64_t>>;
 // workers' threads.
 class CRecordSlices {
 public:
-    explicit CRecordSlices(const std::string& path) : m_fd(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
-    ~CRecordSlices() {
-        if (m_fd >= 0) close(m_fd);
-    }
-    CRecordSlices(const CRecordSlices&) = delete;
-    CRecordSlices& operator=(const CRecordSlices&) = delete;
-    bool IsOpen() const { return m_fd >= 0; }
+    explicit CRecordSlices(const std::string& path) : m_file(path) {}
+    bool IsOpen() const { return m_file.IsOpen(); }
 
     std::string rootStart;
     std::string rootEnd;  // empty for a root element without content
@@ -1220,13 +1215,9 @@ public:
         if (!records.empty()) {
             const uint64_t first = records.front().first, last = records.back().second;
             std::string bytes(size_t(last - first), '\0');
-            for (size_t done = 0; done < bytes.size();) {
-                const ssize_t n = pread(m_fd, bytes.data() + done, bytes.size() - done, off_t(first + done));
-                if (n <= 0) {
-                    outcome.lost = true;
-                    return nullptr;
-                }
-                done += size_t(n);
+            if (!m_file.ReadAt(first, bytes.data(), bytes.size())) {
+                outcome.lost = true;
+                return nullptr;
             }
             for (const auto& [begin, end] : records) {
                 const std::string_view record(bytes.data() + (begin - first), size_t(end - begin));
@@ -1246,7 +1237,7 @@ public:
     }
 
 private:
-    int m_fd;
+    COutsideFile m_file;
 };
 
 // The C library reserves a new thread's arena as a 64 MB region (asking for twice that to align it).
@@ -1484,7 +1475,7 @@ private:
 
 // The file as the validator's reader takes it, through the same count of attributes as the passes'.
 struct CScannedFile {
-    std::unique_ptr<FILE, int (*)(FILE*)> file{nullptr, &fclose};
+    COutsideFile file;
     CAttributeScan scan;
     bool scanStopped = false;
     const std::atomic<bool>* stop = nullptr;  // raised: the reading ends here
@@ -1492,8 +1483,9 @@ struct CScannedFile {
     static int Read(void* ctx, char* buffer, int size) {
         auto& self = *static_cast<CScannedFile*>(ctx);
         if ((self.stop && *self.stop) || XmlHeapRanShort()) return -1;
-        const size_t n = std::fread(buffer, 1, size_t(size), self.file.get());
-        if (n == 0) return std::ferror(self.file.get()) ? -1 : 0;
+        const ssize_t read = self.file.Read(buffer, size_t(size));
+        if (read <= 0) return int(read);
+        const size_t n = size_t(read);
         if (!self.scan.Feed(buffer, n)) {
             self.scanStopped = true;
             return -1;
@@ -1684,23 +1676,23 @@ bool ValidatorPass(const std::string& xsl, const std::string& path, WString* rea
     // The file is read as a stream: only the root and the batches being checked are trees.
     CScannedFile input;
     input.stop = stop;
-    input.file.reset(std::fopen(path.c_str(), "rb"));
+    if (!input.file.Open(path)) {
+        *reason = Utf8ToW("Cannot open " + path + ": " + input.file.Refusal());
+        return false;
+    }
     const auto scanRefused = [&] {
         *reason =
             input.scan.Refusal() + FormatW(" at line %d column %d", input.scan.Line(), input.scan.Column());
         return false;
     };
     // The reader asks for its first bytes a few at a time: the start is looked at before it has any.
-    if (input.file) {
-        std::string head(kChunk, '\0');
-        head.resize(std::fread(head.data(), 1, head.size(), input.file.get()));
+    {
+        std::string head(size_t(std::min<uint64_t>(kChunk, input.file.Size())), '\0');
+        if (!input.file.ReadAt(0, head.data(), head.size())) head.clear();
         if (!input.scan.Head(head)) return scanRefused();
-        std::rewind(input.file.get());
     }
     std::unique_ptr<xmlTextReader, void (*)(xmlTextReaderPtr)> reader(
-        input.file ? xmlReaderForIO(&CScannedFile::Read, nullptr, &input, path.c_str(), nullptr,
-                                    kExchangeParseOptions)
-                   : nullptr,
+        xmlReaderForIO(&CScannedFile::Read, nullptr, &input, path.c_str(), nullptr, kExchangeParseOptions),
         &xmlFreeTextReader);
     bool ok = reader != nullptr;
     xmlNodePtr root = nullptr;
