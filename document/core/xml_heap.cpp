@@ -113,6 +113,9 @@ void Install() {
     std::call_once(once, [] { xmlMemSetup(&Free, &Malloc, &Realloc, &Strdup); });
 }
 
+// At the program's start, before any thread of it calls the libraries.
+const bool g_installed = (Install(), true);
+
 }  // namespace
 
 void SetXmlHeapSource(const CXmlHeapSource& source) {
