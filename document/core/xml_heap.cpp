@@ -48,9 +48,13 @@ void ReleaseRegionIfDone() {
 void* Draw(size_t n) {
     char* region = g_drawable.load();
     if (!region) return nullptr;
+    if (n > kReserveBytes - kHeader) return nullptr;
     const size_t size = (std::max<size_t>(n, 1) + kHeader - 1) / kHeader * kHeader + kHeader;
-    const size_t at = g_used.fetch_add(size);
-    if (at + size > kReserveBytes || at + size < at) return nullptr;
+    // A block that does not fit leaves the room to the smaller ones after it.
+    size_t at = g_used.load();
+    do {
+        if (size > kReserveBytes - at) return nullptr;
+    } while (!g_used.compare_exchange_weak(at, at + size));
     std::memcpy(region + at, &n, sizeof n);
     g_live.fetch_add(1);
     return region + at + kHeader;

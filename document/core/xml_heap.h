@@ -2,7 +2,8 @@
 // so they are never given one: while an operation that uses them holds a reserve (CXmlHeapReserve),
 // an allocation the heap refuses is drawn from the reserve instead and the shortage is noted; the
 // operation's own callbacks see it (XmlHeapRanShort), stop the parse or transform at the next step
-// and tell the user that there is not enough memory.
+// and tell the user that there is not enough memory. Only a single block larger than what is left
+// of the reserve is still refused them.
 #pragma once
 
 #include <cstddef>
