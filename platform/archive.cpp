@@ -508,7 +508,7 @@ void SerializeStringArray(CArchive& ar, std::vector<WString>& items) {
     }
     uint32_t n = ar.ReadCountChecked(1);  // every text takes at least its length byte
     std::vector<WString> loaded;
-    loaded.reserve(n);
+    loaded.reserve(ar.RoomFor(n, sizeof(WString)));
     for (uint32_t i = 0; i < n; ++i) loaded.push_back(ar.ReadString());
     items = std::move(loaded);
 }

@@ -2,6 +2,7 @@
 // as the Windows program wrote them (little-endian).
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -139,6 +140,13 @@ public:
     uint32_t ReadCount();
     // ReadCount, then CheckAvailable(count, minBytesEach).
     uint32_t ReadCountChecked(uint64_t minBytesEach);
+    // How many of count items, elementBytes each in memory, to make room for ahead: no more than
+    // the bytes left would fill. An item in memory is larger than its least in the file, so that
+    // room made for a damaged count would be many times the file; beyond this it grows as the
+    // items are read.
+    size_t RoomFor(uint32_t count, size_t elementBytes) const {
+        return std::min<size_t>(count, GetRemaining() / (elementBytes ? elementBytes : 1));
+    }
 
     // Texts in the framework's string form. Writing always gives the Unicode form (FF FE FF,
     // length escapes, UTF-16LE, no terminator); reading also takes the 8-bit form (Windows-1252).
@@ -379,7 +387,7 @@ void SerializeObjectArray(CArchive& ar, std::vector<CRefPtr<T>>& items, bool all
     }
     uint32_t n = ar.ReadCountChecked(2);  // every object takes at least a 2-byte tag
     std::vector<CRefPtr<T>> loaded;
-    loaded.reserve(n);
+    loaded.reserve(ar.RoomFor(n, sizeof(CRefPtr<T>)));
     for (uint32_t i = 0; i < n; ++i) {
         loaded.push_back(ar.ReadObjectAs<T>());
         if (!allowNull && !loaded.back()) throw CArchiveException(CArchiveException::badIndex);
@@ -405,7 +413,7 @@ void SerializeValueArray(CArchive& ar, std::vector<V>& items, const CRuntimeClas
     }
     uint32_t n = ar.ReadCountChecked(minBytes);
     std::vector<V> loaded;
-    loaded.reserve(n);
+    loaded.reserve(ar.RoomFor(n, sizeof(V)));
     for (uint32_t i = 0; i < n; ++i) {
         ar.ReadValueObject(cls);
         loaded.emplace_back().Serialize(ar);

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "platform/large_buffer.h"
+#include "platform/outside_file.h"
 
 namespace {
 
@@ -305,31 +306,25 @@ GPtr<GsfInfile> OpenWithGsf(const uint8_t* bytes, size_t size) {
 }  // namespace
 
 CCompoundFileReader CCompoundFileReader::OpenFile(const std::string& path) {
-    // Not blocking: a FIFO would wait for a writer before the check below could refuse it.
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) IoError("Cannot open", path);
-    struct Closer {
-        int fd;
-        ~Closer() { close(fd); }
-    } closer{fd};
-    struct stat st {};
-    if (fstat(fd, &st) != 0) IoError("Cannot read", path);
-    if (!S_ISREG(st.st_mode)) {
-        errno = EINVAL;
-        IoError("Not a regular file:", path);
+    COutsideFile file;
+    if (!file.Open(path)) {
+        if (errno == EINVAL || errno == EISDIR) {
+            errno = EINVAL;
+            IoError("Not a regular file:", path);
+        }
+        IoError("Cannot open", path);
     }
-    if (uint64_t(st.st_size) > kMaxFileSize)
+    if (file.Size() > kMaxFileSize)
         throw CCompoundFileException(CCompoundFileException::notCompoundFile, "File too large: " + path);
     // Read, not mapped: a mapped file that another program cut short under us would end this one
     // with a bus error, and bytes changed after the checks would reach libgsf unchecked.
     // Room for the zero bytes Check puts after the end, so that they cost no copy of the file.
     std::vector<uint8_t> bytes;
-    ReserveLargeBuffer(bytes, size_t(st.st_size) + kTailPadding);
-    bytes.resize(size_t(st.st_size));
+    ReserveLargeBuffer(bytes, size_t(file.Size()) + kTailPadding);
+    bytes.resize(size_t(file.Size()));
     size_t done = 0;
     while (done < bytes.size()) {
-        ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
+        const ssize_t n = file.Read(bytes.data() + done, bytes.size() - done);
         if (n < 0) IoError("Cannot read", path);
         if (n == 0) break;  // shrank while reading
         done += size_t(n);

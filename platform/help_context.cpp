@@ -2,8 +2,9 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
+
+#include "platform/outside_file.h"
 
 namespace {
 
@@ -15,14 +16,12 @@ bool Fail(std::string* error, const std::string& why) {
 }  // namespace
 
 bool CCvlHelpContext::Load(const std::string& path, std::string* error) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
+    std::string text, refusal;
+    if (!ReadOutsideFile(path, text, &refusal)) {
         m_texts.clear();
-        return Fail(error, "cannot read " + path);
+        return Fail(error, "cannot read " + path + ": " + refusal);
     }
-    std::ostringstream text;
-    text << file.rdbuf();
-    return Parse(text.str(), error);
+    return Parse(text, error);
 }
 
 bool CCvlHelpContext::Parse(const std::string& text, std::string* error) {

@@ -5,8 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
+
+#include "platform/outside_file.h"
 
 namespace {
 
@@ -21,28 +24,10 @@ constexpr uint64_t kMaxSectionName = 4096;
 // Reads the file through pread with every offset and length checked against its size.
 class ElfFile {
 public:
-    explicit ElfFile(const std::string& path) {
-        m_fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        struct stat st;
-        if (m_fd >= 0 && fstat(m_fd, &st) == 0 && S_ISREG(st.st_mode)) m_size = uint64_t(st.st_size);
-    }
-    ~ElfFile() {
-        if (m_fd >= 0) close(m_fd);
-    }
-    ElfFile(const ElfFile&) = delete;
-    ElfFile& operator=(const ElfFile&) = delete;
+    explicit ElfFile(const std::string& path) : m_file(path) {}
 
     bool Read(uint64_t offset, void* out, uint64_t length) const {
-        if (m_fd < 0 || offset > m_size || length > m_size - offset) return false;
-        auto* p = static_cast<unsigned char*>(out);
-        while (length > 0) {
-            ssize_t n = pread(m_fd, p, length, off_t(offset));
-            if (n <= 0) return false;
-            p += n;
-            offset += uint64_t(n);
-            length -= uint64_t(n);
-        }
-        return true;
+        return length <= SIZE_MAX && m_file.ReadAt(offset, out, size_t(length));
     }
 
     bool bigEndian = false;
@@ -58,8 +43,7 @@ public:
     }
 
 private:
-    int m_fd = -1;
-    uint64_t m_size = 0;
+    COutsideFile m_file;
 };
 
 struct Section {
@@ -169,6 +153,8 @@ bool ReadModuleVersion(const std::string& path, CModuleVersion& version) {
 
 bool CModule::Load(const std::string& path) {
     Free();
+    // A named file is looked at first: the loader would wait on a FIFO, or read a device on and on.
+    if (path.find('/') != std::string::npos && !COutsideFile(path).IsOpen()) return false;
     m_handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     return m_handle != nullptr;
 }

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "platform/install.h"
+#include "platform/outside_file.h"
 
 extern char** environ;
 
@@ -425,11 +426,9 @@ void CNoPictureFiles::Add(const std::string& path, const Stamp& stamp) {
 
 PictureDecodeResult DecodePictureFile(const std::string& path, DecodedPicture& picture,
                                       const PictureDecodeOptions& options) {
-    // Not blocking: a pipe by a picture's name would hang the open.
-    CFd file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (file.Get() < 0) return PictureDecodeResult::CannotOpen;
-    struct stat info {};
-    if (fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return PictureDecodeResult::CannotOpen;
+    COutsideFile file(path);
+    if (!file.IsOpen()) return PictureDecodeResult::CannotOpen;
+    const struct stat& info = file.Info();
     const PictureKind kind = PictureKindOfName(path);
     if (kind == PictureKind::None || uint64_t(info.st_size) > kPictureMaxFileBytes) return PictureDecodeResult::NoPicture;
     const CNoPictureFiles::Stamp stamp{uint64_t(info.st_size),
@@ -444,7 +443,7 @@ PictureDecodeResult DecodePictureFile(const std::string& path, DecodedPicture& p
     CFd replyRead(ends[0]), replyWrite(ends[1]);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, file.Get(), STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, file.Fd(), STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, replyWrite.Get(), STDOUT_FILENO);
     // Signals the program ignores or blocks (a closed pipe, say) are not passed on.
     posix_spawnattr_t attributes;
@@ -465,7 +464,7 @@ PictureDecodeResult DecodePictureFile(const std::string& path, DecodedPicture& p
     posix_spawnattr_destroy(&attributes);
     if (spawned != 0) return PictureDecodeResult::NoPicture;
     replyWrite.Reset();
-    file.Reset();
+    file.Close();
 
     std::vector<uint8_t> reply;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kPictureDecodeSeconds);

@@ -19,6 +19,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/host.h"
+#include "platform/outside_file.h"
 
 #ifndef CVL_MACHINE_CONFIG_DIR_DEFAULT
 #define CVL_MACHINE_CONFIG_DIR_DEFAULT "/usr/local/etc/Velmora/Corvalen/1.0"
@@ -285,30 +286,15 @@ public:
 const char* ReadStoreFile(const std::string& path, const struct stat& st, std::string& bytes) {
     if (!S_ISREG(st.st_mode)) return "it is not a regular file";
     if (st.st_size > kMaxFileBytes) return "it is larger than 4 MB";
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    struct stat opened {};
-    const char* refused = nullptr;
-    if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-        refused = "it is not a regular file";
-    } else {
-        bytes.resize(size_t(std::min(opened.st_size, kMaxFileBytes)) + 1);
-        size_t got = 0;
-        while (got < bytes.size()) {
-            const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            got += size_t(n);
-            // It grew since: read on, up to the limit.
-            if (got == bytes.size() && off_t(got) <= kMaxFileBytes)
-                bytes.resize(std::min<size_t>(bytes.size() * 2, size_t(kMaxFileBytes) + 1));
-        }
-        bytes.resize(got);
-        if (off_t(got) > kMaxFileBytes) refused = "it is larger than 4 MB";
-    }
-    close(fd);
-    if (refused) bytes.clear();
-    return refused;
+    COutsideFile file;
+    if (!file.Open(path)) return errno == EINVAL || errno == EISDIR ? "it is not a regular file" : nullptr;
+    if (file.Size() > uint64_t(kMaxFileBytes)) return "it is larger than 4 MB";
+    bytes.resize(size_t(file.Size()));
+    size_t got = 0;
+    for (ssize_t n = 0; got < bytes.size() && (n = file.Read(bytes.data() + got, bytes.size() - got)) > 0;)
+        got += size_t(n);
+    bytes.resize(got);
+    return nullptr;
 }
 
 // The store of a root, read again when its file changed. Call with g_mutex held. A file that is not

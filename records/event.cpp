@@ -528,8 +528,9 @@ void CEventValue::Serialize(CArchive& ar) {
         // The texts go through a list kept from one event to the next, then into one block.
         thread_local std::vector<WString> parameters;
         const uint32_t n = ar.ReadCountChecked(1);  // every text takes at least its length byte
-        parameters.resize(n);
-        for (WString& text : parameters) text = ar.ReadString();
+        parameters.clear();
+        parameters.reserve(ar.RoomFor(n, sizeof(WString)));
+        for (uint32_t i = 0; i < n; ++i) parameters.push_back(ar.ReadString());
         m_arrParameters.Assign(parameters);
         if (parameters.capacity() > kKeptParameters) std::vector<WString>().swap(parameters);
         ar >> m_nCode;

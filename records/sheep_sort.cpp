@@ -78,8 +78,8 @@ void SortByText(std::vector<CRefPtr<CObject>>& rows, bool ascending, Get get) {
     for (size_t t = 1; t < threads; ++t) {
         try {
             helpers.emplace_back(makeShare, t);
-        } catch (const std::system_error&) {
-            makeShare(t);  // no thread to be had: this one makes that share too
+        } catch (...) {
+            makeShare(t);  // no thread to be had, or no memory for one: this one makes that share too
         }
     }
     makeShare(0);

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <mutex>
+#include <new>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -117,6 +118,11 @@ int32_t EIDStartScan(const EIDNotifySink* sink, const char16_t* port, COMMCONFIG
     } catch (const std::system_error& e) {
         g_liveThreads.fetch_sub(1);
         Notify(g_scan.sink, EIDN_ERROR, EIDErrorFromErrno(e.code().value()));
+    } catch (const std::bad_alloc&) {
+        // No memory for the thread's state: no thread to count, and nothing thrown across the
+        // plug-in's edge.
+        g_liveThreads.fetch_sub(1);
+        Notify(g_scan.sink, EIDN_ERROR, EIDErrorFromErrno(ENOMEM));
     }
     return 1;
 }

@@ -61,7 +61,7 @@ void CDocumentArchive::Read(CArchive& ar) {
     ar >> format >> versionLS >> versionMS;
 
     n = ar.ReadCountChecked(2);
-    flock.reserve(n);
+    flock.reserve(ar.RoomFor(n, sizeof(flock[0])));
     {
         CProgressScope progress(IDS_LOADING, int(n));
         for (uint32_t i = 0; i < n; ++i) {
@@ -71,9 +71,12 @@ void CDocumentArchive::Read(CArchive& ar) {
     }
 
     n = ar.ReadCountChecked(6);
-    earTags.resize(n);
-    for (CEarTagHashEntry& entry : earTags)
+    earTags.clear();
+    earTags.reserve(ar.RoomFor(n, sizeof(CEarTagHashEntry)));
+    for (uint32_t i = 0; i < n; ++i) {
+        CEarTagHashEntry& entry = earTags.emplace_back();
         ar >> entry.m_strEarTag >> entry.m_strTattoo >> entry.m_nRunOffset;
+    }
 
     n = ar.ReadCountChecked(2);
     for (uint32_t i = 0; i < n; ++i) {

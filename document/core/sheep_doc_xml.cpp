@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "document/core/sheep_doc.h"
+#include "document/core/xml_heap.h"
 #include "document/core/xml_exchange.h"
 #include "platform/install.h"
 #include "platform/message_help.h"
@@ -71,6 +72,9 @@ std::string CSheepDoc::GetXMLText() {
 
 bool CSheepDoc::ImportXML(const std::string& path) {
     try {
+        // Every pass of the import draws on one reserve of the libraries' heap.
+        const CXmlHeapReserve reserve;
+        if (!reserve.Held()) throw std::bad_alloc();
         return ImportCheckedXML(path);
     } catch (const std::bad_alloc&) {
         // Before the first animal went in: the checks, or what the take-back keeps.

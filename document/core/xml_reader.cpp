@@ -37,7 +37,9 @@
 #include <vector>
 
 #include "document/core/xml_exchange.h"
+#include "document/core/xml_heap.h"
 #include "platform/host.h"
+#include "platform/outside_file.h"
 #include "platform/strings.h"
 #include "records/event.h"
 
@@ -339,21 +341,19 @@ private:
     std::string m_encoding;
 };
 
-// Feeds the input to a push parser in blocks; false when the file cannot be opened or the parser
-// cannot be made, which only want of memory does (noMemory then tells which). Once stop is raised no
-// more is fed, and the input does not count as well-formed.
+// Feeds the input to a push parser in blocks; false when the file cannot be opened (why's message
+// then says why) or the parser cannot be made, which only want of memory does (noMemory then tells
+// which). Once stop is raised no more is fed, and the input does not count as well-formed. A file is
+// read up to the size it had when it was opened.
 bool Pump(xmlSAXHandler* sax, void* user, std::string_view text, const std::string* path, void** slot,
           bool* wellFormed, CParserError* why, bool* noMemory, const std::atomic<bool>* stop = nullptr,
           bool characters = false) {
     *noMemory = false;
-    std::unique_ptr<FILE, int (*)(FILE*)> file(nullptr, &fclose);
-    if (path) {
-        errno = 0;
-        file.reset(std::fopen(path->c_str(), "rb"));
-        if (!file) {
-            *noMemory = errno == ENOMEM;
-            return false;
-        }
+    COutsideFile file;
+    if (path && !file.Open(*path)) {
+        *noMemory = errno == ENOMEM;
+        if (why) why->message = Utf8ToW(file.Refusal());
+        return false;
     }
     xmlParserCtxtPtr ctxt = xmlCreatePushParserCtxt(sax, user, nullptr, 0, path ? path->c_str() : nullptr);
     if (!ctxt) {
@@ -367,7 +367,7 @@ bool Pump(xmlSAXHandler* sax, void* user, std::string_view text, const std::stri
     bool told = false;
     auto stopped = [&] {
         told = told || (stop && stop->load());
-        return told || scanStopped || ctxt->disableSAX || ctxt->instate == XML_PARSER_EOF;
+        return told || XmlHeapRanShort() || scanStopped || ctxt->disableSAX || ctxt->instate == XML_PARSER_EOF;
     };
     bool first = true;
     auto feed = [&](const char* bytes, size_t n) {
@@ -380,10 +380,10 @@ bool Pump(xmlSAXHandler* sax, void* user, std::string_view text, const std::stri
         else
             xmlParseChunk(ctxt, bytes, static_cast<int>(n), 0);
     };
-    if (file) {
+    if (path) {
         std::unique_ptr<char[]> block(new char[kChunk]);
-        size_t n = 0;
-        while (!stopped() && (n = std::fread(block.get(), 1, kChunk, file.get())) > 0) feed(block.get(), n);
+        ssize_t n = 0;
+        while (!stopped() && (n = file.Read(block.get(), kChunk)) > 0) feed(block.get(), size_t(n));
     } else {
         for (size_t at = 0; at < text.size() && !stopped(); at += kChunk)
             feed(text.data() + at, std::min(kChunk, text.size() - at));
@@ -409,6 +409,15 @@ bool Pump(xmlSAXHandler* sax, void* user, std::string_view text, const std::stri
         why->message = TrimmedMessage(error->message);
         why->line = error->line;
         why->column = error->int2;
+    }
+    // The libraries' heap ran short: the parse stopped where a callback or this loop saw it.
+    if (XmlHeapRanShort()) {
+        *noMemory = true;
+        if (wellFormed) *wellFormed = false;
+        if (why && why->line <= 0) {
+            why->line = Line(ctxt);
+            why->column = Column(ctxt);
+        }
     }
     *slot = nullptr;
     xmlFreeParserCtxt(ctxt);
@@ -471,8 +480,10 @@ struct CXmlReader::Callbacks {
     template <class Body>
     static void Guarded(CXmlReader& self, Body body) {
         try {
+            if (XmlHeapRanShort()) throw std::bad_alloc();
             body();
         } catch (const std::bad_alloc&) {
+            if (self.m_bOutOfMemory) return;
             self.m_bOutOfMemory = true;
             self.m_nStopLine = Line(self.m_pContext);
             self.m_nStopColumn = Column(self.m_pContext);
@@ -648,7 +659,12 @@ bool CXmlReader::Run(std::string_view text, const std::string* path) {
     m_nErrorCode = 0;
     m_strErrorText.clear();
     bool wellFormed = true;
-    {
+    const CXmlHeapReserve reserve;
+    if (!reserve.Held()) {
+        m_bOutOfMemory = true;
+        m_nStopLine = m_nStopColumn = 0;
+    }
+    if (reserve.Held()) {
         CQuietErrors quiet;
         // The plug-in's names and texts and the weight unit are asked once for the whole reading.
         CEventTextScope eventTexts;
@@ -656,9 +672,9 @@ bool CXmlReader::Run(std::string_view text, const std::string* path) {
         bool noMemory = false;
         if (!Pump(&sax, this, text, path, &m_pContext, &wellFormed, &why, &noMemory, m_pStop, m_bCharacters)) {
             if (noMemory) m_bOutOfMemory = true;
-            Fail(FormatW("(%#.8lx) %s", static_cast<unsigned long>(kEFail),
-                         path ? ("Cannot open " + *path).c_str() : "Cannot read the text"),
-                 0);
+            std::string cannot = path ? "Cannot open " + *path : "Cannot read the text";
+            if (path && !why.message.empty()) cannot += ": " + WToUtf8(why.message);
+            Fail(FormatW("(%#.8lx) %s", static_cast<unsigned long>(kEFail), cannot.c_str()), 0);
             wellFormed = false;
         } else if (noMemory) {
             // Where a record's own memory ran out, it kept the place already.
@@ -763,13 +779,19 @@ const char kNoMemoryForSchema[] = "There is not enough memory to read the progra
 }  // namespace
 
 bool CXmlSchema::Load(const std::string& path, WString* reason) {
+    const CXmlHeapReserve reserve;
     CQuietErrors quiet;
     CRaisedErrors raised;
-    xmlSchemaParserCtxtPtr parser = xmlSchemaNewParserCtxt(path.c_str());
+    xmlSchemaParserCtxtPtr parser = reserve.Held() ? xmlSchemaNewParserCtxt(path.c_str()) : nullptr;
     if (parser) {
         m_pSchema = xmlSchemaParse(parser);
         xmlSchemaFreeParserCtxt(parser);
     }
+    if (m_pSchema && XmlHeapRanShort()) {
+        xmlSchemaFree(static_cast<xmlSchemaPtr>(m_pSchema));
+        m_pSchema = nullptr;
+    }
+    raised.outOfMemory = raised.outOfMemory || XmlHeapRanShort();
     if (!m_pSchema && reason) {
         const std::string& said = raised.text.empty() ? quiet.text : raised.text;
         *reason = Utf8ToW(!parser || raised.outOfMemory ? kNoMemoryForSchema
@@ -999,14 +1021,22 @@ void JoinedEnd(void* ctx, const xmlChar* localname, const xmlChar* prefix, const
 template <auto callback, class... Args>
 void CheckerGuarded(Args... args) {
     try {
+        if (XmlHeapRanShort()) throw std::bad_alloc();
         callback(args...);
     } catch (const std::bad_alloc&) {
+        if (t_checker->outOfMemory) return;
         t_checker->outOfMemory = true;
         CheckerStop(*t_checker);
     }
 }
 
 CXmlCheckResult Check(std::string_view text, const std::string* path, const CXmlSchema* schema) {
+    const CXmlHeapReserve reserve;
+    if (!reserve.Held()) {
+        CXmlCheckResult result;
+        result.kind = CXmlCheckResult::OutOfMemory;
+        return result;
+    }
     CChecker checker;
     t_checker = &checker;
     xmlSAXHandler sax{};
@@ -1031,6 +1061,10 @@ CXmlCheckResult Check(std::string_view text, const std::string* path, const CXml
             xmlSchemaSetValidStructuredErrors(valid, &CheckerGuarded<&CheckerSchemaError, void*, xmlErrorPtr>,
                                               &checker);
             plug = xmlSchemaSAXPlug(valid, &handler, &user);
+        }
+        if (plug && XmlHeapRanShort()) {
+            xmlSchemaSAXUnplug(plug);
+            plug = nullptr;
         }
         if (plug) {
             // The plug-in's own handler, with the text on its way to it joined; its user data as it is.
@@ -1060,7 +1094,7 @@ CXmlCheckResult Check(std::string_view text, const std::string* path, const CXml
     CParserError why;
     bool noMemory = false;
     opened = Pump(handler, user, text, path, &checker.ctxt, &wellFormed, &why, &noMemory);
-    if (noMemory) checker.outOfMemory = true;
+    if (noMemory || XmlHeapRanShort()) checker.outOfMemory = true;
     if (opened && !wellFormed && checker.result.kind == CXmlCheckResult::Ok) {
         if (!why.message.empty())
             CheckerRecord(checker, CXmlCheckResult::Malformed, why.message, why.code, why.line, why.column);
@@ -1080,7 +1114,8 @@ CXmlCheckResult Check(std::string_view text, const std::string* path, const CXml
         result.kind = CXmlCheckResult::OutOfMemory;
     } else if (!opened) {
         result.kind = CXmlCheckResult::CannotRead;
-        result.reason = Utf8ToW("Cannot open " + (path ? *path : std::string()));
+        result.reason = Utf8ToW("Cannot open " + (path ? *path : std::string())) +
+                        (why.message.empty() ? WString() : u": " + why.message);
     } else if (result.kind == CXmlCheckResult::Ok && checker.firstError.kind != CXmlCheckResult::Ok) {
         const int count = result.topLevelRecords;
         result = checker.firstError;
@@ -1131,8 +1166,10 @@ void* ApplyXslSafely(void* compiled, void* input, bool readFiles, std::string* m
     if (transform) {
         xsltSetCtxtSecurityPrefs(security, transform);
         xsltSetTransformErrorFunc(transform, messages, &OnTransformError);
+        SetXmlHeapTransform(transform);
         result = xsltApplyStylesheetUser(style, doc, nullptr, nullptr, nullptr, transform);
-        if (result && transform->state != XSLT_STATE_OK) {
+        SetXmlHeapTransform(nullptr);
+        if (result && (transform->state != XSLT_STATE_OK || XmlHeapRanShort())) {
             xmlFreeDoc(result);
             result = nullptr;
         }
@@ -1185,13 +1222,8 @@ using CRecordRanges = std::vector<std::pair<uint64_t, uint64_t>>;
 // workers' threads.
 class CRecordSlices {
 public:
-    explicit CRecordSlices(const std::string& path) : m_fd(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
-    ~CRecordSlices() {
-        if (m_fd >= 0) close(m_fd);
-    }
-    CRecordSlices(const CRecordSlices&) = delete;
-    CRecordSlices& operator=(const CRecordSlices&) = delete;
-    bool IsOpen() const { return m_fd >= 0; }
+    explicit CRecordSlices(const std::string& path) : m_file(path) {}
+    bool IsOpen() const { return m_file.IsOpen(); }
 
     std::string rootStart;
     std::string rootEnd;  // empty for a root element without content
@@ -1203,13 +1235,9 @@ public:
         if (!records.empty()) {
             const uint64_t first = records.front().first, last = records.back().second;
             std::string bytes(size_t(last - first), '\0');
-            for (size_t done = 0; done < bytes.size();) {
-                const ssize_t n = pread(m_fd, bytes.data() + done, bytes.size() - done, off_t(first + done));
-                if (n <= 0) {
-                    outcome.lost = true;
-                    return nullptr;
-                }
-                done += size_t(n);
+            if (!m_file.ReadAt(first, bytes.data(), bytes.size())) {
+                outcome.lost = true;
+                return nullptr;
             }
             for (const auto& [begin, end] : records) {
                 const std::string_view record(bytes.data() + (begin - first), size_t(end - begin));
@@ -1229,7 +1257,7 @@ public:
     }
 
 private:
-    int m_fd;
+    COutsideFile m_file;
 };
 
 // The C library reserves a new thread's arena as a 64 MB region (asking for twice that to align it).
@@ -1260,11 +1288,14 @@ class CValidatorWorkers {
 public:
     CValidatorWorkers(xsltStylesheetPtr style, unsigned threads, const CRecordSlices* slices = nullptr)
         : m_style(style), m_slices(slices) {
+        // Whatever stops a thread from starting (no thread to be had, or no memory for its state),
+        // the ones started work on and the destructor joins them; with none the batches are applied
+        // where they are read.
         try {
             threads = ArenasWithRoom(threads);
+            m_threads.reserve(threads);
             for (unsigned i = 0; i < threads; ++i) m_threads.emplace_back([this] { Work(); });
-        } catch (const std::system_error&) {
-            // Fewer threads, or none: the batches are then applied where they are read.
+        } catch (...) {
         }
     }
     ~CValidatorWorkers() {
@@ -1334,13 +1365,15 @@ private:
             CBatchOutcome outcome;
             try {
                 CRaisedErrors raised;
-                if (!job.doc) {
+                // Once the heap ran short, no batch is begun: the pass ends for want of memory.
+                if (!job.doc && !XmlHeapRanShort()) {
                     job.doc = m_slices->Make(job.records, outcome);
-                    if (!job.doc && !raised.outOfMemory) outcome.lost = true;
+                    if (!job.doc && !raised.outOfMemory && !XmlHeapRanShort()) outcome.lost = true;
                 }
+                if (job.doc && XmlHeapRanShort()) xmlFreeDoc(std::exchange(job.doc, nullptr));
                 outcome.ok = job.doc && ApplyToBatch(m_style, job.doc, &outcome.messages);
                 outcome.raised = std::move(raised.text);
-                outcome.outOfMemory = outcome.outOfMemory || raised.outOfMemory;
+                outcome.outOfMemory = outcome.outOfMemory || raised.outOfMemory || XmlHeapRanShort();
             } catch (...) {
                 outcome.ok = false;
                 outcome.failure = std::current_exception();
@@ -1462,16 +1495,17 @@ private:
 
 // The file as the validator's reader takes it, through the same count of attributes as the passes'.
 struct CScannedFile {
-    std::unique_ptr<FILE, int (*)(FILE*)> file{nullptr, &fclose};
+    COutsideFile file;
     CAttributeScan scan;
     bool scanStopped = false;
     const std::atomic<bool>* stop = nullptr;  // raised: the reading ends here
 
     static int Read(void* ctx, char* buffer, int size) {
         auto& self = *static_cast<CScannedFile*>(ctx);
-        if (self.stop && *self.stop) return -1;
-        const size_t n = std::fread(buffer, 1, size_t(size), self.file.get());
-        if (n == 0) return std::ferror(self.file.get()) ? -1 : 0;
+        if ((self.stop && *self.stop) || XmlHeapRanShort()) return -1;
+        const ssize_t read = self.file.Read(buffer, size_t(size));
+        if (read <= 0) return int(read);
+        const size_t n = size_t(read);
         if (!self.scan.Feed(buffer, n)) {
             self.scanStopped = true;
             return -1;
@@ -1607,15 +1641,19 @@ std::optional<CBatchOutcome> ApplyToSlices(xsltStylesheetPtr style, const std::s
     if (whole && !finder.refused) finder.Submit();
     CBatchOutcome applied = workers.Finish();
     if (finder.failure) std::rethrow_exception(finder.failure);
+    if (XmlHeapRanShort()) {
+        applied.ok = false;
+        applied.outOfMemory = true;
+        return applied;
+    }
     if (!whole || (!applied.ok && applied.lost)) return std::nullopt;
     return applied;
 }
 
 // compiled is called once the style sheet is compiled (or could not be), when given. Once stop is
 // raised the pass reads no further and refuses, its reason unsaid.
-bool RunValidatorPass(const std::string& xsl, const std::string& path, WString* reason, bool* badStyle,
-                      bool* outOfMemory, const std::function<void()>& compiled = {},
-                      const std::atomic<bool>* stop = nullptr) {
+bool ValidatorPass(const std::string& xsl, const std::string& path, WString* reason, bool* badStyle,
+                   bool* outOfMemory, const std::function<void()>& compiled, const std::atomic<bool>* stop) {
     *badStyle = false;
     if (outOfMemory) *outOfMemory = false;
     CQuietErrors quiet;
@@ -1658,28 +1696,28 @@ bool RunValidatorPass(const std::string& xsl, const std::string& path, WString* 
     // The file is read as a stream: only the root and the batches being checked are trees.
     CScannedFile input;
     input.stop = stop;
-    input.file.reset(std::fopen(path.c_str(), "rb"));
+    if (!input.file.Open(path)) {
+        *reason = Utf8ToW("Cannot open " + path + ": " + input.file.Refusal());
+        return false;
+    }
     const auto scanRefused = [&] {
         *reason =
             input.scan.Refusal() + FormatW(" at line %d column %d", input.scan.Line(), input.scan.Column());
         return false;
     };
     // The reader asks for its first bytes a few at a time: the start is looked at before it has any.
-    if (input.file) {
-        std::string head(kChunk, '\0');
-        head.resize(std::fread(head.data(), 1, head.size(), input.file.get()));
+    {
+        std::string head(size_t(std::min<uint64_t>(kChunk, input.file.Size())), '\0');
+        if (!input.file.ReadAt(0, head.data(), head.size())) head.clear();
         if (!input.scan.Head(head)) return scanRefused();
-        std::rewind(input.file.get());
     }
     std::unique_ptr<xmlTextReader, void (*)(xmlTextReaderPtr)> reader(
-        input.file ? xmlReaderForIO(&CScannedFile::Read, nullptr, &input, path.c_str(), nullptr,
-                                    kExchangeParseOptions)
-                   : nullptr,
+        xmlReaderForIO(&CScannedFile::Read, nullptr, &input, path.c_str(), nullptr, kExchangeParseOptions),
         &xmlFreeTextReader);
     bool ok = reader != nullptr;
     xmlNodePtr root = nullptr;
     int step = 0;
-    while (ok && (step = xmlTextReaderRead(reader.get())) == 1) {
+    while (ok && !XmlHeapRanShort() && (step = xmlTextReaderRead(reader.get())) == 1) {
         if (xmlTextReaderNodeType(reader.get()) == XML_READER_TYPE_ELEMENT) {
             root = xmlTextReaderCurrentNode(reader.get());
             break;
@@ -1695,7 +1733,7 @@ bool RunValidatorPass(const std::string& xsl, const std::string& path, WString* 
             long batchStart = 0;
             bool refused = false;
             step = empty ? 0 : xmlTextReaderRead(reader.get());
-            while (ok && !refused && step == 1 && xmlTextReaderDepth(reader.get()) > 0) {
+            while (ok && !refused && !XmlHeapRanShort() && step == 1 && xmlTextReaderDepth(reader.get()) > 0) {
                 if (xmlTextReaderDepth(reader.get()) == 1 &&
                     xmlTextReaderNodeType(reader.get()) == XML_READER_TYPE_ELEMENT) {
                     xmlNodePtr record = xmlTextReaderExpand(reader.get());
@@ -1726,6 +1764,26 @@ bool RunValidatorPass(const std::string& xsl, const std::string& path, WString* 
     return ok;
 }
 
+// The pass with the libraries' heap reserved: where that heap ran short, it refuses for want of
+// memory whatever it found.
+bool RunValidatorPass(const std::string& xsl, const std::string& path, WString* reason, bool* badStyle,
+                      bool* outOfMemory, const std::function<void()>& compiled = {},
+                      const std::atomic<bool>* stop = nullptr) {
+    const CXmlHeapReserve reserve;
+    bool ok = false;
+    if (reserve.Held()) {
+        ok = ValidatorPass(xsl, path, reason, badStyle, outOfMemory, compiled, stop);
+    } else {
+        *badStyle = false;
+        if (compiled) compiled();
+    }
+    if (reserve.Held() && !XmlHeapRanShort()) return ok;
+    *badStyle = false;
+    if (outOfMemory) *outOfMemory = true;
+    *reason = u"There is not enough memory to check " + Utf8ToW(path) + u".";
+    return false;
+}
+
 // Runs a pass on a thread of its own when there is one to be had, and hands back what it threw. A pass
 // makes and frees a small tree or record per element, millions of blocks in a large file: on a
 // thread of its own they come from an allocator arena of its own, not from the program's heap, which
@@ -1740,7 +1798,8 @@ public:
         }
         try {
             m_thread = std::thread([this] { Run(); });
-        } catch (const std::system_error&) {
+        } catch (...) {
+            // No thread, or no memory for one: the pass runs here.
             Run();
         }
     }
@@ -1782,6 +1841,12 @@ bool RunXmlValidator(const std::string& xsl, const std::string& path, WString* r
 CXmlImportChecks CheckXmlImport(const std::string& path, const CXmlSchema* schema, const std::string* xsl,
                                 const CXmlAlongside& alongside) {
     CXmlImportChecks checks;
+    // One reserve for every pass: where one of them finds the heap short, all of them stop.
+    const CXmlHeapReserve reserve;
+    if (!reserve.Held()) {
+        checks.check.kind = CXmlCheckResult::OutOfMemory;
+        return checks;
+    }
     // A large file's passes run side by side, each on a thread of its own: they take a few megabytes
     // beside the flock such a file makes (the reading beside them, the flock itself).
     if ((xsl || alongside) && ValidatorThreads(path) > 0 && CApartPass::RoomForAnArena()) {

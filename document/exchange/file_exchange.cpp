@@ -5,12 +5,12 @@
 #include <climits>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 
 #include "document/core/sheep_doc.h"
 #include "document/core/xml_exchange.h"
 #include "platform/host.h"
+#include "platform/outside_file.h"
 #include "platform/safe_save.h"
 #include "platform/strings.h"
 #include "records/event.h"
@@ -198,17 +198,18 @@ std::span<const uint8_t> Bytes(std::string_view text) {
     return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
 }
 
-// The picture's bytes into `to` in blocks; false with the reason when it could not be read.
+// The picture's bytes into `to` in blocks, as many as it had when opened; false with the reason
+// when it could not be read.
 bool CopyInto(const std::string& from, CSafeSaveFile& to, std::string* reason) {
-    std::ifstream in(from, std::ios::binary);
-    if (!in) {
-        *reason = from + ": " + std::strerror(errno);
+    COutsideFile in;
+    if (!in.Open(from)) {
+        *reason = from + ": " + in.Refusal();
         return false;
     }
-    char block[1024];
-    while (in.read(block, sizeof block) || in.gcount() > 0)
-        to.Write(Bytes(std::string_view(block, size_t(in.gcount()))));
-    if (in.bad()) {
+    char block[64 * 1024];
+    ssize_t n = 0;
+    while ((n = in.Read(block, sizeof block)) > 0) to.Write(Bytes(std::string_view(block, size_t(n))));
+    if (n < 0) {
         *reason = "Cannot read " + from;
         return false;
     }
@@ -300,12 +301,10 @@ WString DecodeTextImport(std::string_view bytes) {
 }
 
 int ImportTextFile(CSheepDoc& doc, const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
     std::string bytes;
-    if (in) bytes.assign(std::istreambuf_iterator<char>(in), {});
-    if (!in || in.bad()) {
-        CvlMessageBoxText(FormatW("%s could not be read: %s.", path.c_str(), std::strerror(errno)),
-                          MB_OK | MB_ICONERROR);
+    std::string refusal;
+    if (!ReadOutsideFile(path, bytes, &refusal)) {
+        CvlMessageBoxText(FormatW("%s could not be read: %s.", path.c_str(), refusal.c_str()), MB_OK | MB_ICONERROR);
         return 0;
     }
     WString text;

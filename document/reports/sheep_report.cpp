@@ -9,13 +9,14 @@
 #include <libxslt/xsltInternals.h>
 #include <libxslt/xsltutils.h>
 
-#include <fstream>
+#include <climits>
 #include <optional>
-#include <sstream>
 
 #include "document/core/xml_exchange.h"
+#include "document/core/xml_heap.h"
 #include "document/core/xml_reader.h"
 #include "platform/install.h"
+#include "platform/outside_file.h"
 #include "platform/settings.h"
 #include "platform/strings.h"
 
@@ -46,13 +47,6 @@ WString SourceLine(std::string_view text, int line) {
     std::string_view source = text.substr(at, end == std::string_view::npos ? text.size() - at : end - at);
     if (!source.empty() && source.back() == '\r') source.remove_suffix(1);
     return Utf8ToW(source);
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 // The file a "Report XSL" value names: a plain path, or the path of a file: URL; nothing for any
@@ -187,7 +181,9 @@ WString FormatReportParseError(const WString* name, const CReportParseError& err
     return html;
 }
 
-CReportRendering RenderSheepReport(const std::string& reportXml) {
+namespace {
+
+CReportRendering Render(const std::string& reportXml) {
     CReportRendering rendering;
     rendering.css = CRegistrySettings::GetString(HKEY_LOCAL_MACHINE, u"Settings", u"Report CSS", u"");
     const WString xslValue =
@@ -221,11 +217,19 @@ CReportRendering RenderSheepReport(const std::string& reportXml) {
         return rendering;
     }
     {
-        const std::string xslText = ReadFile(*xslPath);
+        // Read once, as it was when opened, and parsed from those bytes under its own name (which
+        // what it includes is found beside).
+        std::string xslText, refusal;
+        const bool readWhole = ReadOutsideFile(*xslPath, xslText, &refusal, size_t(INT_MAX));
         FirstError first{std::nullopt, xslText, std::nullopt};
-        xmlSetStructuredErrorFunc(&first, &FirstError::On);
-        xmlDocPtr styleDoc = xmlReadFile(xslPath->c_str(), nullptr, kParseOptions);
-        xmlSetStructuredErrorFunc(nullptr, nullptr);
+        xmlDocPtr styleDoc = nullptr;
+        if (readWhole) {
+            xmlSetStructuredErrorFunc(&first, &FirstError::On);
+            styleDoc = xmlReadMemory(xslText.data(), int(xslText.size()), xslPath->c_str(), nullptr, kParseOptions);
+            xmlSetStructuredErrorFunc(nullptr, nullptr);
+        } else {
+            first.error = CReportParseError{kEFail, Utf8ToW("Cannot read " + *xslPath + ": " + refusal), {}, 0, 0};
+        }
         if (styleDoc && styleDoc->intSubset && !first.error)
             first.error = CReportParseError{
                 kEFail, u"A document type declaration is not allowed in the style sheet", {}, 0, 0};
@@ -263,5 +267,19 @@ CReportRendering RenderSheepReport(const std::string& reportXml) {
     }
     xsltFreeStylesheet(style);
     xmlFreeDoc(report);
+    return rendering;
+}
+
+}  // namespace
+
+CReportRendering RenderSheepReport(const std::string& reportXml) {
+    const CXmlHeapReserve reserve;
+    CReportRendering rendering;
+    if (reserve.Held()) rendering = Render(reportXml);
+    if (reserve.Held() && !XmlHeapRanShort()) return rendering;
+    // Told in a box like a schema that could not be read: the page keeps its placeholder.
+    rendering = CReportRendering();
+    rendering.outcome = CReportRendering::SchemaFailed;
+    rendering.message = u"There is not enough memory to make the report.";
     return rendering;
 }

@@ -45,7 +45,7 @@ TEST(HelpContext, AMissingFileLeavesAnEmptyTable) {
     ASSERT_TRUE(context.Parse("5 kept\n"));
     std::string why;
     EXPECT_FALSE(context.Load("/nonexistent/context.txt", &why));
-    EXPECT_EQ(why, "cannot read /nonexistent/context.txt");
+    EXPECT_EQ(why.rfind("cannot read /nonexistent/context.txt: ", 0), 0u) << why;
     EXPECT_TRUE(context.IsEmpty());
 }
 

@@ -1,15 +1,16 @@
 // The program's heap through malloc with a hook on every block, for a program that counts its heap
 // (a benchmark) or limits it (a test that runs out of memory on purpose): the global operators new
-// and delete, and libxml2's allocator once InstallXmlHeapHooks has run. One file of the program
-// includes this and defines the two hooks.
+// and delete, and what libxml2's heap draws on once InstallXmlHeapHooks has run. One file of the
+// program includes this and defines the two hooks.
 #pragma once
 
-#include <libxml/xmlmemory.h>
 #include <malloc.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <new>
+
+#include "document/core/xml_heap.h"
 
 // A block was made (its usable size is malloc_usable_size's); false refuses it.
 bool HeapTake(void* block);
@@ -47,17 +48,10 @@ inline void* XmlRealloc(void* p, size_t n) {
     return moved;
 }
 
-inline char* XmlStrdup(const char* s) {
-    const size_t n = std::strlen(s) + 1;
-    auto* p = static_cast<char*>(Allocate(n));
-    if (p) std::memcpy(p, s, n);
-    return p;
-}
-
 }  // namespace heap_hooks
 
 inline void InstallXmlHeapHooks() {
-    xmlMemSetup(&heap_hooks::Free, &heap_hooks::Allocate, &heap_hooks::XmlRealloc, &heap_hooks::XmlStrdup);
+    SetXmlHeapSource({&heap_hooks::Allocate, &heap_hooks::XmlRealloc, &heap_hooks::Free});
 }
 
 void* operator new(size_t n) {

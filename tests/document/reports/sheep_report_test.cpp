@@ -1,3 +1,7 @@
+#include <sys/stat.h>
+
+#include <filesystem>
+
 #include "document/reports/sheep_report.h"
 
 #include "document/exchange/exchange_fixture.h"
@@ -86,6 +90,11 @@ TEST_F(SheepReport, FailuresBecomeThePageWithTheirDetailsEscaped) {
                      "&lt;here&gt;</xsl:message></xsl:template>"
                      "</xsl:stylesheet>");
     const std::string good = Report("");
+    // Style sheets that are no files: read from, each would hold the report or never end.
+    const std::string fifo = folder.Path("fifo.xsl"), zero = folder.Path("zero.xsl"), dir = folder.Path("dir.xsl");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", zero);
+    std::filesystem::create_directories(dir);
     struct Case {
         std::string xsl;
         std::string xml;
@@ -101,6 +110,9 @@ TEST_F(SheepReport, FailuresBecomeThePageWithTheirDetailsEscaped) {
         {"http://127.0.0.1:1/report.xsl", good, "Failed to load http://127.0.0.1:1/report.xsl<br>", {}},
         {"https://example.invalid/r.xsl", good, "Failed to load https://example.invalid/r.xsl<br>", {}},
         {"", good, "Failed to load <br>", {}},
+        {fifo, good, "Failed to load " + fifo + "<br><br><br>Error ", {"it is not a regular file"}},
+        {zero, good, "Failed to load " + zero + "<br><br><br>Error ", {"it is not a regular file"}},
+        {dir, good, "Failed to load " + dir + "<br><br><br>Error ", {"it is not a regular file"}},
         // Not well-formed: the reason and its line, escaped.
         {bad,
          good,

@@ -18,6 +18,7 @@
 #include "document/core/data_file.h"
 #include "document/core/sheep_doc.h"
 #include "document/core/xml_exchange.h"
+#include "document/core/xml_heap.h"
 #include "document/exchange/exchange_fixture.h"
 #include "document/exchange/file_exchange.h"
 #include "support/child_process.h"
@@ -76,6 +77,8 @@ std::vector<std::string> Picture(CSheepDoc& doc) {
 }
 
 enum Outcome { kImported = 10, kRefused = 20, kFault = 30 };
+// Added to kRefused where the libraries' heap ran short and they drew on the reserve.
+constexpr int kDrawnOnReserve = 4;
 
 // A generated flock of that many animals, of the breed when one is named.
 void LoadFlock(CSheepDoc& doc, int animals, uint64_t seed, const std::u16string& breed = {}) {
@@ -172,9 +175,11 @@ TEST_P(ImportOutOfMemoryTest, LeavesTheFlockAndTheProgram) {
 
     std::map<int, int> outcomes;
     bool stoppedWhileReading = false;
+    // The libraries were refused blocks at some limits, and went on with the reserve's.
+    bool drawnOnReserve = false;
     for (int64_t limit = 64 * 1024; limit <= (int64_t(1) << 30); limit += limit / 4) {
         SCOPED_TRACE(testing::Message() << "heap limit " << limit);
-        const int outcome = InChild([&] {
+        int outcome = InChild([&] {
             // Each animal of the file takes the place of the one of its tattoo.
             for (int i = 0; i < shared; ++i) host.Reply(1040, IDYES);
             InstallXmlHeapHooks();
@@ -187,14 +192,17 @@ TEST_P(ImportOutOfMemoryTest, LeavesTheFlockAndTheProgram) {
             const WString said = messages.empty() ? WString() : messages.back().text;
             if (imported && doc.GetSheepCount() > animalsBefore) return int(kImported);
             if (!imported && after == before && said.find(u"not enough memory") != WString::npos)
-                return kRefused + (said.find(u"the reading stopped at line") != WString::npos ? 1 : 0);
-            // libxslt names some allocations of its own that failed only as a runtime error.
-            if (!imported && after == before && said.starts_with(u"runtime error")) return kRefused + 2;
+                return kRefused + (said.find(u"the reading stopped at line") != WString::npos ? 1 : 0) +
+                       (XmlHeapRanShort() ? kDrawnOnReserve : 0);
             std::fprintf(stderr, "imported %d, %d animals, said: %s\n", int(imported),
                          doc.GetSheepCount(), WToUtf8(said).c_str());
             return int(kFault);
         });
         EXPECT_NE(outcome, kFault);
+        if (outcome >= kRefused && outcome < kFault && (outcome - kRefused) & kDrawnOnReserve) {
+            drawnOnReserve = true;
+            outcome -= kDrawnOnReserve;
+        }
         ++outcomes[outcome];
         if (outcome == kRefused + 1) stoppedWhileReading = true;
         if (outcome == kImported) break;
@@ -203,7 +211,10 @@ TEST_P(ImportOutOfMemoryTest, LeavesTheFlockAndTheProgram) {
     // large file is read beside its checks: where that reading runs short, so do they, or it is read
     // again once they are done.
     EXPECT_GT(outcomes[kRefused], 0);
-    if (!large) EXPECT_TRUE(stoppedWhileReading);
+    if (!large) {
+        EXPECT_TRUE(stoppedWhileReading);
+    }
+    EXPECT_TRUE(drawnOnReserve);
     EXPECT_EQ(outcomes[kImported], 1);
     EXPECT_EQ(Picture(doc), before);
 }
@@ -444,7 +455,6 @@ TEST_F(ExchangeTest, AnImportTakenBackForWantOfMemoryLeavesTheSavedFlockByteForB
                 const std::string afterPath = folder.Path("after-" + std::to_string(limit) + ".cvl");
                 const bool same = doc.OnSaveDocument(afterPath) && flockBytes(afterPath) == before;
                 if (same && said.find(u"not enough memory") != WString::npos) return int(kRefused);
-                if (same && said.starts_with(u"runtime error")) return kRefused + 2;
                 std::fprintf(stderr, "%d animals, the same file: %d, said: %s\n", doc.GetSheepCount(), int(same),
                              WToUtf8(said).c_str());
                 return int(kFault);
