@@ -295,7 +295,8 @@ bool CLambingWizard1Model::Fill(bool rebuild) {
         // flock at the new date loses hers only when the farmer agrees.
         std::vector<WString> leaving;
         WString withEntries;
-        for (const auto& [tattoo, copy] : wiz.m_mapEwes) {
+        for (const auto& entry : wiz.m_mapEwes) {
+            const WString& tattoo = entry.first;
             if (std::any_of(listed.begin(), listed.end(),
                             [&](const CSheep* ewe) { return ewe->GetTattoo() == tattoo; }))
                 continue;
