@@ -291,8 +291,10 @@ const char* ReadStoreFile(const std::string& path, const struct stat& st, std::s
     if (file.Size() > uint64_t(kMaxFileBytes)) return "it is larger than 4 MB";
     bytes.resize(size_t(file.Size()));
     size_t got = 0;
-    for (ssize_t n = 0; got < bytes.size() && (n = file.Read(bytes.data() + got, bytes.size() - got)) > 0;)
-        got += size_t(n);
+    ssize_t n = 0;
+    while (got < bytes.size() && (n = file.Read(bytes.data() + got, bytes.size() - got)) > 0) got += size_t(n);
+    // Half a store parsed as the whole would lose the keys past the fault at the next write.
+    if (n < 0) return "it could not be read";
     bytes.resize(got);
     return nullptr;
 }

@@ -135,7 +135,9 @@ void CReaderTray::OnTagScanned(uint64_t eid) {
     }
     if (!m_notifier) m_notifier = CreateDesktopNotifier(&m_frame);
     wxDocument* raisedFor = doc;
-    m_notifier->Show(title, text, [this, raisedFor, eid] { OnNotificationClick(raisedFor, eid); });
+    m_notifier->Show(title, text, [this, life = std::weak_ptr<bool>(m_life), raisedFor, eid] {
+        if (!life.expired()) OnNotificationClick(raisedFor, eid);
+    });
 }
 
 void CReaderTray::OnNotificationClick(wxDocument* doc, uint64_t eid) {

@@ -119,4 +119,6 @@ private:
     };
     std::optional<CWaitingClick> m_waitingClick;
     wxTimer m_clickWait;  // looks whether the dialog the click waits for has gone
+    // A notice's click is run later, from the event queue: it finds the tray still there through this.
+    std::shared_ptr<bool> m_life = std::make_shared<bool>(true);
 };

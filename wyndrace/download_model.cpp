@@ -274,12 +274,13 @@ CApplyOutcome ApplyDownload(IDownloadFlock& flock, const CDownloadDecisions& dec
         if (!step(tattoo)) return outcome;
     }
     for (const auto& [tattoo, sheep] : decisions.sheepToCreate) {
-        // Made by an earlier try of this apply (Back, then Next again).
-        const bool made = sheep.eid != 0 && flock.FindByTattoo(tattoo) == sheep.eid;
-        if (!sheep.skip && !made) {
-            if (!flock.AddSheep(tattoo, sheep.sex))
+        // An animal made by an earlier try of this apply (Back, then Next again) is not made twice;
+        // it still takes its EID if that try could not give it.
+        const std::optional<uint64_t> filed = flock.FindByTattoo(tattoo);
+        if (!sheep.skip) {
+            if (!filed && !flock.AddSheep(tattoo, sheep.sex))
                 outcome.notMade.push_back(tattoo);
-            else if (sheep.eid != 0 && !flock.SetEid(tattoo, sheep.eid))
+            else if (sheep.eid != 0 && filed != sheep.eid && !flock.SetEid(tattoo, sheep.eid))
                 outcome.eidsNotSet.push_back(tattoo);
         }
         if (!step(tattoo)) return outcome;

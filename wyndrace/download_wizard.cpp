@@ -129,6 +129,8 @@ int CDownloadWizard2::OnWizardNext() {
     // The reader is erased only once the flock took everything it sent (see RunDownloadWizard).
     m_sheet.eraseAfterDownload = false;
     m_state.eraseWhenApplied = control && m_pErase->GetValue();
+    // What an earlier download's apply stored says nothing of the readings this one brings.
+    m_state.appliedWhole = false;
     m_state.mode = control ? 2 : 1;
     return WIZ_NEXT;
 }

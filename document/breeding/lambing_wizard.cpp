@@ -13,6 +13,7 @@
 #include "records/criteria.h"
 #include "records/event.h"
 #include "records/sheep.h"
+#include "records/sheep_storage.h"
 #include "records/value_rules.h"
 
 namespace {
@@ -455,9 +456,13 @@ int CLambingWizard2Model::OnWizardNext() {
     existing = std::min(existing, copy->GetLambCount());
     // A lamb whose animal the farmer took out of the flock is not made again: the record goes on
     // without it. A bare number is a lamb that never became an animal and stays.
+    // A lamb whose tattoo an animal still bears (hers by another record, or another ewe's) is kept:
+    // only Finish's own lambs become animals, so it is not made again either.
     for (int l = existing - 1; l >= 0; --l) {
         const WString& text = copy->GetLambAt(l)->GetTattoo();
-        if (IsDead(text) || wiz.IsLambAnimal(wiz.m_strEwe, text) || IsBareNumber(text)) continue;
+        if (IsDead(text) || wiz.IsLambAnimal(wiz.m_strEwe, text) || IsBareNumber(text) ||
+            (wiz.GetDocument() && wiz.GetDocument()->FindSheep(text)))
+            continue;
         copy->RemoveLambAt(l);
         copy->SetEditedNow();
         --existing;
@@ -832,6 +837,7 @@ const CLambData* FindLamb(const CEweLambingData& record, const WString& text) {
 // corrected on the lamb page (was: the lamb as her record had it before).
 void UpdateLambAnimal(CSheep& animal, const CLambData& lamb, const CLambData* was, const COleDateTime& date,
                       int32_t oneOf, const WString* name) {
+    const COleDateTime bornBefore = animal.GetDateofBirth();
     animal.SetOneOf(oneOf);
     int next = 0;
     if (animal.FindEvent(next, EVENT_BORN, nullptr, nullptr)) {
@@ -846,13 +852,21 @@ void UpdateLambAnimal(CSheep& animal, const CLambData& lamb, const CLambData* wa
     if ((lamb.GetSex() == 0 || lamb.GetSex() == 1) && (!was || was->GetSex() != lamb.GetSex()))
         animal.SetSex(lamb.GetSex());
     if (was && was->GetBirthWeight() == lamb.GetBirthWeight()) return;
-    // The birth weight is the lamb's first weighing.
-    next = 0;
-    if (animal.FindEvent(next, EVENT_WEIGHED, nullptr, nullptr)) {
-        CRefPtr<CEvent> weighed = animal.GetEventAt(next - 1);
+    // The birth weight is the weighing of the day the lamb was born; a later weighing (weaning, say)
+    // is not the birth weight and stays as it is.
+    int birthWeighing = -1;
+    for (int i = 0; bornBefore.GetStatus() == COleDateTime::valid && i < animal.GetEventCount(); ++i) {
+        const CEventValue& event = animal.GetEventValue(i);
+        if (event.GetCode() == EVENT_WEIGHED && SameDay(event.GetDate(), bornBefore)) {
+            birthWeighing = i;
+            break;
+        }
+    }
+    if (birthWeighing >= 0) {
+        CRefPtr<CEvent> weighed = animal.GetEventAt(birthWeighing);
         weighed->SetParameters({lamb.GetBirthWeight()});
         weighed->SetEditedNow();
-        animal.ReplaceEventAt(next - 1, weighed);
+        animal.ReplaceEventAt(birthWeighing, weighed);
     } else if (!lamb.GetBirthWeight().empty()) {
         auto* event = new CEvent(date, EVENT_WEIGHED, lamb.GetBirthWeight().c_str());
         event->SetEditedNow();

@@ -22,6 +22,7 @@ public:
     std::map<WString, Animal> animals;
     std::vector<Event> events;
     std::vector<WString> refusedAdds;  // tattoos for which AddSheep fails
+    std::vector<WString> refusedEids;  // tattoos for which SetEid fails
     std::vector<CEventCodeInfo> codes;
     WString breed = u"Texel";
     std::vector<WString> standardTattoos;  // empty: every tattoo is standard
@@ -43,6 +44,8 @@ public:
     bool SetEid(const WString& tattoo, uint64_t eid) override {
         auto it = animals.find(tattoo);
         if (it == animals.end()) return false;
+        for (const WString& refused : refusedEids)
+            if (refused == tattoo) return false;
         it->second.eid = eid;
         return true;
     }

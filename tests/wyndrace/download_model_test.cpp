@@ -149,6 +149,22 @@ TEST_F(ReviewTest, CreatingUnderATattooTheFlockHasGivesThatAnimalTheEid) {
     EXPECT_EQ(flock.animals.size(), 3u);
 }
 
+// A second try (Back, then Next) makes no animal twice and gives the one made the EID the first try
+// could not: nothing is said of an animal that is there.
+TEST_F(ReviewTest, ASecondApplyGivesTheAnimalTheFirstMadeItsEid) {
+    CDownloadDecisions tries;
+    tries.sheepToCreate[u"MADE"] = CNewSheep{21, 1, false};
+    flock.refusedEids = {u"MADE"};
+    const CApplyOutcome first = ApplyDownload(flock, tries, {}, {});
+    EXPECT_TRUE(first.notMade.empty());
+    EXPECT_EQ(first.eidsNotSet, std::vector<WString>{u"MADE"});
+    flock.refusedEids.clear();
+    const CApplyOutcome second = ApplyDownload(flock, tries, {}, {});
+    EXPECT_TRUE(second.Whole());
+    EXPECT_EQ(flock.animals[u"MADE"].eid, 21u);
+    EXPECT_EQ(flock.animals[u"MADE"].sex, 1);
+}
+
 TEST_F(ReviewTest, ASkippedAnimalStaysSkippedAndIsNotCreated) {
     review.Build(records, flock, decisions, false);
     review.AnswerNewSheep(IndexOf(u"NEW"), std::nullopt, u"NEW", flock, decisions);
